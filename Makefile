@@ -1,0 +1,32 @@
+# `make` installs what is missing and builds build/tarvel_options.vrx;
+# `make check` also builds the 32-bit Linux tests and runs them.
+# QD_SIGNATURE_FILE=path makes the build sign with that 256-byte block.
+
+MODULE_DIR := build/module
+TEST_DIR   := build/tests
+JOBS       ?= 2
+
+.PHONY: all module check deps clean
+
+all: module
+
+deps:
+	@tools/install-deps.sh
+
+$(MODULE_DIR)/CMakeCache.txt: | deps
+	@cmake -S . -B $(MODULE_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DQD_SIGNATURE_FILE="$(QD_SIGNATURE_FILE)" --log-level=WARNING >/dev/null
+
+module: deps $(MODULE_DIR)/CMakeCache.txt
+	@cmake --build $(MODULE_DIR) -j $(JOBS) -- --no-print-directory -s
+
+$(TEST_DIR)/CMakeCache.txt: | deps
+	@cmake -S . -B $(TEST_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DQD_MODULE_DIR=$(abspath $(MODULE_DIR)) --log-level=WARNING >/dev/null
+
+check: module $(TEST_DIR)/CMakeCache.txt
+	@cmake --build $(TEST_DIR) -j $(JOBS) -- --no-print-directory -s
+	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build

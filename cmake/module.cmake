@@ -1,0 +1,23 @@
+# build/tarvel_options.vrx: the DLL as linked, followed by the signature trailer.
+file(GLOB QD_RUNTIME_SOURCES CONFIGURE_DEPENDS runtime/*.cpp)
+set(QD_SIGNATURE_FILE "" CACHE FILEPATH "256-byte signature block for the trailer (empty: zeros)")
+
+add_library(tarvel_options SHARED ${QD_CORE_SOURCES} ${QD_RUNTIME_SOURCES} runtime/exports.def)
+set_target_properties(tarvel_options PROPERTIES PREFIX "" SUFFIX ".unsigned.dll")
+target_include_directories(tarvel_options PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+# C99 number formatting and parsing linked in from mingw's own library, so the
+# module never depends on the msvcrt version installed on the player's machine.
+target_compile_definitions(tarvel_options PRIVATE __USE_MINGW_ANSI_STDIO=1)
+target_compile_options(tarvel_options PRIVATE ${QD_FLAGS})
+target_link_options(tarvel_options PRIVATE -static -static-libgcc -static-libstdc++)
+
+set(QD_VRX ${CMAKE_SOURCE_DIR}/build/tarvel_options.vrx)
+add_custom_command(OUTPUT ${QD_VRX}
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/append-trailer.sh $<TARGET_FILE:tarvel_options> ${QD_VRX} "${QD_SIGNATURE_FILE}"
+  DEPENDS tarvel_options ${CMAKE_SOURCE_DIR}/tools/append-trailer.sh ${QD_SIGNATURE_FILE}
+  VERBATIM)
+add_custom_target(vrx ALL DEPENDS ${QD_VRX})
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/examples/CMakeLists.txt)
+  add_subdirectory(examples)
+endif()

@@ -1,0 +1,26 @@
+// The register-level code of the module: the entry points the game reaches
+// and the wrappers through which ordinary code calls the game.
+#pragma once
+#include <stdint.h>
+
+extern "C" {
+
+// Entry points (game register convention; see hooks.S and options_entry.S).
+void opt_modal_draw(void);     // call hook in place of modal_draw
+void opt_menu_mouse(void);     // call hook in place of mouse_nav
+void opt_modal_key(void);      // jump hook at the modal key handler's entry
+void opt_options_append(void); // jump hook inside the options-page build
+void opt_options_input(void);  // input handler of the injected options item
+void modal_action(void);       // callback of the menu's list modal
+void text_action(void);        // callback of the text-entry modal
+
+// Wrappers into the game (cdecl; every register is preserved).
+void opt_show_modal(const char *const *heading, int32_t count, const char *const *labels, int32_t selected);
+void opt_show_text(const char *const *heading, const char *const *labels, char *buffer, int32_t limit);
+uint32_t opt_native(uint32_t routine, uint32_t a, uint32_t b);
+void opt_text(const char *text, int32_t x, int32_t y, int32_t align, uint32_t colour);
+void opt_rect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour_a, uint32_t colour_b);
+
+// The game code addresses the entry points and wrappers jump to or call.
+extern const uint32_t qd_game_slots[8];
+}

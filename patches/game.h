@@ -1,0 +1,98 @@
+// The game: a 32-bit executable loaded at 0x400000.  Every routine, variable
+// and record field the module touches is named here and nowhere else.
+#pragma once
+#include <stdint.h>
+
+namespace game {
+
+// Routines (reached only through the wrappers and entry points of patches/).
+// Arguments go in EAX, EDX, EBX, ECX, then on the stack; the routine removes
+// its stack arguments and returns in EAX.
+enum : uint32_t {
+    SHOW_MODAL = 0x481a00,       // EAX 1, EDX heading, EBX count, ECX labels; stack 0, selected, 0, callback
+    SHOW_TEXT = 0x4820f0,        // EAX 1, EDX heading, EBX 2, ECX labels; stack 0, buffer, limit, 0, callback, -1
+    MODAL_DRAW = 0x481d80,       // draws the open modal
+    MOUSE_NAV = 0x4ec790,        // menu mouse handling; EAX: key code, 13 on activation
+    DRAW_TEXT = 0x49f990,        // EAX text, EDX x, EBX y, ECX 0; stack align, colour
+    DRAW_RECT = 0x537820,        // EAX x, EDX y, EBX width, ECX height; stack A, A, B, B
+    MODAL_SELECT = 0x4817a0,     // EAX item, EDX 0
+    MODAL_HIT_TEST = 0x481880,   // EAX 0, EDX 0; EAX: item under the pointer, negative for none
+    HOVER_CUE = 0x42e0f0,        // EAX 36, EDX 127
+    DRAW_MODAL_FRAME = 0x4801d0, // EAX address of modal_rect, EDX 0
+    TEXT_ENTRY_VALUE = 0x484600, // EAX 0, EDX 0; EAX: the entered text
+    APPEND_RESUME = 0x48f72a,    // options-page build, behind the entry hook
+    MODAL_KEY_RESUME = 0x481c55, // modal key handler, behind its first four instructions
+};
+
+// Hook sites as offsets from the image base.
+enum : uint32_t {
+    SITE_ENTRY = 0x8f725,  // a1 b4 66 71 00: mov eax,[menu_item_last]
+    SITE_MODAL = 0x84d25,  // e8 56 d0 ff ff: call modal_draw
+    SITE_KEY = 0x81c50,    // 51 52 55 89 e5: push ecx; push edx; push ebp; mov ebp,esp
+    SITE_MOUSE = 0x9ea5a,  // e8 31 dd 04 00: call mouse_nav
+};
+
+// Variables.
+enum : uint32_t {
+    MODAL_CALLBACK = 0x726c18,  // callback address of the open modal
+    MODAL_RECT = 0x726c50,      // 4 floats: top, left, bottom, right
+    FADE_ALPHA = 0x726c9c,      // int32 0..255
+    ITEM_RECTS = 0x726ca0,      // per label int16 y, x, width, height
+    MODAL_SELECTION = 0x5b7614, // int32: chosen or hovered item
+    TEXT_ENTRY_FLAG = 0x5b7610, // int32: zeroed on leaving the text modal
+    MODAL_PRESSED = 0x5b761c,   // int32: set to -1 each frame
+    MOUSE_X = 0x821b30,
+    MOUSE_Y = 0x821b34,
+    MOUSE_BUTTONS = 0x821c44,   // bit 0: left held
+    MOUSE_ENABLED = 0x5bcfc4,   // 0: pointer unusable
+    OPTIONS_PAGES = 0x68c870,   // 48-byte page records
+    OPTIONS_PAGE_COUNT = 0x68db30,
+    MENU_ITEMS = 0x68db34,      // 280-byte item records
+    MENU_ITEM_LAST = 0x7166b4,  // index of the last item in use
+};
+
+// Key codes.
+enum : int32_t { KEY_ENTER = 13, KEY_ESCAPE = 27, KEY_LEFT = 0x4b00, KEY_RIGHT = 0x4d00 };
+
+struct ItemRect {
+    int16_t y, x, width, height;
+};
+static_assert(sizeof(ItemRect) == 8, "item_rects record");
+
+// Options page record (48 bytes) and menu item record (280 bytes): offsets.
+enum : uint32_t {
+    PAGE_SIZE = 48,
+    PAGE_NAME = 0x14,       // char *
+    PAGE_FIRST_ITEM = 0x18, // uint16
+    ITEM_SIZE = 280,
+    ITEM_TYPE = 0x00,       // uint32
+    ITEM_OWNER_PAGE = 0x04, // uint16
+    ITEM_SHIFT_A = 0x0c,    // uint16, +4 in the copy
+    ITEM_SHIFT_B = 0x0e,    // uint16, +35 in the copy
+    ITEM_CLEARED = 0x14,    // uint32, 0 in the copy
+    ITEM_KEY = 0x18,        // char *
+    ITEM_INPUT_HANDLER = 0x48,
+    ITEM_LABEL = 0x5c,      // char *
+    ITEM_ID = 0x60,         // char *, may be null
+    ITEM_BUMPED = 0x6a,     // uint16, +1 in the copy
+};
+
+template <typename T> inline T &at(uint32_t address) { return *reinterpret_cast<T *>(address); }
+
+inline uint32_t &modal_callback() { return at<uint32_t>(MODAL_CALLBACK); }
+inline float *modal_rect() { return &at<float>(MODAL_RECT); }
+inline int32_t &fade_alpha() { return at<int32_t>(FADE_ALPHA); }
+inline ItemRect *item_rects() { return &at<ItemRect>(ITEM_RECTS); }
+inline int32_t &modal_selection() { return at<int32_t>(MODAL_SELECTION); }
+inline int32_t &text_entry_flag() { return at<int32_t>(TEXT_ENTRY_FLAG); }
+inline int32_t &modal_pressed() { return at<int32_t>(MODAL_PRESSED); }
+inline int32_t &mouse_x() { return at<int32_t>(MOUSE_X); }
+inline int32_t &mouse_y() { return at<int32_t>(MOUSE_Y); }
+inline int32_t &mouse_buttons() { return at<int32_t>(MOUSE_BUTTONS); }
+inline int32_t &mouse_enabled() { return at<int32_t>(MOUSE_ENABLED); }
+inline uint32_t &options_page_count() { return at<uint32_t>(OPTIONS_PAGE_COUNT); }
+inline uint32_t &menu_item_last() { return at<uint32_t>(MENU_ITEM_LAST); }
+inline uint8_t *options_page(uint32_t page) { return &at<uint8_t>(OPTIONS_PAGES + page * PAGE_SIZE); }
+inline uint8_t *menu_item(uint32_t item) { return &at<uint8_t>(MENU_ITEMS + item * ITEM_SIZE); }
+
+} // namespace game

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs the Debian 12 packages the build and the tests need; silent when
+# everything is already there.
+set -e
+pkgs="make cmake g++ g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686 qemu-user googletest"
+missing=""
+for p in $pkgs; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "installing:$missing"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
