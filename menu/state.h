@@ -1,0 +1,64 @@
+// The menu's state record, the slider editor's working value, and the
+// operations the menu's files share.
+#pragma once
+#include <stdint.h>
+#include "menu/menu.h"
+
+struct MenuState {
+    int32_t view;                 // MenuView
+    // The registration opened from the root list.  A copy, not a slot: a
+    // registration accepted while the menu is open moves slots, and the menu
+    // must keep acting on what the player chose.
+    OptionsEntry entry;
+    const QdOptionsPage *page;    // open in the page or field view
+    int32_t field;                // open field within page
+    int32_t root_page;            // screen of the root list, 5 entries a screen
+    int32_t field_first;          // first field shown in the page view
+    const char *rows;             // heading line handed to the game's modal
+    const char *buttons[8];       // labels: body rows, then footer buttons
+    int32_t body_count;
+    int32_t button_count;
+    int32_t prev;                 // index of "Previous" in buttons, or -1
+    int32_t next;                 // index of "Next" in buttons, or -1
+    int32_t top;
+    int32_t bottom;
+    char title[128];              // heading, rebuilt by every frame
+    const char *error;            // message under the rows, or null
+    int32_t restart_notice;
+    char edit_buffer[32];         // text handed to the game's text-entry modal
+    // The registrations whose names the root view lists, row by row.
+    OptionsEntry root_rows[7];
+};
+
+struct SliderState {
+    double slider_value;
+    int32_t slider_changed;
+    int32_t dragging;
+    int32_t left_down;
+    int32_t drag_x;
+    int32_t grab_offset;
+};
+
+extern MenuState menu;
+extern SliderState slider;
+
+// views.cpp
+const QdOptionsField *current();
+bool has_sections();
+const QdOptionsSlider *field_slider();
+const QdOptionsSlider *active_slider();
+QdOptionsValue get_value(const QdOptionsPage *page, int32_t field);
+void load_slider(const QdOptionsSlider *s, const QdOptionsValue &value);
+void show(int32_t view, int32_t selected);
+void show_parent();
+void open_page(const QdOptionsPage *page);
+void open_field(int32_t index);
+
+// actions.cpp
+int32_t save(int32_t choice, const char *text);
+
+// slider.cpp
+double band_min(const QdOptionsSlider *s, uint32_t band);
+double at_step(const QdOptionsSlider *s, uint32_t band, uint32_t step);
+int32_t slider_x(const QdOptionsSlider *s);
+void slider_at_x(const QdOptionsSlider *s, int32_t x);
