@@ -1,0 +1,90 @@
+// The simulated game: the game's address range mapped at its real addresses
+// in this 32-bit test process, with small machine-code routines at the game's
+// routine addresses that record every call, and the game's own instructions
+// around the four hook sites.
+#pragma once
+#include <stdint.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// General registers and flags, as the asm helpers store them.
+struct Regs {
+    uint32_t eax, ebx, ecx, edx, esi, edi, ebp, esp, eflags;
+};
+
+enum Routine {
+    SHOW_MODAL, SHOW_TEXT, MODAL_DRAW, MOUSE_NAV, DRAW_TEXT, DRAW_RECT, MODAL_SELECT,
+    MODAL_HIT_TEST, HOVER_CUE, DRAW_MODAL_FRAME, TEXT_ENTRY_VALUE, ROUTINE_COUNT
+};
+const char *routine_name(Routine r);
+
+// One call into a game routine, as the routine saw it.
+struct Call {
+    Routine routine;
+    Regs regs;                        // registers at the routine's entry (esp: pointing at the return address)
+    uint32_t ret;                     // return address
+    std::vector<uint32_t> args;       // its stack arguments, first lowest
+    std::string text;                 // DRAW_TEXT: the text; SHOW_MODAL/SHOW_TEXT: the heading line
+    std::vector<std::string> labels;  // SHOW_MODAL / SHOW_TEXT: the labels
+    std::string buffer;               // SHOW_TEXT: the edit buffer at the call
+};
+
+// A probe placed inside one of the game routines around the hook sites:
+// where it stands and the registers and flags there.
+struct Probe {
+    uint32_t address; // the instruction behind the probe's call
+    Regs regs;        // esp as before the probe's call
+    uint32_t stack[4];
+};
+
+// Game routines built around the hook sites (all in the simulated image).
+enum : uint32_t {
+    PAGE_BUILD = 0x48f700,    // builds page `page_to_build()`; passes SITE_ENTRY
+    PAGE_BUILD_AT_SITE = 0x48f720, // probe right before the entry site
+    MODAL_FRAME = 0x484d20,   // probe; call modal_draw at 0x484d25; probe; ret
+    MODAL_KEY_HANDLER = 0x481c50, // push ecx; push edx; push ebp; mov ebp,esp; probe; eax = key_result; ...; ret
+    MENU_MOUSE = 0x49ea55,    // probe; call mouse_nav at 0x49ea5a; probe; ret
+};
+
+// Maps (once) and resets the whole image: zeroes every variable, lays out the
+// routines and sites, clears the log and the scripted results.
+void reset();
+
+// The log of calls into game routines and of probes passed, in order.
+std::vector<Call> &calls();
+std::vector<Call> calls_of(Routine r);
+std::vector<Probe> &probes();
+void clear_log();
+
+// Scripted results.  A routine returns `result(r)` unless `on(r)` is set.
+void set_result(Routine r, uint32_t eax);
+void on(Routine r, std::function<uint32_t(const Call &)> behaviour);
+// Text the simulated text-entry modal hands back from text_entry_value.
+void set_entered_text(const std::string &text);
+// Whether game routines scramble EBX, ECX, EDX, ESI, EDI and EBP before returning
+// (default true): a caller that relies on them surviving is caught.
+void set_clobber(bool on);
+
+// Inputs of the site routines.
+uint32_t &page_to_build();   // the page number PAGE_BUILD stores at EBP-0x18
+uint32_t &key_result();      // what MODAL_KEY_HANDLER returns in EAX
+
+// Calls `address` with every register and the flags loaded from `in`
+// (esp ignored); returns the registers and flags at its return, esp included.
+Regs call(uint32_t address, const Regs &in);
+// esp of the caller at the moment of the call (the value `call` compares with).
+uint32_t call_esp();
+
+// Writes a 5-byte relative call or jump at `site` (an absolute address),
+// as the loader would.
+void write_call(uint32_t site, const void *target);
+void write_jump(uint32_t site, const void *target);
+void write_bytes(uint32_t address, const void *bytes, uint32_t length);
+
+// Typical register values for call(): all distinct, flags with CF, ZF, SF set.
+Regs sample_regs();
+
+} // namespace sim
