@@ -1,6 +1,7 @@
 // The hex pattern matcher.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <string.h>
 #include <unistd.h>
 #include <vector>
 #include "apply/apply.h"
@@ -78,19 +79,28 @@ TEST(HexMatch, ZeroLengthMatchesWithoutReadingAnything) {
     EXPECT_EQ(qdsdk_hex_match(nullptr, 0, nullptr), 1);
 }
 
-// Memory is read only at the bytes actually compared: a site right before an
-// inaccessible page is matched without touching it.
-TEST(HexMatch, ReadsMemoryOnlyAtComparedBytes) {
+// Memory is read only at the bytes actually compared, and the text never
+// past its end: both are placed right before an inaccessible page.
+TEST(HexMatch, ReadsNothingBeyondWhatItCompares) {
     long page = sysconf(_SC_PAGESIZE);
-    uint8_t *map = (uint8_t *)mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    uint8_t *map = (uint8_t *)mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(map, MAP_FAILED);
     ASSERT_EQ(mprotect(map + page, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(map + 3 * page, page, PROT_NONE), 0);
+
     uint8_t *last = map + page - 1;
     *last = 0xE8;
-    EXPECT_EQ(qdsdk_hex_match(last, 3, "e8 ?? 5?"), 1); // wildcards past the edge
-    EXPECT_EQ(qdsdk_hex_match(last, 2, "e8 5"), 1);     // half a byte past the edge
+    EXPECT_EQ(qdsdk_hex_match(last, 3, "e8 ?? 5?"), 1);       // wildcards past the edge
+    EXPECT_EQ(qdsdk_hex_match(last, 2, "e8 5"), 1);           // half a byte past the edge
     EXPECT_EQ(qdsdk_hex_match(last, 5, "e9 56 d0 ff ff"), 0); // stops at the first difference
-    munmap(map, 2 * page);
+
+    const uint8_t site[3] = {0xE8, 0x50, 0x00};
+    for (const char *text : {"e8 5", "e8", ""}) {
+        char *copy = (char *)map + 3 * page - strlen(text) - 1;
+        strcpy(copy, text);
+        EXPECT_EQ(qdsdk_hex_match(site, 3, copy), 0) << text; // the end is found again, never passed
+    }
+    munmap(map, 4 * page);
 }
 
 } // namespace
