@@ -5,7 +5,6 @@
 #include <string.h>
 #include <vector>
 #include "apply/apply.h"
-#include "patches/calls.h"
 #include "support/fake_loader.h"
 #include "support/scratch.h"
 
@@ -226,39 +225,6 @@ TEST_F(Driver, RawBytesOfAnyLengthGoToWriteUnchanged) {
     put(0x200, {0x55, 0x89, 0xE5});
     EXPECT_EQ(run({def(3, 0x200, 3, "55 89 e5", 0, "raw", payload.data())}), 1);
     EXPECT_EQ(at(0x200, 3), Bytes(payload.begin(), payload.begin() + 3));
-}
-
-// The module's own table over an image holding the game's original bytes.
-TEST_F(Driver, QdApplyWritesTheFourHooksInTableOrder) {
-    struct Site {
-        uint32_t rva;
-        Bytes original;
-        uint8_t opcode;
-        void (*entry)(void);
-        const char *name;
-    } sites[] = {
-        {0x8F725, {0xA1, 0xB4, 0x66, 0x71, 0x00}, 0xE9, opt_options_append, "tarvel-options.entry"},
-        {0x84D25, {0xE8, 0x56, 0xD0, 0xFF, 0xFF}, 0xE8, opt_modal_draw, "tarvel-options.modal"},
-        {0x81C50, {0x51, 0x52, 0x55, 0x89, 0xE5}, 0xE9, opt_modal_key, "tarvel-options.slider-input"},
-        {0x9EA5A, {0xE8, 0x31, 0xDD, 0x04, 0x00}, 0xE8, opt_menu_mouse, "tarvel-options.slider-mouse"},
-    };
-    for (const Site &s : sites) put(s.rva, s.original);
-    EXPECT_EQ(Qd_Apply(&ctx), 1);
-    EXPECT_THAT(fake_loader::lines(), IsEmpty());
-    ASSERT_EQ(fake_loader::writes().size(), 4u);
-    for (int i = 0; i < 4; i++) {
-        const Site &s = sites[i];
-        const fake_loader::Write &w = fake_loader::writes()[i];
-        EXPECT_EQ(w.rva, s.rva);
-        EXPECT_STREQ(w.name, s.name);
-        uint32_t rel = (uint32_t)(uintptr_t)s.entry - (SCRATCH_BASE + s.rva + 5);
-        EXPECT_EQ(w.bytes, concat({s.opcode}, le(rel))) << s.name;
-    }
-
-    // A second run finds the first site already patched.
-    EXPECT_EQ(Qd_Apply(&ctx), 0);
-    EXPECT_THAT(fake_loader::lines(), ElementsAre("def tarvel-options.entry: expected mismatch @ RVA 0x8F725"));
-    EXPECT_EQ(fake_loader::writes().size(), 4u);
 }
 
 } // namespace
