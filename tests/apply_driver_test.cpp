@@ -49,6 +49,7 @@ TEST_F(Driver, RefusesAMissingContextOrAnotherVersion) {
     for (uint32_t version : {0u, 1u, 3u}) {
         ctx.version = version;
         EXPECT_EQ(apply_defs(&ctx, &mismatching, 1), 0) << version;
+        EXPECT_EQ(Qd_Apply(&ctx), 0) << version; // the scratch image would give mismatch lines
         ctx.version = 2;
     }
     EXPECT_THAT(fake_loader::writes(), IsEmpty());
