@@ -33,7 +33,7 @@ enum : uint32_t {
     CODE = 0x100, IMPORTS = 0x200, EXPORTS = 0x300, RELOCS = 0x400, SECTION_SIZE = 0x600,
 };
 
-struct FixtureSpec {
+struct FixtureOptions {
     std::string dll = "KERNEL32.dll";
     std::string function = "GetCurrentProcessId";
     uint32_t ordinal = 0;      // nonzero: import by this ordinal instead
@@ -60,7 +60,7 @@ struct Builder {
     void text(uint32_t off, const std::string &t) { memcpy(&s[off], t.c_str(), t.size() + 1); }
 };
 
-std::vector<uint8_t> build_fixture(const FixtureSpec &spec) {
+std::vector<uint8_t> build_fixture(const FixtureOptions &opt) {
     Builder b;
     // Entry point: record module, reason and the TEB, count the call.
     b.at = CODE;
@@ -73,7 +73,7 @@ std::vector<uint8_t> build_fixture(const FixtureSpec &spec) {
     b.put({0xff, 0x05}); // inc dword [seen.entry_calls]
     b.address(SEEN + offsetof(Seen, entry_calls));
     b.put({0xb8}); // mov eax,entry_result; ret 12
-    b.word(spec.entry_result);
+    b.word(opt.entry_result);
     b.put({0xc2, 0x0c, 0x00});
     uint32_t entry = CODE;
     // TLS callback: count, record the reason and how often the entry point ran.
@@ -111,13 +111,13 @@ std::vector<uint8_t> build_fixture(const FixtureSpec &spec) {
     // address table at +0x50, DLL name at +0x60, hint and name at +0x80.
     b.at = IMPORTS;
     for (uint32_t v : {b.rva(IMPORTS + 0x40), 0u, 0u, b.rva(IMPORTS + 0x60), b.rva(IMPORTS + 0x50)}) b.word(v);
-    uint32_t thunk = spec.ordinal ? pe::IMPORT_BY_ORDINAL | spec.ordinal : b.rva(IMPORTS + 0x80);
+    uint32_t thunk = opt.ordinal ? pe::IMPORT_BY_ORDINAL | opt.ordinal : b.rva(IMPORTS + 0x80);
     b.at = IMPORTS + 0x40;
     b.word(thunk);
     b.at = IMPORTS + 0x50;
     b.word(thunk);
-    b.text(IMPORTS + 0x60, spec.dll);
-    b.text(IMPORTS + 0x82, spec.function);
+    b.text(IMPORTS + 0x60, opt.dll);
+    b.text(IMPORTS + 0x82, opt.function);
 
     // Exports: fixture_import and fixture_seen, in name order.
     b.at = EXPORTS;
@@ -175,8 +175,8 @@ std::vector<uint8_t> build_fixture(const FixtureSpec &spec) {
 class PeLoader : public testing::Test {
 protected:
     std::vector<pe::Module *> loaded;
-    pe::Module *load_fixture(const FixtureSpec &spec, const std::string &path) {
-        std::vector<uint8_t> file = build_fixture(spec);
+    pe::Module *load_fixture(const FixtureOptions &opt, const std::string &path) {
+        std::vector<uint8_t> file = build_fixture(opt);
         pe::Module *m = pe::load_image(file.data(), file.size(), path);
         if (m) loaded.push_back(m);
         return m;
@@ -289,7 +289,7 @@ TEST_F(PeLoader, FindsExportsByName) {
 
 TEST_F(PeLoader, RefusesADllAndSaysWhy) {
     struct Case {
-        FixtureSpec spec;
+        FixtureOptions options;
         const char *message;
     } cases[] = {
         {{"KERNEL32.dll", "NoSuchFunction"}, "C:\\Game\\bad.dll: unresolved import KERNEL32.dll!NoSuchFunction"},
@@ -298,7 +298,7 @@ TEST_F(PeLoader, RefusesADllAndSaysWhy) {
         {{"KERNEL32.dll", "Sleep", 0, 0}, "C:\\Game\\bad.dll: the entry point refused DLL_PROCESS_ATTACH"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(load_fixture(c.spec, "C:\\Game\\bad.dll"), nullptr) << c.message;
+        EXPECT_EQ(load_fixture(c.options, "C:\\Game\\bad.dll"), nullptr) << c.message;
         EXPECT_EQ(pe::error(), c.message);
         EXPECT_EQ(pe::find_module("bad.dll"), nullptr) << "a refused DLL leaves no module behind";
     }
