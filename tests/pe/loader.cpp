@@ -233,8 +233,8 @@ Module *load_image(const void *bytes, size_t size, const std::string &module_pat
 
     // At the preferred base when that is free, anywhere else otherwise.
     uint32_t size_mapped = (opt.SizeOfImage + 4095) & ~4095u;
-    if (!size_mapped) {
-        last_error = module_path + ": empty image";
+    if (!size_mapped || opt.AddressOfEntryPoint >= opt.SizeOfImage) {
+        last_error = module_path + ": image size or entry point out of range";
         return nullptr;
     }
     void *at = mmap((void *)uintptr_t(opt.ImageBase), size_mapped, PROT_READ | PROT_WRITE | PROT_EXEC,
@@ -252,8 +252,7 @@ Module *load_image(const void *bytes, size_t size, const std::string &module_pat
     modules().push_back(m);
 
     if (!map_sections(file, size, nt, img) || !relocate(img, opt) || !check_exports(img, opt) ||
-        !bind_imports(img, opt) || !setup_tls(m, img, opt) ||
-        (opt.AddressOfEntryPoint >= img.size && fail("entry point outside the image"))) {
+        !bind_imports(img, opt) || !setup_tls(m, img, opt)) {
         std::string why = last_error;
         release(m);
         last_error = module_path + ": " + why;
