@@ -1,6 +1,21 @@
 // The game: a 32-bit executable loaded at 0x400000.  Every routine, variable
 // and record field the module touches is named here and nowhere else.
 #pragma once
+
+// The addresses the register-level code uses as well; the .S files include
+// this header, so these are plain macros.
+#define GAME_SHOW_MODAL 0x481a00
+#define GAME_SHOW_TEXT 0x4820f0
+#define GAME_MODAL_DRAW 0x481d80
+#define GAME_MOUSE_NAV 0x4ec790
+#define GAME_DRAW_TEXT 0x49f990
+#define GAME_DRAW_RECT 0x537820
+#define GAME_APPEND_RESUME 0x48f72a
+#define GAME_MODAL_KEY_RESUME 0x481c55
+#define GAME_MODAL_CALLBACK 0x726c18
+#define GAME_MENU_ITEM_LAST 0x7166b4
+
+#ifndef __ASSEMBLER__
 #include <stdint.h>
 
 namespace game {
@@ -9,19 +24,19 @@ namespace game {
 // Arguments go in EAX, EDX, EBX, ECX, then on the stack; the routine removes
 // its stack arguments and returns in EAX.
 enum : uint32_t {
-    SHOW_MODAL = 0x481a00,       // EAX 1, EDX heading, EBX count, ECX labels; stack 0, selected, 0, callback
-    SHOW_TEXT = 0x4820f0,        // EAX 1, EDX heading, EBX 2, ECX labels; stack 0, buffer, limit, 0, callback, -1
-    MODAL_DRAW = 0x481d80,       // draws the open modal
-    MOUSE_NAV = 0x4ec790,        // menu mouse handling; EAX: key code, 13 on activation
-    DRAW_TEXT = 0x49f990,        // EAX text, EDX x, EBX y, ECX 0; stack align, colour
-    DRAW_RECT = 0x537820,        // EAX x, EDX y, EBX width, ECX height; stack A, A, B, B
+    SHOW_MODAL = GAME_SHOW_MODAL,       // EAX 1, EDX heading, EBX count, ECX labels; stack 0, selected, 0, callback
+    SHOW_TEXT = GAME_SHOW_TEXT,        // EAX 1, EDX heading, EBX 2, ECX labels; stack 0, buffer, limit, 0, callback, -1
+    MODAL_DRAW = GAME_MODAL_DRAW,       // draws the open modal
+    MOUSE_NAV = GAME_MOUSE_NAV,        // menu mouse handling; EAX: key code, 13 on activation
+    DRAW_TEXT = GAME_DRAW_TEXT,        // EAX text, EDX x, EBX y, ECX 0; stack align, colour
+    DRAW_RECT = GAME_DRAW_RECT,        // EAX x, EDX y, EBX width, ECX height; stack A, A, B, B
     MODAL_SELECT = 0x4817a0,     // EAX item, EDX 0
     MODAL_HIT_TEST = 0x481880,   // EAX 0, EDX 0; EAX: item under the pointer, negative for none
     HOVER_CUE = 0x42e0f0,        // EAX 36, EDX 127
     DRAW_MODAL_FRAME = 0x4801d0, // EAX address of modal_rect, EDX 0
     TEXT_ENTRY_VALUE = 0x484600, // EAX 0, EDX 0; EAX: the entered text
-    APPEND_RESUME = 0x48f72a,    // options-page build, behind the entry hook
-    MODAL_KEY_RESUME = 0x481c55, // modal key handler, behind its first four instructions
+    APPEND_RESUME = GAME_APPEND_RESUME,    // options-page build, behind the entry hook
+    MODAL_KEY_RESUME = GAME_MODAL_KEY_RESUME, // modal key handler, behind its first four instructions
 };
 
 // Hook sites as offsets from the image base.
@@ -34,7 +49,7 @@ enum : uint32_t {
 
 // Variables.
 enum : uint32_t {
-    MODAL_CALLBACK = 0x726c18,  // callback address of the open modal
+    MODAL_CALLBACK = GAME_MODAL_CALLBACK,  // callback address of the open modal
     MODAL_RECT = 0x726c50,      // 4 floats: top, left, bottom, right
     FADE_ALPHA = 0x726c9c,      // int32 0..255
     ITEM_RECTS = 0x726ca0,      // per label int16 y, x, width, height
@@ -48,7 +63,7 @@ enum : uint32_t {
     OPTIONS_PAGES = 0x68c870,   // 48-byte page records
     OPTIONS_PAGE_COUNT = 0x68db30,
     MENU_ITEMS = 0x68db34,      // 280-byte item records
-    MENU_ITEM_LAST = 0x7166b4,  // index of the last item in use
+    MENU_ITEM_LAST = GAME_MENU_ITEM_LAST,  // index of the last item in use
 };
 
 // Key codes.
@@ -96,3 +111,4 @@ inline uint8_t *options_page(uint32_t page) { return &at<uint8_t>(OPTIONS_PAGES 
 inline uint8_t *menu_item(uint32_t item) { return &at<uint8_t>(MENU_ITEMS + item * ITEM_SIZE); }
 
 } // namespace game
+#endif // __ASSEMBLER__

@@ -72,9 +72,14 @@ void set_clobber(bool on);
 uint32_t &page_to_build();   // the page number PAGE_BUILD stores at EBP-0x18
 uint32_t &key_result();      // what MODAL_KEY_HANDLER returns in EAX
 
-// Calls `address` with every register and the flags loaded from `in`
-// (esp ignored); returns the registers and flags at its return, esp included.
-Regs call(uint32_t address, const Regs &in);
+// Calls `address` with every register and the flags loaded from `in` (esp
+// ignored; only the arithmetic flags may be set) and `args` pushed as cdecl
+// stack arguments; returns the registers and flags at its return, esp
+// included, before the arguments are dropped.
+Regs call(uint32_t address, const Regs &in, const std::vector<uint32_t> &args = {});
+template <typename F> Regs call(F *function, const Regs &in, const std::vector<uint32_t> &args = {}) {
+    return call(reinterpret_cast<uint32_t>(function), in, args);
+}
 // esp of the caller at the moment of the call (the value `call` compares with).
 uint32_t call_esp();
 
@@ -83,6 +88,9 @@ uint32_t call_esp();
 void write_call(uint32_t site, const void *target);
 void write_jump(uint32_t site, const void *target);
 void write_bytes(uint32_t address, const void *bytes, uint32_t length);
+
+// The arithmetic flags (CF PF AF ZF SF OF), the ones worth comparing.
+const uint32_t ARITHMETIC_FLAGS = 0x8d5;
 
 // Typical register values for call(): all distinct, flags with CF, ZF, SF set.
 Regs sample_regs();

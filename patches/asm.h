@@ -1,0 +1,22 @@
+// Helpers for the module's .S files, which assemble both as PE (mingw) and
+// as ELF (the Linux tests).  Intel syntax throughout.
+#pragma once
+#include "patches/game.h"
+
+#if defined(_WIN32)
+#define SYM(name) _##name /* i686 PE: C symbols carry a leading underscore */
+#define RODATA .section .rdata, "dr"
+#define FUNCTION(name) .globl SYM(name); .def SYM(name); .scl 2; .type 32; .endef; SYM(name):
+#define NOEXECSTACK
+#else
+#define SYM(name) name
+#define RODATA .section .rodata
+#define FUNCTION(name) .globl SYM(name); .type SYM(name), @function; SYM(name):
+#define NOEXECSTACK .section .note.GNU-stack, "", @progbits
+#endif
+
+// The menu is the open modal exactly when the game's modal callback is ours.
+#define MENU_IS_OPEN cmp dword ptr ds:[GAME_MODAL_CALLBACK], OFFSET SYM(modal_action)
+
+// Slot of the saved EAX in a PUSHAD frame: the result handed back to the game.
+#define SAVED_EAX 28

@@ -1,0 +1,102 @@
+// The wrappers into the game, executed against the simulated game's routines:
+// what each routine receives in its registers and on its stack, and that the
+// caller gets every register back as it was.
+#include <gtest/gtest.h>
+
+#include "patches/calls.h"
+#include "patches/game.h"
+#include "sim/sim.h"
+
+namespace {
+
+const char *const HEADING[] = {"heading"};
+const char *const LABELS[] = {"one", "two", "three"};
+char buffer[32] = "text";
+
+uint32_t addr(const void *p) { return reinterpret_cast<uint32_t>(p); }
+
+struct WrapperCase {
+    const char *name;
+    void *wrapper;
+    std::vector<uint32_t> args;
+    sim::Routine routine;
+    uint32_t eax, edx, ebx, ecx; // what the routine must see
+    std::vector<uint32_t> stack; // its stack arguments, first lowest
+};
+
+void PrintTo(const WrapperCase &c, std::ostream *os) { *os << c.name; }
+
+class Wrappers : public ::testing::TestWithParam<WrapperCase> {
+  protected:
+    void SetUp() override { sim::reset(); }
+};
+
+TEST_P(Wrappers, LoadTheGameRegistersAndRestoreTheCallers) {
+    const WrapperCase &c = GetParam();
+    sim::Regs in = sim::sample_regs();
+    sim::Regs out = sim::call(addr(c.wrapper), in, c.args);
+
+    ASSERT_EQ(sim::calls().size(), 1u);
+    const sim::Call &call = sim::calls()[0];
+    EXPECT_EQ(call.routine, c.routine);
+    EXPECT_EQ(call.regs.eax, c.eax);
+    EXPECT_EQ(call.regs.edx, c.edx);
+    EXPECT_EQ(call.regs.ebx, c.ebx);
+    EXPECT_EQ(call.regs.ecx, c.ecx);
+    EXPECT_EQ(call.args, c.stack);
+
+    // The game routine scrambled EBX..EDI and popped its own arguments: the
+    // wrapper must hand every register back and leave the stack balanced.
+    EXPECT_EQ(out.ebx, in.ebx);
+    EXPECT_EQ(out.ecx, in.ecx);
+    EXPECT_EQ(out.edx, in.edx);
+    EXPECT_EQ(out.esi, in.esi);
+    EXPECT_EQ(out.edi, in.edi);
+    EXPECT_EQ(out.ebp, in.ebp);
+    EXPECT_EQ(out.esp, sim::call_esp());
+}
+
+const sim::Regs R = sim::sample_regs();
+
+INSTANTIATE_TEST_SUITE_P(
+    Game, Wrappers,
+    ::testing::Values(
+        WrapperCase{"show_modal", (void *)opt_show_modal, {addr(HEADING), 3, addr(LABELS), 2}, sim::SHOW_MODAL,
+                    1, addr(HEADING), 3, addr(LABELS), {0, 2, 0, addr((void *)modal_action)}},
+        WrapperCase{"show_text", (void *)opt_show_text, {addr(HEADING), addr(LABELS), addr(buffer), 31},
+                    sim::SHOW_TEXT, 1, addr(HEADING), 2, addr(LABELS),
+                    {0, addr(buffer), 31, 0, addr((void *)text_action), 0xffffffff}},
+        // opt_native sets only EAX and EDX: EBX and ECX are the caller's.
+        WrapperCase{"native", (void *)opt_native, {game::MODAL_SELECT, 5, 0}, sim::MODAL_SELECT, 5, 0, R.ebx,
+                    R.ecx, {}},
+        WrapperCase{"text", (void *)opt_text, {addr("abc"), 86, 104, 1, 0xffa3bcd8}, sim::DRAW_TEXT, addr("abc"),
+                    86, 104, 0, {1, 0xffa3bcd8}},
+        // colour A twice, then colour B twice
+        WrapperCase{"rect", (void *)opt_rect, {78, 96, 492, 19, 0xaa000001, 0xbb000002}, sim::DRAW_RECT, 78, 96,
+                    492, 19, {0xaa000001, 0xaa000001, 0xbb000002, 0xbb000002}}),
+    [](const ::testing::TestParamInfo<WrapperCase> &info) { return std::string(info.param.name); });
+
+TEST(Wrappers, ShowModalHandsTheGameTheLabels) {
+    sim::reset();
+    opt_show_modal(HEADING, 3, LABELS, 1);
+    ASSERT_EQ(sim::calls().size(), 1u);
+    EXPECT_EQ(sim::calls()[0].text, "heading");
+    EXPECT_EQ(sim::calls()[0].labels, (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(game::modal_callback(), addr((void *)modal_action));
+}
+
+TEST(Wrappers, NativeReturnsTheRoutinesResult) {
+    sim::reset();
+    sim::set_result(sim::MODAL_HIT_TEST, 0xfffffffe);
+    EXPECT_EQ(opt_native(game::MODAL_HIT_TEST, 0, 0), 0xfffffffeu);
+    sim::Regs out = sim::call(addr((void *)opt_native), sim::sample_regs(), {game::MODAL_HIT_TEST, 0, 0});
+    EXPECT_EQ(out.eax, 0xfffffffeu);
+}
+
+TEST(Wrappers, EveryTransferGoesThroughTheSlotTable) {
+    const uint32_t expected[8] = {game::APPEND_RESUME, game::SHOW_MODAL, game::SHOW_TEXT, game::MODAL_DRAW,
+                                  game::MODAL_KEY_RESUME, game::MOUSE_NAV, game::DRAW_TEXT, game::DRAW_RECT};
+    for (int i = 0; i < 8; i++) EXPECT_EQ(qd_game_slots[i], expected[i]) << "slot " << i;
+}
+
+} // namespace
