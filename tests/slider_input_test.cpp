@@ -101,7 +101,7 @@ TEST_F(SliderInput, KeysWalkEveryStepBothWays) {
 
 TEST_F(SliderInput, OtherKeysAndOtherViewsPassThrough) {
     edit(&PERCENT, 40);
-    for (int32_t key : {game::KEY_ENTER, game::KEY_ESCAPE, 0x4800, 0x5000, 0x4b, 'a'}) {
+    for (int32_t key : std::initializer_list<int32_t>{game::KEY_ENTER, game::KEY_ESCAPE, 0x4800, 0x5000, 0x4b, 'a'}) {
         EXPECT_EQ(opt_slider_key(key), 0) << key;
         EXPECT_EQ(slider.slider_value, 40.0);
         EXPECT_EQ(slider.slider_changed, 0);
@@ -114,7 +114,7 @@ TEST_F(SliderInput, OtherKeysAndOtherViewsPassThrough) {
 TEST_F(SliderInput, DragSwallowsEveryKeyButEscape) {
     edit(&PERCENT, 40);
     slider.dragging = 1;
-    for (int32_t key : {game::KEY_LEFT, game::KEY_RIGHT, game::KEY_ENTER, 'a'})
+    for (int32_t key : std::initializer_list<int32_t>{game::KEY_LEFT, game::KEY_RIGHT, game::KEY_ENTER, 'a'})
         EXPECT_EQ(opt_slider_key(key), 1) << key;
     EXPECT_EQ(slider.slider_value, 40.0);
     EXPECT_EQ(slider.slider_changed, 0);

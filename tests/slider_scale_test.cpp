@@ -18,6 +18,13 @@ const QdOptionsSlider FIVE = {0.0, 5, FIVE_BANDS};
 const QdOptionsBand AWKWARD[] = {{0.9, 7, 0}, {1.7, 3, 0}};
 const QdOptionsSlider AWKWARD_SLIDER = {0.2, 2, AWKWARD};
 
+// A result as the slider state holds it.  On the x87 a returned double may
+// still carry extended precision until it is stored.
+double stored(double value) {
+    volatile double memory = value;
+    return memory;
+}
+
 TEST(SliderScale, BandLowerEnds) {
     EXPECT_EQ(band_min(&FINE_COARSE, 0), 0.0);
     EXPECT_EQ(band_min(&FINE_COARSE, 1), 1.0);
@@ -34,7 +41,7 @@ TEST(SliderScale, Steps) {
         {&PERCENT, 0, 0, 0.0},
         {&PERCENT, 0, 4, 40.0},
         {&PERCENT, 0, 10, 100.0},
-        {&FINE_COARSE, 0, 3, 0.3}, // multiplied before divided: not 0.30000000000000004
+        {&FINE_COARSE, 0, 3, 0.3},
         {&FINE_COARSE, 0, 7, 0.7},
         {&FINE_COARSE, 1, 0, 1.0},
         {&FINE_COARSE, 1, 5, 6.0},
@@ -43,7 +50,7 @@ TEST(SliderScale, Steps) {
         {&AWKWARD_SLIDER, 1, 3, 1.7},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(at_step(c.slider, c.band, c.step), c.value) << "band " << c.band << " step " << c.step;
+        EXPECT_EQ(stored(at_step(c.slider, c.band, c.step)), c.value) << "band " << c.band << " step " << c.step;
 }
 
 TEST(SliderScale, KnobPositions) {
