@@ -165,6 +165,7 @@ extern "C" void sim_routine_dispatch(Frame *f) {
     const uint32_t *stack = &f->ret + 1; // the game caller's return, then the arguments
     c.regs = regs_of(*f, reinterpret_cast<uint32_t>(stack));
     c.ret = stack[0];
+    std::memcpy(c.stack, stack, sizeof c.stack);
     c.args.assign(stack + 1, stack + 1 + ROUTINES[c.routine].stack_args);
     switch (c.routine) {
     case DRAW_TEXT:

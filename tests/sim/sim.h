@@ -26,6 +26,7 @@ struct Call {
     Routine routine;
     Regs regs;                        // registers at the routine's entry (esp: pointing at the return address)
     uint32_t ret;                     // return address
+    uint32_t stack[4];                // the words at esp: the return address and what lies above it
     std::vector<uint32_t> args;       // its stack arguments, first lowest
     std::string text;                 // DRAW_TEXT: the text; SHOW_MODAL/SHOW_TEXT: the heading line
     std::vector<std::string> labels;  // SHOW_MODAL / SHOW_TEXT: the labels
