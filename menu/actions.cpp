@@ -1,0 +1,133 @@
+// The player's confirmations and cancellations in the menu's list modal and
+// in the text-entry modal, and the saving of values through the providers.
+#include <stdio.h>
+#include <string.h>
+#include "menu/state.h"
+#include "patches/calls.h"
+#include "patches/game.h"
+
+static const char *const text_buttons[2] = {"Save", "Cancel"};
+
+int32_t save(int32_t choice, const char *text) {
+    int32_t status = menu.page->set(menu.field, choice, text);
+    menu.restart_notice = status == QD_SET_SAVED_RESTART;
+    if (status == QD_SET_SAVED || status == QD_SET_SAVED_RESTART)
+        menu.error = nullptr;
+    else if (status == QD_SET_INVALID)
+        menu.error = "Invalid value. Check the allowed range.";
+    else
+        menu.error = "Could not save settings.";
+    return status;
+}
+
+static void clear_outcome() {
+    menu.error = nullptr;
+    menu.restart_notice = 0;
+}
+
+static void root_action(int32_t s) {
+    if (s == menu.prev) {
+        menu.root_page--;
+        show(VIEW_ROOT, 0);
+    } else if (s == menu.next) {
+        menu.root_page++;
+        show(VIEW_ROOT, 0);
+    } else {
+        // The registration the row showed, wherever its slot is now.
+        menu.entry = menu.root_rows[s];
+        if (has_sections())
+            show(VIEW_SECTIONS, 0);
+        else
+            open_page(menu.entry.group ? &menu.entry.group->pages[0] : menu.entry.page);
+    }
+}
+
+static void page_action(int32_t s) {
+    if (s == menu.prev)
+        show(VIEW_PAGE, menu.field_first - 6);
+    else if (s == menu.next)
+        show(VIEW_PAGE, menu.field_first + 6);
+    else
+        open_field(menu.field_first + s);
+}
+
+static void slider_action(const QdOptionsSlider *s, int32_t label) {
+    if (label == 1) { // "Save"
+        if (!slider.slider_changed) {
+            show_parent();
+            return;
+        }
+        char buffer[32];
+        snprintf(buffer, sizeof buffer, "%.12g", slider.slider_value);
+        save(0, buffer);
+        if (!menu.error)
+            show_parent();
+    } else if (label == 2) { // "Use fallback": take the stored value back in
+        save(0, nullptr);
+        if (!menu.error)
+            load_slider(s, get_value(menu.page, menu.field));
+    }
+}
+
+static void field_action(int32_t s) {
+    if (const QdOptionsSlider *editor = active_slider()) {
+        slider_action(editor, s);
+    } else if (current()->option_count) {
+        save(s, nullptr); // the list stays open on the same label
+    } else if (s == 1) { // "Use fallback"
+        save(0, nullptr);
+    } else if (s == 0) { // "Edit value"
+        QdOptionsValue value = get_value(menu.page, menu.field);
+        memcpy(menu.edit_buffer, value.text, sizeof menu.edit_buffer);
+        opt_show_text(&menu.rows, text_buttons, menu.edit_buffer, 31);
+    }
+}
+
+extern "C" int32_t opt_action(int32_t event, uint8_t *keep_open) {
+    int32_t s = game::modal_selection();
+    if (event == 3 || (event == 1 && s == menu.button_count - 1)) {
+        if (menu.view == VIEW_ROOT)
+            return 0; // the game closes its modal: the menu ends
+        *keep_open = 0;
+        clear_outcome();
+        show_parent();
+        return 0;
+    }
+    *keep_open = 0;
+    if (event != 1 || uint32_t(s) >= uint32_t(menu.button_count))
+        return 0;
+    clear_outcome();
+    switch (menu.view) {
+    case VIEW_ROOT:
+        root_action(s);
+        break;
+    case VIEW_SECTIONS:
+        open_page(&menu.entry.group->pages[s]);
+        break;
+    case VIEW_PAGE:
+        page_action(s);
+        break;
+    default:
+        field_action(s);
+        break;
+    }
+    return 0;
+}
+
+extern "C" int32_t opt_text_action(int32_t event, uint8_t *keep_open) {
+    *keep_open = 0;
+    int32_t s = game::modal_selection();
+    if (event == 3 || (event == 1 && s == 1)) { // "Cancel"
+        game::text_entry_flag() = 0;
+        show(VIEW_FIELD, 0);
+    } else if (event == 1 && s == 0) { // "Save"
+        const char *text = reinterpret_cast<const char *>(opt_native(game::TEXT_ENTRY_VALUE, 0, 0));
+        save(0, text);
+        game::text_entry_flag() = 0;
+        if (menu.error)
+            show(VIEW_FIELD, 0); // the editor shows the message
+        else
+            show_parent();
+    }
+    return 0;
+}

@@ -1,0 +1,209 @@
+// The menu's views: building the labels and the panel of each level of the
+// settings tree, handing them to the game's list modal, and moving down and
+// up the tree.
+#include "menu/state.h"
+#include "patches/calls.h"
+#include "patches/game.h"
+
+MenuState menu;
+SliderState slider;
+
+const QdOptionsField *current() { return &menu.page->fields[menu.field]; }
+
+bool has_sections() { return menu.entry.group && menu.entry.group->page_count > 1; }
+
+const QdOptionsSlider *field_slider() {
+    if (!(current()->flags & QD_FIELD_SLIDER))
+        return nullptr;
+    // Validation lets slider fields occur only in groups, each with a scale.
+    const QdOptionsGroup *group = menu.entry.group;
+    if (!menu.entry.sliders)
+        return group->default_slider;
+    QdOptionsPageSliders cells = menu.entry.sliders[menu.page - group->pages];
+    if (cells && cells[menu.field])
+        return cells[menu.field];
+    return group->default_slider;
+}
+
+const QdOptionsSlider *active_slider() { return menu.view == VIEW_FIELD ? field_slider() : nullptr; }
+
+// Lays out the labels' rectangles over the panel: rows stacked from the top,
+// footer buttons sharing one line near the bottom.
+static void layout(int32_t body_count, int32_t button_count) {
+    game::ItemRect *rect = game::item_rects();
+    for (int32_t i = 0; i < body_count; i++)
+        rect[i] = {int16_t(menu.top + 79 + 23 * i), 92, 468, 22};
+    uint32_t width = 492u / uint32_t(button_count - body_count);
+    for (int32_t j = body_count; j < button_count; j++)
+        rect[j] = {int16_t(menu.bottom - 35), int16_t(92 + (j - body_count) * width), int16_t(width - 28), 25};
+}
+
+void show(int32_t view, int32_t selected) {
+    menu.view = view;
+    const QdOptionsSlider *editor = active_slider();
+    menu.prev = menu.next = -1;
+
+    const char **label = menu.buttons;
+    uint32_t n = 0;
+    switch (view) {
+    case VIEW_ROOT: {
+        menu.rows = "tarvel";
+        uint32_t first = 5u * uint32_t(menu.root_page);
+        n = entry_count - first;
+        if (n > 5 && entry_count > 7)
+            n = 5;
+        // The screen keeps the registrations it lists: a registration
+        // accepted while it is open moves slots, not the rows shown.
+        for (uint32_t i = 0; i < n; i++) {
+            menu.root_rows[i] = entries[first + i];
+            label[i] = entries[first + i].name;
+        }
+        break;
+    }
+    case VIEW_SECTIONS:
+        menu.rows = menu.entry.name;
+        n = menu.entry.group->page_count;
+        for (uint32_t i = 0; i < n; i++)
+            label[i] = menu.entry.group->pages[i].name;
+        break;
+    case VIEW_PAGE: {
+        const QdOptionsPage *page = menu.page;
+        menu.rows = page->name;
+        uint32_t first = 0;
+        n = page->field_count;
+        if (n > 7) {
+            // Six fields a screen; the screen is the one holding `selected`.
+            first = uint32_t(selected) - uint32_t(selected) % 6;
+            n = page->field_count - first < 6 ? page->field_count - first : 6;
+            selected = int32_t(uint32_t(selected) - first);
+        }
+        menu.field_first = int32_t(first);
+        for (uint32_t i = 0; i < n; i++)
+            label[i] = page->fields[first + i].name;
+        break;
+    }
+    default: {
+        const QdOptionsField *field = current();
+        menu.rows = field->name;
+        if (editor) {
+            n = 1;
+            label[0] = "Adjust slider";
+        } else if (field->option_count) {
+            n = field->option_count;
+            for (uint32_t i = 0; i < n; i++)
+                label[i] = field->options[i];
+        } else {
+            n = 1;
+            label[0] = "Edit value";
+            if (field->flags & QD_FIELD_FALLBACK)
+                label[n++] = "Use fallback";
+        }
+        break;
+    }
+    }
+
+    uint32_t count = n;
+    if (editor) {
+        label[count++] = "Save";
+        if (current()->flags & QD_FIELD_FALLBACK)
+            label[count++] = "Use fallback";
+    }
+    if (view == VIEW_ROOT) {
+        if (menu.root_page != 0) {
+            menu.prev = int32_t(count);
+            label[count++] = "Previous";
+        }
+        if (5u * uint32_t(menu.root_page) + n < entry_count) {
+            menu.next = int32_t(count);
+            label[count++] = "Next";
+        }
+        label[count++] = "Close";
+    } else if (view == VIEW_PAGE) {
+        if (menu.field_first != 0) {
+            menu.prev = int32_t(count);
+            label[count++] = "Previous";
+        }
+        if (uint32_t(menu.field_first) + n < menu.page->field_count) {
+            menu.next = int32_t(count);
+            label[count++] = "Next";
+        }
+        label[count++] = "Back";
+    } else {
+        label[count++] = "Back";
+    }
+    menu.body_count = int32_t(n);
+    menu.button_count = int32_t(count);
+
+    if (uint32_t(selected) >= count)
+        selected = 0;
+
+    // The panel is centred on y 240; the slider editor needs 43 more pixels.
+    int32_t h = n ? 23 * int32_t(n) : 23;
+    int32_t half = ((editor ? 191 : 148) + h) / 2;
+    menu.top = 240 - half;
+    menu.bottom = 240 + half;
+
+    opt_show_modal(&menu.rows, menu.button_count, menu.buttons, selected);
+
+    // The opener has set its own geometry by now; the menu's replaces it.
+    float *rect = game::modal_rect();
+    rect[0] = float(menu.top);
+    rect[1] = 60.0f;
+    rect[2] = float(menu.bottom);
+    rect[3] = 580.0f;
+    layout(menu.body_count, menu.button_count);
+
+    opt_native(game::MODAL_SELECT, uint32_t(selected), 0);
+}
+
+// The row of the open registration on the root screen last shown: its slot
+// now, which a registration accepted meanwhile may have moved.  A slot off
+// that screen gives a selection that show() turns into row 0 when it lies
+// beyond the labels.
+static int32_t root_row() {
+    uint32_t k = 0;
+    while (k < entry_count && entries[k].id != menu.entry.id)
+        k++;
+    return int32_t(k - 5u * uint32_t(menu.root_page));
+}
+
+void show_parent() {
+    if (menu.view == VIEW_FIELD && menu.page->field_count > 1)
+        show(VIEW_PAGE, menu.field);
+    else if (menu.view == VIEW_SECTIONS)
+        show(VIEW_ROOT, root_row());
+    else if (has_sections())
+        show(VIEW_SECTIONS, int32_t(menu.page - menu.entry.group->pages));
+    else
+        show(VIEW_ROOT, root_row());
+}
+
+void open_page(const QdOptionsPage *page) {
+    menu.page = page;
+    if (page->field_count == 1)
+        open_field(0);
+    else
+        show(VIEW_PAGE, 0);
+}
+
+void open_field(int32_t index) {
+    menu.field = index;
+    QdOptionsValue value = get_value(menu.page, index);
+    if (const QdOptionsSlider *s = field_slider()) {
+        load_slider(s, value);
+        show(VIEW_FIELD, 1); // "Save"
+    } else {
+        show(VIEW_FIELD, current()->option_count ? value.choice : 0);
+    }
+}
+
+extern "C" int32_t opt_open(void) {
+    menu.error = nullptr;
+    menu.restart_notice = 0;
+    menu.root_page = 0;
+    slider.dragging = 0;
+    // A button still held from the click that opened the menu is no new press.
+    slider.left_down = game::mouse_buttons() & 1;
+    show(VIEW_ROOT, 0);
+    return 2;
+}
