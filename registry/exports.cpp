@@ -1,5 +1,31 @@
-// placeholder until the registry lands
-#include "qd_options.h"
-extern "C" int QD_CDECL QdOptions_Register(qd_int32, const QdOptionsPage *) { return 0; }
-extern "C" int QD_CDECL QdOptions_RegisterGroup(qd_int32, const QdOptionsGroup *) { return 0; }
-extern "C" int QD_CDECL QdOptions_RegisterGroupEx(qd_int32, const QdOptionsGroup *, QdOptionsSliderTable) { return 0; }
+// The registration exports that providers call.
+#include "registry/registry.h"
+
+int register_page(int32_t version, const QdOptionsPage *page, RejectInfo *why) {
+    if (version != QD_OPTIONS_VERSION) {
+        if (why) *why = RejectInfo{Reject::BAD_VERSION, -1, -1, -1};
+        return 0;
+    }
+    // No default slider and no per-field sliders: a page on its own has no slider fields.
+    if (!valid_page(page, nullptr, nullptr, 7, why)) return 0;
+    return add_entry(OptionsEntry{page->id, page->name, page->description, page, nullptr, nullptr}, why);
+}
+
+int register_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders,
+                   uint32_t max_fields, RejectInfo *why) {
+    if (!valid_group(version, group, sliders, max_fields, why)) return 0;
+    return add_entry(OptionsEntry{group->id, group->name, group->description, nullptr, group, sliders}, why);
+}
+
+extern "C" int QD_CDECL QdOptions_Register(qd_int32 version, const QdOptionsPage *page) {
+    return register_page(version, page);
+}
+
+extern "C" int QD_CDECL QdOptions_RegisterGroup(qd_int32 version, const QdOptionsGroup *group) {
+    return register_group(version, group, nullptr, 7);
+}
+
+extern "C" int QD_CDECL QdOptions_RegisterGroupEx(qd_int32 version, const QdOptionsGroup *group,
+                                                  QdOptionsSliderTable sliders) {
+    return register_group(version, group, sliders, 12);
+}

@@ -20,3 +20,70 @@ enum { MAX_ENTRIES = 32 };
 // Slots 0..entry_count-1 in use, ascending by name, then by id (ASCII case folded).
 extern OptionsEntry entries[MAX_ENTRIES];
 extern uint32_t entry_count;
+
+// The rule a refused description broke, by the record it concerns.  The
+// exports only answer 0; tools use these to tell a provider's author why.
+enum class Reject : int32_t {
+    ACCEPTED = 0,
+    BAD_VERSION,                 // interface version is not 1
+    GROUP_NULL,                  // no group record
+    GROUP_ID,                    // group id null or empty
+    GROUP_STRINGS,               // group name or description null
+    GROUP_PAGES,                 // group pages null
+    PAGE_COUNT,                  // page_count not 1..7
+    PAGE_NULL,                   // no page record
+    PAGE_ID,                     // page id null or empty
+    PAGE_STRINGS,                // page name or description null
+    PAGE_CALLBACKS,              // get or set null
+    PAGE_FIELDS,                 // fields null
+    FIELD_COUNT,                 // field_count not 1..7 (1..12 for RegisterGroupEx)
+    FIELD_STRINGS,               // field name or description null
+    FIELD_FLAGS,                 // flags above 3
+    FIELD_OPTION_COUNT,          // option_count above 7
+    CHOICE_NO_OPTIONS,           // option_count set but options null
+    CHOICE_WITH_FLAGS,           // option_count set and flags not 0
+    SLIDER_CELL_ON_NON_SLIDER,   // per-field slider on a field without QD_FIELD_SLIDER
+    SLIDER_FIELD_WITHOUT_SLIDER, // QD_FIELD_SLIDER with neither a per-field nor a default slider
+    OPTION_NULL,                 // a null choice label
+    DUPLICATE_PAGE_ID,           // page id equal to an earlier page's of the group
+    SLIDER_MINIMUM_NOT_FINITE,   // minimum infinite or NaN
+    SLIDER_NO_BANDS,             // bands null
+    SLIDER_BAND_COUNT,           // band_count not 1..5
+    BAND_NOT_ABOVE_PREVIOUS,     // maximum not above the previous bound (or NaN)
+    BAND_NOT_FINITE,             // maximum infinite
+    BAND_STEPS,                  // steps not 1..10000
+    TABLE_FULL,                  // 32 entries registered already
+    DUPLICATE_ID,                // id equal to a registered entry's id
+};
+
+// Where the rule was broken; -1 where an index does not apply.  A slider or
+// band code with field -1 concerns the group's default_slider; with a field,
+// that field's per-field slider.
+struct RejectInfo {
+    Reject code;
+    int32_t page;  // page of the group (or -1 for a page registered on its own)
+    int32_t field; // field of that page
+    int32_t index; // band of the slider, choice label, or for DUPLICATE_PAGE_ID the earlier page
+};
+
+// A one-line explanation of a code, for tools.
+const char *reject_text(Reject code);
+
+// Validation: 1 when valid, else 0 with the reason in *why when why is not
+// null.  Nothing is read that has not been checked first; valid_slider is
+// given only sliders that are there (not null).
+int valid_slider(const QdOptionsSlider *slider, RejectInfo *why = nullptr);
+int valid_page(const QdOptionsPage *page, const QdOptionsSlider *default_slider,
+               QdOptionsPageSliders field_sliders, uint32_t max_fields, RejectInfo *why = nullptr);
+int valid_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders,
+                uint32_t max_fields, RejectInfo *why = nullptr);
+
+// Registration: validate whole, then add_entry.  1 when accepted, else 0 and
+// the table as it was.
+int register_page(int32_t version, const QdOptionsPage *page, RejectInfo *why = nullptr);
+int register_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders,
+                   uint32_t max_fields, RejectInfo *why = nullptr);
+int add_entry(OptionsEntry entry, RejectInfo *why = nullptr);
+
+// Empties the table; for tests, which each start from no registrations.
+void registry_reset();

@@ -1,0 +1,39 @@
+// One-line explanations of the reasons a description is refused, for tools
+// that tell a provider's author what to change.
+#include "registry/registry.h"
+
+const char *reject_text(Reject code) {
+    switch (code) {
+    case Reject::ACCEPTED: return "accepted";
+    case Reject::BAD_VERSION: return "the interface version must be 1";
+    case Reject::GROUP_NULL: return "the group pointer is null";
+    case Reject::GROUP_ID: return "the group's id is null or empty";
+    case Reject::GROUP_STRINGS: return "the group's name or description is null";
+    case Reject::GROUP_PAGES: return "the group's pages pointer is null";
+    case Reject::PAGE_COUNT: return "a group needs 1 to 7 pages";
+    case Reject::PAGE_NULL: return "the page pointer is null";
+    case Reject::PAGE_ID: return "the page's id is null or empty";
+    case Reject::PAGE_STRINGS: return "the page's name or description is null";
+    case Reject::PAGE_CALLBACKS: return "the page's get or set callback is null";
+    case Reject::PAGE_FIELDS: return "the page's fields pointer is null";
+    case Reject::FIELD_COUNT: return "a page needs 1 to 7 fields (1 to 12 through QdOptions_RegisterGroupEx)";
+    case Reject::FIELD_STRINGS: return "the field's name or description is null";
+    case Reject::FIELD_FLAGS: return "the field's flags may only combine QD_FIELD_FALLBACK and QD_FIELD_SLIDER";
+    case Reject::FIELD_OPTION_COUNT: return "a field has at most 7 choices";
+    case Reject::CHOICE_NO_OPTIONS: return "a choice field's options pointer is null";
+    case Reject::CHOICE_WITH_FLAGS: return "a choice field must have flags 0";
+    case Reject::SLIDER_CELL_ON_NON_SLIDER: return "a per-field slider is given for a field without QD_FIELD_SLIDER";
+    case Reject::SLIDER_FIELD_WITHOUT_SLIDER: return "a QD_FIELD_SLIDER field has neither its own slider nor the group's default_slider";
+    case Reject::OPTION_NULL: return "a choice label is null";
+    case Reject::DUPLICATE_PAGE_ID: return "the page's id equals an earlier page's id in the group (letter case ignored)";
+    case Reject::SLIDER_MINIMUM_NOT_FINITE: return "the slider's minimum is infinite or NaN";
+    case Reject::SLIDER_NO_BANDS: return "the slider's bands pointer is null";
+    case Reject::SLIDER_BAND_COUNT: return "a slider needs 1 to 5 bands";
+    case Reject::BAND_NOT_ABOVE_PREVIOUS: return "the band's maximum is not above the previous band's (or the minimum)";
+    case Reject::BAND_NOT_FINITE: return "the band's maximum is infinite";
+    case Reject::BAND_STEPS: return "a band needs 1 to 10000 steps";
+    case Reject::TABLE_FULL: return "32 entries are registered already";
+    case Reject::DUPLICATE_ID: return "an entry with this id is registered already (letter case ignored)";
+    }
+    return "unknown reason";
+}
