@@ -66,7 +66,7 @@ TEST_F(MenuActions, CloseOrCancelAtTheRootLeavesTheModalToTheGame) {
         EXPECT_EQ(keep, 0xAA) << "keep-open byte touched";
         EXPECT_EQ(modals(), before);
         EXPECT_EQ(menu.view, VIEW_ROOT);
-        EXPECT_EQ(menu.error, FAILED);
+        EXPECT_STREQ(menu.error, FAILED);
     }
 }
 
@@ -96,7 +96,7 @@ TEST_F(MenuActions, OtherEventsAndSelectionsOutsideTheLabelsChangeNothing) {
             EXPECT_EQ(act(in.label, in.event), 0);
             EXPECT_EQ(modals(), before);
             EXPECT_EQ(menu.view, view);
-            EXPECT_EQ(menu.error, INVALID);
+            EXPECT_STREQ(menu.error, INVALID);
             EXPECT_EQ(menu.restart_notice, 1);
             EXPECT_TRUE(screen.sets.empty() && sound.sets.empty());
             EXPECT_TRUE(sim::calls_of(sim::SHOW_TEXT).empty());
@@ -124,7 +124,7 @@ TEST_F(MenuActions, BackOrCancelGoesUpOneLevelAndClearsTheOutcome) {
             EXPECT_EQ(menu.view, s.view);
             EXPECT_EQ(labels(), s.labels);
             EXPECT_EQ(chosen(), s.chosen);
-            EXPECT_EQ(menu.error, nullptr);
+            EXPECT_STREQ(menu.error, nullptr);
             EXPECT_EQ(menu.restart_notice, 0);
         }
     }
@@ -150,7 +150,7 @@ TEST_F(MenuActions, NextAndPreviousTurnTheRootScreens) {
     act(menu.prev);
     EXPECT_EQ(menu.root_page, 1);
     EXPECT_EQ(chosen(), 0);
-    EXPECT_EQ(menu.error, nullptr);
+    EXPECT_STREQ(menu.error, nullptr);
     EXPECT_EQ(menu.restart_notice, 0);
     act(1);
     EXPECT_EQ(menu.view, VIEW_PAGE);
@@ -240,7 +240,7 @@ TEST_F(MenuActions, ChoiceStoresTheOptionAndTheStatusDecidesWhatIsShown) {
         size_t before = modals();
         EXPECT_EQ(act(2), 0);
         EXPECT_EQ(screen.sets, (std::vector<SetCall>{{0, 2, false, ""}}));
-        EXPECT_EQ(menu.error, c.error);
+        EXPECT_STREQ(menu.error, c.error);
         EXPECT_EQ(menu.restart_notice, c.notice);
         EXPECT_EQ(modals(), before) << "the list stays open as it is";
         EXPECT_EQ(menu.view, VIEW_FIELD);
@@ -289,7 +289,7 @@ TEST_F(MenuActions, SliderSaveWithoutAChangeGoesUpWithoutAsking) {
     EXPECT_TRUE(sound.sets.empty());
     EXPECT_EQ(menu.view, VIEW_PAGE);
     EXPECT_EQ(chosen(), 1);
-    EXPECT_EQ(menu.error, nullptr);
+    EXPECT_STREQ(menu.error, nullptr);
 }
 
 TEST_F(MenuActions, SliderSaveStaysOpenOnAnErrorAndCarriesTheRestartNoticeUp) {
@@ -312,7 +312,7 @@ TEST_F(MenuActions, SliderSaveStaysOpenOnAnErrorAndCarriesTheRestartNoticeUp) {
         size_t before = modals();
         act(1);
         EXPECT_EQ(menu.view, c.view);
-        EXPECT_EQ(menu.error, c.error);
+        EXPECT_STREQ(menu.error, c.error);
         EXPECT_EQ(menu.restart_notice, c.status == QD_SET_SAVED_RESTART);
         if (c.error) {
             EXPECT_EQ(modals(), before) << "the editor stays as it is";
@@ -343,7 +343,7 @@ TEST_F(MenuActions, SliderFallbackReloadsTheStoredValueOnlyWhenSaved) {
         EXPECT_EQ(menu.view, VIEW_FIELD);
         EXPECT_EQ(slider.slider_value, status == QD_SET_SAVED ? 7.5 : 3.0);
         EXPECT_EQ(slider.slider_changed, status == QD_SET_SAVED ? 0 : 1);
-        EXPECT_EQ(menu.error, status == QD_SET_SAVED ? nullptr : FAILED);
+        EXPECT_STREQ(menu.error, status == QD_SET_SAVED ? nullptr : FAILED);
     }
 }
 
@@ -429,7 +429,7 @@ TEST_F(MenuActions, TextEntryErrorReturnsToTheFieldWithTheMessage) {
     EXPECT_EQ(menu.view, VIEW_FIELD);
     EXPECT_EQ(labels(), (Labels{"Edit value", "Back"}));
     EXPECT_EQ(chosen(), 0);
-    EXPECT_EQ(menu.error, INVALID);
+    EXPECT_STREQ(menu.error, INVALID);
 }
 
 TEST_F(MenuActions, TextEntryCancelReturnsToTheFieldWithoutStoring) {

@@ -411,7 +411,7 @@ TEST_F(MenuViews, OpenStartsAtTheFirstRootScreen) {
         EXPECT_EQ(opt_open(), 2);
         EXPECT_EQ(slider.left_down, buttons & 1) << buttons;
     }
-    EXPECT_EQ(menu.error, nullptr);
+    EXPECT_STREQ(menu.error, nullptr);
     EXPECT_EQ(menu.restart_notice, 0);
     EXPECT_EQ(menu.root_page, 0);
     EXPECT_EQ(slider.dragging, 0);
