@@ -1,0 +1,195 @@
+// One frame of the settings panel, drawn over the layout that show() fixed.
+// Everything is read fresh: the menu state, the game's rectangles and every
+// provider value, so the panel always shows what the providers hold now.
+#include <stdio.h>
+#include "menu/draw.h"
+#include "menu/state.h"
+#include "patches/calls.h"
+#include "patches/game.h"
+
+namespace {
+
+enum : int32_t {
+    PANEL_X = 78,
+    PANEL_WIDTH = 492,
+    TEXT_X = 86,
+    ROW_HEIGHT = 23,
+    ALIGN_LEFT = 0,
+    ALIGN_RIGHT = 1,
+    ALIGN_CENTRE = 2,
+};
+
+// Asks the game what lies under the pointer, cues the game's sound when that
+// changes, and makes it the modal's selection.  Returns the hovered item or -1.
+int32_t hover() {
+    int32_t h = (int32_t)opt_native(game::MODAL_HIT_TEST, 0, 0);
+    if (h < 0 || (uint32_t)h >= (uint32_t)menu.button_count)
+        h = -1;
+    else if (h != game::modal_selection())
+        opt_native(game::HOVER_CUE, 36, 127);
+    game::modal_selection() = h;
+    return h;
+}
+
+void heading(int32_t top) {
+    const char *subtitle;
+    const char *section;
+    const OptionsEntry &entry = menu.entry;
+    switch (menu.view) {
+    case VIEW_ROOT:
+        snprintf(menu.title, sizeof menu.title, "tarvel");
+        subtitle = "Patch settings";
+        section = "Installed patches";
+        break;
+    case VIEW_SECTIONS:
+        snprintf(menu.title, sizeof menu.title, "tarvel / %s", entry.name);
+        subtitle = entry.description;
+        section = "Sections";
+        break;
+    default:
+        if (has_sections())
+            snprintf(menu.title, sizeof menu.title, "%s / %s", entry.name, menu.page->name);
+        else
+            snprintf(menu.title, sizeof menu.title, "tarvel / %s", entry.name);
+        if (menu.view == VIEW_PAGE) {
+            subtitle = menu.page->description;
+            section = "Settings";
+        } else {
+            subtitle = current()->description;
+            section = current()->name;
+        }
+        break;
+    }
+    fill(PANEL_X, top + 17, PANEL_WIDTH, menu.bottom - top - 60, 0xFA101943, 0xFA14173A);
+    text(menu.title, TEXT_X, top + 22, ALIGN_LEFT, TEXT_BRIGHT);
+    text(subtitle, TEXT_X, top + 39, ALIGN_LEFT, TEXT_DIM);
+    fill(PANEL_X, top + 59, PANEL_WIDTH, 19, 0xFD145775, 0xFD102B63);
+    text(section, TEXT_X, top + 61, ALIGN_LEFT, TEXT_BRIGHT);
+}
+
+// The value column of a row that stands for a whole page: the value of its
+// only field, or else its description.
+void page_column(const QdOptionsPage *page, const char *description, int32_t y) {
+    if (page && page->field_count == 1)
+        value_text(&page->fields[0], get_value(page, 0), y);
+    else
+        text(description, VALUE_X, y, ALIGN_RIGHT, TEXT_DIM);
+}
+
+void value_column(int32_t j, int32_t y) {
+    switch (menu.view) {
+    case VIEW_ROOT: {
+        // The registration listed in this row, even if one accepted since has
+        // moved the table's slots.
+        const OptionsEntry &e = menu.root_rows[j];
+        page_column(e.page, e.description, y);
+        break;
+    }
+    case VIEW_SECTIONS: {
+        const QdOptionsPage *p = &menu.entry.group->pages[j];
+        page_column(p, p->description, y);
+        break;
+    }
+    case VIEW_PAGE: {
+        int32_t f = menu.field_first + j;
+        value_text(&menu.page->fields[f], get_value(menu.page, f), y);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// choice: the row marked as the field's current value, or -1.
+void rows(int32_t top, int32_t h, int32_t choice) {
+    for (int32_t j = 0; j < menu.body_count; j++) {
+        bool lit = j == h || j == choice;
+        uint32_t colour = lit ? 0xFF173E5C : j % 2 == 0 ? 0xFC142C53 : 0xFC102248;
+        int32_t y = top + 79 + ROW_HEIGHT * j;
+        fill(PANEL_X, y, PANEL_WIDTH, 22, colour, colour);
+        text(menu.buttons[j], TEXT_X, y + 3, ALIGN_LEFT, lit ? TEXT_GOLD : TEXT_BRIGHT);
+        value_column(j, y + 3);
+    }
+}
+
+void slider_block(const QdOptionsSlider *s, const QdOptionsValue &stored, int32_t top) {
+    int32_t kx = slider_x(s);
+    fill(PANEL_X, top + 81, PANEL_WIDTH, 28, 0xFC142C53, 0xFC102248);
+    fill(102, top + 89, 444, 8, 0xFF091129, 0xFF244973);
+    if (kx > 102)
+        fill(102, top + 91, kx - 102, 4, 0xFF72E6E8, 0xFF2587A8);
+    // One tick at each band boundary, truncated, where the knob rounds.
+    char number[32];
+    for (uint32_t k = 0; k <= s->band_count; k++) {
+        int32_t tx = 102 + (int32_t)(k * 444 / s->band_count);
+        fill(tx, top + 98, 1, 4, TEXT_DIM, TEXT_DIM);
+        snprintf(number, sizeof number, "%.6g", band_min(s, k));
+        text(number, tx, top + 108, ALIGN_CENTRE, TEXT_DIM);
+    }
+    fill(kx - 5, top + 84, 11, 18, slider.dragging ? 0xFFFFDC93 : 0xFF82F7FF, 0xFF287B9A);
+    fill(kx - 1, top + 87, 3, 12, 0xFFEDF8FF, 0xFF72E6E8);
+    text("Drag the slider or use Left / Right", TEXT_X, top + 126, ALIGN_LEFT, TEXT_DIM);
+    // The working value while it is being worked, the provider's otherwise.
+    if (slider.dragging || slider.slider_changed) {
+        snprintf(number, sizeof number, "%.12g%s", slider.slider_value, slider.slider_changed ? " *" : "");
+        text(number, VALUE_X, top + 61, ALIGN_RIGHT, TEXT_GOLD);
+    } else {
+        value_text(current(), stored, top + 61);
+    }
+}
+
+void message_line(int32_t y) {
+    if (menu.error) {
+        text(menu.error, TEXT_X, y, ALIGN_LEFT, 0xFFFF9090);
+    } else if (menu.restart_notice) {
+        fill(PANEL_X, y - 2, PANEL_WIDTH, 21, 0xFF513D26, 0xFF35261C);
+        text("Settings saved. Restart the game to apply.", TEXT_X, y, ALIGN_LEFT, TEXT_GOLD);
+    }
+}
+
+// The footer buttons, placed by the rectangles show() gave the game.
+void footer(int32_t h) {
+    const game::ItemRect *rects = game::item_rects();
+    for (int32_t j = menu.body_count; j < menu.button_count; j++) {
+        const game::ItemRect &r = rects[j];
+        int32_t x = r.x - 14;
+        int32_t width = r.width + 24;
+        fill(x, r.y, width, r.height, j == h ? 0xFF265773 : 0xFF193655, 0xFF132747);
+        text(menu.buttons[j], x + width / 2, r.y + 4, ALIGN_CENTRE, j == h ? TEXT_GOLD : TEXT_BRIGHT);
+    }
+}
+
+} // namespace
+
+extern "C" void opt_draw(void) {
+    const QdOptionsSlider *s = active_slider();
+    int32_t top = menu.top;
+    game::modal_pressed() = -1;
+    int32_t h = hover();
+    opt_native(game::DRAW_MODAL_FRAME, game::MODAL_RECT, 0);
+    heading(top);
+
+    // The field view reads its field once a frame: the current choice is
+    // marked in the list, and a text's value stands at the end of the bar.
+    QdOptionsValue value = {};
+    int32_t choice = -1;
+    if (menu.view != VIEW_ROOT && menu.view != VIEW_SECTIONS && menu.view != VIEW_PAGE) {
+        value = get_value(menu.page, menu.field);
+        const QdOptionsField *f = current();
+        if (f->option_count != 0)
+            choice = value.choice;
+        else if (!s)
+            value_text(f, value, top + 61);
+    }
+
+    if (menu.body_count == 0)
+        text("No compatible settings providers are installed.", TEXT_X, top + 82, ALIGN_LEFT, TEXT_DIM);
+    else if (s)
+        slider_block(s, value, top);
+    else
+        rows(top, h, choice);
+
+    if (menu.error || menu.restart_notice)
+        message_line(s ? top + 144 : top + 81 + ROW_HEIGHT * menu.body_count);
+    footer(h);
+}

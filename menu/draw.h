@@ -1,0 +1,23 @@
+// The drawing primitives of the panel: every colour passes through tint, so
+// the whole panel fades with the game's modal.
+#pragma once
+#include <stdint.h>
+#include "qd_options.h"
+
+// The panel's text colours.
+enum : uint32_t {
+    TEXT_BRIGHT = 0xFFEDF8FF, // headings and labels
+    TEXT_DIM = 0xFFA3BCD8,    // descriptions, values, the scale
+    TEXT_GOLD = 0xFFFFDC93,   // highlighted labels, edited values, notices
+};
+// Texts end here when right-aligned.
+enum : int32_t { VALUE_X = 562 };
+
+// The colour with its alpha scaled by the game's fade_alpha.
+uint32_t tint(uint32_t colour);
+// A filled rectangle: colour_a shades the game's first two corners, colour_b the last two.
+void fill(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour_a, uint32_t colour_b);
+// alignment: 0 starts at x, 1 ends at x, 2 is centred on x.
+void text(const char *string, int32_t x, int32_t y, int32_t alignment, uint32_t colour);
+// A field's value as the provider reported it, right-aligned at the panel's edge.
+void value_text(const QdOptionsField *field, const QdOptionsValue &value, int32_t y);

@@ -1,0 +1,33 @@
+// The panel's primitives over the game's rectangle and text routines.
+#include "menu/draw.h"
+#include <stdio.h>
+#include "patches/calls.h"
+#include "patches/game.h"
+
+uint32_t tint(uint32_t colour) {
+    uint32_t alpha = (colour >> 24) * (uint32_t)game::fade_alpha() / 255;
+    return alpha << 24 | (colour & 0xffffff);
+}
+
+void fill(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour_a, uint32_t colour_b) {
+    opt_rect(x, y, width, height, tint(colour_a), tint(colour_b));
+}
+
+void text(const char *string, int32_t x, int32_t y, int32_t alignment, uint32_t colour) {
+    opt_text(string, x, y, alignment, tint(colour));
+}
+
+void value_text(const QdOptionsField *field, const QdOptionsValue &value, int32_t y) {
+    const char *shown;
+    if (field->option_count != 0)
+        // Unsigned, so a negative choice falls outside the options too.
+        shown = (uint32_t)value.choice < field->option_count ? field->options[value.choice] : "-";
+    else
+        shown = value.text[0] ? value.text : "-";
+    char line[96];
+    if (value.note) {
+        snprintf(line, sizeof line, "%s (%s)", shown, value.note);
+        shown = line;
+    }
+    text(shown, VALUE_X, y, 1, TEXT_DIM);
+}

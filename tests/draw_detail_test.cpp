@@ -1,0 +1,299 @@
+// Parts of the frame: the fade, the pointer's feedback, headings, values as
+// providers report them (long, missing, out of range), and the slider's scale.
+#include "draw_support.h"
+#include "menu/draw.h"
+
+using namespace draw_test;
+
+namespace {
+
+class DrawDetail : public DrawFixture {
+protected:
+    // Opens the slider editor of a group whose fields use `s`, on the text `value`.
+    static void edit_slider(const QdOptionsSlider *s, const char *value) {
+        static const QdOptionsField field[] = {{"Level", "", 0, nullptr, QD_FIELD_SLIDER | QD_FIELD_FALLBACK}};
+        static const QdOptionsPage page[] = {{"level", "Level", "", 1, field, get<EDGES>, set}};
+        static QdOptionsGroup group = {"scale", "Scale", "", 1, page, nullptr};
+        group.default_slider = s;
+        ASSERT_EQ(QdOptions_RegisterGroup(1, &group), 1);
+        store(EDGES, 0, value);
+        opt_open();
+        act(0);
+        ASSERT_EQ(active_slider(), s);
+    }
+};
+
+// ---- fade ----
+
+TEST(DrawTint, ScalesTheAlphaByTheFade) {
+    sim::reset();
+    struct Case {
+        uint32_t colour;
+        int32_t fade;
+        uint32_t tinted;
+    } cases[] = {
+        {0xFFEDF8FF, 128, 0x80EDF8FF}, {0xFA101943, 128, 0x7D101943}, {0xFC142C53, 128, 0x7E142C53},
+        {0x7F000000, 128, 0x3F000000}, {0xFFEDF8FF, 0, 0x00EDF8FF},   {0xFA101943, 0, 0x00101943},
+        {0xFFEDF8FF, 255, 0xFFEDF8FF}, {0xFA101943, 255, 0xFA101943}, {0x00123456, 255, 0x00123456},
+    };
+    for (const Case &c : cases) {
+        game::fade_alpha() = c.fade;
+        EXPECT_EQ(tint(c.colour), c.tinted) << std::hex << c.colour << " at " << std::dec << c.fade;
+    }
+}
+
+// Every colour of a frame, rectangles' and texts' alike.
+std::vector<uint32_t> colours() {
+    sim::clear_log();
+    opt_draw();
+    std::vector<uint32_t> out;
+    for (const sim::Call &c : sim::calls()) {
+        if (c.routine == sim::DRAW_RECT)
+            out.insert(out.end(), c.args.begin(), c.args.end());
+        else if (c.routine == sim::DRAW_TEXT)
+            out.push_back(c.args[1]);
+    }
+    return out;
+}
+
+TEST_F(DrawDetail, EveryColourFadesWithTheModal) {
+    open_advanced(3); // the slider editor draws the most kinds of things
+    slider.dragging = 1;
+    menu.restart_notice = 1;
+    sim::set_result(sim::MODAL_HIT_TEST, 2);
+    std::vector<uint32_t> full = colours();
+    ASSERT_GT(full.size(), 40u);
+    for (int32_t fade : {128, 0}) {
+        game::fade_alpha() = fade;
+        std::vector<uint32_t> faded = colours();
+        ASSERT_EQ(faded.size(), full.size());
+        for (size_t i = 0; i < full.size(); i++)
+            EXPECT_EQ(faded[i], ((full[i] >> 24) * uint32_t(fade) / 255) << 24 | (full[i] & 0xFFFFFF))
+                << "colour " << i << " at " << fade;
+    }
+}
+
+// ---- pointer feedback ----
+
+TEST_F(DrawDetail, HoverCueOncePerChangeOfItem) {
+    register_all(); // four rows and "Close": five items
+    opt_open();     // row 0 selected
+    struct Step {
+        int32_t hit;
+        int cues;
+        int32_t selection;
+    } steps[] = {
+        {0, 0, 0},   // the selected row itself
+        {1, 1, 1},   // onto row 1
+        {1, 0, 1},   // still there
+        {2, 1, 2},   // row 1 to row 2: one cue
+        {-1, 0, -1}, // off every item
+        {-7, 0, -1},
+        {5, 0, -1},  // not below the item count
+        {60, 0, -1},
+        {2, 1, 2},   // back onto an item after none
+        {4, 1, 4},   // "Close"
+    };
+    for (const Step &s : steps) {
+        sim::set_result(sim::MODAL_HIT_TEST, uint32_t(s.hit));
+        frame();
+        EXPECT_EQ(sim::calls_of(sim::HOVER_CUE).size(), size_t(s.cues)) << "hit " << s.hit;
+        EXPECT_EQ(game::modal_selection(), s.selection) << "hit " << s.hit;
+        EXPECT_EQ(game::modal_pressed(), -1);
+    }
+}
+
+TEST_F(DrawDetail, HoveredItemIsHighlightedAndNothingElse) {
+    register_all();
+    opt_open();
+    for (int32_t hit : {-1, 5}) {
+        sim::set_result(sim::MODAL_HIT_TEST, uint32_t(hit));
+        for (const std::string &l : frame())
+            EXPECT_EQ(l.find("ff173e5c"), std::string::npos) << l;
+    }
+    sim::set_result(sim::MODAL_HIT_TEST, 4); // "Close"
+    std::vector<std::string> f = frame();
+    EXPECT_EQ(lines(tail(f, 2)), lines({
+        Rect(78, 325, 488, 25, 0xFF265773, 0xFF132747),
+        Text("Close", 322, 329, CENTRE, 0xFFFFDC93),
+    }));
+}
+
+TEST_F(DrawDetail, CurrentChoiceIsMarkedWhateverThePointer) {
+    open_advanced(1); // Speed: Slow, Fast
+    struct Case {
+        int32_t choice, hit;
+        std::vector<bool> lit;
+    } cases[] = {
+        {1, -1, {false, true}}, {0, 1, {true, true}}, {-1, -1, {false, false}},
+        {2, -1, {false, false}}, // equal to the option count
+        {int32_t(0x80000000), -1, {false, false}},
+    };
+    for (const Case &c : cases) {
+        store_choice(ADVANCED, 1, c.choice);
+        sim::set_result(sim::MODAL_HIT_TEST, uint32_t(c.hit));
+        std::vector<std::string> f = frame();
+        for (int j = 0; j < 2; j++) {
+            std::string row = Rect(78, 143 + 79 + 23 * j, 492, 22, 0xFF173E5C, 0xFF173E5C);
+            bool found = std::find(f.begin(), f.end(), row) != f.end();
+            EXPECT_EQ(found, c.lit[size_t(j)]) << "choice " << c.choice << " row " << j;
+        }
+    }
+}
+
+// ---- headings ----
+
+TEST_F(DrawDetail, HeadingNamesTheEntryAndItsSection) {
+    static const QdOptionsField fields[] = {{"One", "First", 0, nullptr, 0}, {"Two", "Second", 0, nullptr, 0}};
+    static const QdOptionsPage only[] = {{"only", "Only page", "", 2, fields, get<EDGES>, set}};
+    static const QdOptionsGroup single = {"single", "Single", "One page", 1, only, nullptr};
+    static char long_name[300];
+    memset(long_name, 'n', sizeof long_name - 1);
+    static const QdOptionsPage wide = {"wide", long_name, "", 2, fields, get<EDGES>, set};
+    ASSERT_EQ(QdOptions_RegisterGroup(1, &single), 1);
+    ASSERT_EQ(QdOptions_Register(1, &wide), 1);
+
+    auto heading = [] { return frame()[3]; };
+    opt_open(); // the long name sorts first: n before s
+    act(0);
+    ASSERT_EQ(menu.view, VIEW_PAGE);
+    // Cut to what the 128-byte heading holds.
+    EXPECT_EQ(heading(), Text("tarvel / " + std::string(127 - 9, 'n'), 86, menu.top + 22, LEFT, 0xFFEDF8FF));
+    EXPECT_EQ(strlen(menu.title), 127u);
+
+    open_entry(1); // Single: a group of one page goes straight to it
+    EXPECT_EQ(heading(), Text("tarvel / Single", 86, menu.top + 22, LEFT, 0xFFEDF8FF));
+    act(1);
+    ASSERT_EQ(menu.view, VIEW_FIELD);
+    EXPECT_EQ(heading(), Text("tarvel / Single", 86, menu.top + 22, LEFT, 0xFFEDF8FF));
+    EXPECT_EQ(frame()[4], Text("Second", 86, menu.top + 39, LEFT, 0xFFA3BCD8));
+
+    open_advanced(2);
+    EXPECT_EQ(heading(), Text("Beta / Advanced", 86, menu.top + 22, LEFT, 0xFFEDF8FF));
+}
+
+// ---- values as providers report them ----
+
+TEST_F(DrawDetail, ValuesAreTakenAsTheyCome) {
+    static const char *const options[] = {"first", "second"};
+    static const QdOptionsField fields[] = {
+        {"noted", "", 0, nullptr, 0},       {"plain", "", 0, nullptr, 0},  {"full", "", 0, nullptr, 0},
+        {"long note", "", 0, nullptr, 0},   {"below", "", 2, options, 0}, {"past", "", 2, options, 0},
+        {"empty", "", 2, options, 0},
+    };
+    static const QdOptionsPage page = {"edges", "Edges", "", 7, fields, get<EDGES>, set};
+    ASSERT_EQ(QdOptions_Register(1, &page), 1);
+    std::string note(200, 'x');
+    store(EDGES, 0, "5", "max");
+    store(EDGES, 1, "5");
+    store(EDGES, 2, "0123456789abcdefghijklmnopqrstuvwxyz"); // fills all 32 bytes, unterminated
+    store(EDGES, 3, "v", note.c_str());
+    store_choice(EDGES, 4, -1, "n");
+    store_choice(EDGES, 5, 2);
+    store_choice(EDGES, 6, 1);
+    opt_open();
+    act(0);
+    ASSERT_EQ(menu.view, VIEW_PAGE);
+
+    const int T = 86; // seven rows
+    auto value = [&](int row, const std::string &shown) {
+        return Text(shown, 562, T + 82 + 23 * row, RIGHT, 0xFFA3BCD8);
+    };
+    std::vector<std::string> f = frame();
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < f.size(); i++)
+        if (f[i].find(" right ") != std::string::npos)
+            shown.push_back(f[i]);
+    EXPECT_EQ(lines(shown), lines({
+        value(0, "5 (max)"),
+        value(1, "5"),
+        value(2, "0123456789abcdefghijklmnopqrstu"),
+        value(3, "v (" + std::string(95 - 3, 'x')),  // the 96-byte line holds 95 characters
+        value(4, "- (n)"),
+        value(5, "-"),
+        value(6, "second"),
+    }));
+    EXPECT_EQ(gets[EDGES], 7) << "one get a row, every frame";
+
+    // A provider that writes nothing: the zeroed record is its first option,
+    // or an empty text.
+    silent[EDGES] = true;
+    f = frame();
+    EXPECT_EQ(f[9], value(0, "-"));
+    EXPECT_EQ(f[6 + 3 * 5], value(4, "first"));
+}
+
+TEST_F(DrawDetail, EveryFrameReadsTheProviderAgain) {
+    open_advanced(2);
+    store(ADVANCED, 2, "old");
+    EXPECT_EQ(frame()[7], Text("old", 562, 143 + 61, RIGHT, 0xFFA3BCD8));
+    store(ADVANCED, 2, "new");
+    EXPECT_EQ(frame()[7], Text("new", 562, 143 + 61, RIGHT, 0xFFA3BCD8));
+    EXPECT_EQ(gets[ADVANCED], 1 + 2) << "once when opened, once a frame";
+}
+
+// ---- the slider's scale and working value ----
+
+// The ticks and their labels, as "x label" pairs.
+std::vector<std::string> scale() {
+    std::vector<std::string> out;
+    std::vector<sim::Call> calls = sim::calls();
+    for (size_t i = 0; i + 1 < calls.size(); i++) {
+        const sim::Call &c = calls[i];
+        if (c.routine == sim::DRAW_RECT && c.regs.ebx == 1 && c.regs.ecx == 4) {
+            EXPECT_EQ(calls[i + 1].routine, sim::DRAW_TEXT);
+            EXPECT_EQ(calls[i + 1].regs.edx, c.regs.eax) << "label centred on its tick";
+            out.push_back(std::to_string(c.regs.eax) + " " + calls[i + 1].text);
+        }
+    }
+    return out;
+}
+
+TEST_F(DrawDetail, ScaleHasATickAndALabelAtEachBandBoundary) {
+    using Scale = std::vector<std::string>;
+    const QdOptionsBand one[] = {{100, 10, 0}};
+    const QdOptionsBand three[] = {{0.001, 10, 0}, {1, 10, 0}, {12345678, 10, 0}};
+    const QdOptionsBand five[] = {{1, 4, 0}, {2, 4, 0}, {3, 4, 0}, {4, 4, 0}, {5, 4, 0}};
+    const QdOptionsSlider sliders[] = {{0, 1, one}, {-2.5, 3, three}, {0.000123456789, 5, five}};
+    const Scale scales[] = {
+        {"102 0", "546 100"},
+        {"102 -2.5", "250 0.001", "398 1", "546 1.23457e+07"},
+        {"102 0.000123457", "190 1", "279 2", "368 3", "457 4", "546 5"},
+    };
+    for (int i = 0; i < 3; i++) {
+        SetUp();
+        edit_slider(&sliders[i], "1");
+        frame();
+        EXPECT_EQ(scale(), scales[i]);
+    }
+    // The knob of the first boundary of five bands rounds to 191, beside its tick at 190.
+    std::vector<std::string> f = frame();
+    EXPECT_NE(std::find(f.begin(), f.end(), Rect(186, menu.top + 84, 11, 18, 0xFF82F7FF, 0xFF287B9A)), f.end());
+}
+
+TEST_F(DrawDetail, WorkingValueIsShownWithTwelveDigits) {
+    const QdOptionsBand band[] = {{1, 10, 0}, {1e16, 3, 0}};
+    const QdOptionsSlider s = {0, 2, band};
+    edit_slider(&s, "0");
+    auto shown = [] {
+        std::vector<std::string> f = frame();
+        return f[f.size() - 7]; // before the three footer buttons
+    };
+    const int T = menu.top;
+    EXPECT_EQ(shown(), Text("0", 562, T + 61, RIGHT, 0xFFA3BCD8));
+    opt_slider_key(game::KEY_RIGHT);
+    EXPECT_EQ(shown(), Text("0.1 *", 562, T + 61, RIGHT, 0xFFFFDC93));
+    slider.slider_value = 1.0 / 3;
+    EXPECT_EQ(shown(), Text("0.333333333333 *", 562, T + 61, RIGHT, 0xFFFFDC93));
+    slider.slider_value = 2.5e15;
+    EXPECT_EQ(shown(), Text("2.5e+15 *", 562, T + 61, RIGHT, 0xFFFFDC93));
+    slider.slider_value = 9876543210987654.0;
+    EXPECT_EQ(shown(), Text("9.87654321099e+15 *", 562, T + 61, RIGHT, 0xFFFFDC93));
+
+    // "Use fallback" stored: the provider's value is reloaded and shown again.
+    store(EDGES, 0, "0.7");
+    act(2);
+    EXPECT_EQ(shown(), Text("0.7", 562, T + 61, RIGHT, 0xFFA3BCD8));
+}
+
+} // namespace
