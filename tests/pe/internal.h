@@ -29,6 +29,7 @@ struct Module {
 std::vector<Module *> &modules();
 Module *module_by_handle(const void *handle);
 void *export_by_name(const Module *module, const char *name);
+void *linked_export(const Module *module, const char *name); // export_by_name through the export hook
 void *export_by_ordinal(const Module *module, uint32_t ordinal);
 const std::string &executable_path();
 void *executable_handle();

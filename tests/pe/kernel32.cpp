@@ -131,7 +131,7 @@ BOOL WINAPI FreeLibrary(void *module) {
 void *WINAPI GetProcAddress(void *module, const char *name) {
     Module *m = module_by_handle(module);
     if (!m) return set_last_error(ERROR_INVALID_HANDLE), nullptr;
-    void *p = uintptr_t(name) < 0x10000 ? export_by_ordinal(m, uint32_t(uintptr_t(name))) : export_by_name(m, name);
+    void *p = uintptr_t(name) < 0x10000 ? export_by_ordinal(m, uint32_t(uintptr_t(name))) : linked_export(m, name);
     if (!p) set_last_error(ERROR_PROC_NOT_FOUND);
     return p;
 }

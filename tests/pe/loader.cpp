@@ -111,7 +111,7 @@ bool bind_imports(const Image &img, const OptionalHeader32 &opt) {
                 const char *s = img.string(thunk + 2); // behind the 16-bit hint, which is ignored
                 if (!s) return fail(std::string("import name of ") + dll + " runs off the image");
                 name = s;
-                address = from ? export_by_name(from, s) : nullptr;
+                address = from ? linked_export(from, s) : nullptr;
             }
             if (!address) return fail(std::string("unresolved import ") + dll + "!" + name);
             ((uint32_t *)(img.base + d->FirstThunk))[i] = uint32_t(uintptr_t(address));

@@ -39,6 +39,13 @@ void *find_export(const Module *module, const char *name);
 // A loaded module by name or path, as GetModuleHandleA finds it; null if none.
 Module *find_module(const char *name);
 
+// Lets the host see, and replace, what DLL code gets for a named export:
+// GetProcAddress's answer and the address bound to an import by name.
+// `address` is the export itself (null when there is none); the hook's
+// result is handed over instead.  find_export is not affected.  Null: none.
+typedef void *(*ExportHook)(const Module *module, const char *name, void *address);
+void set_export_hook(ExportHook hook);
+
 // A module made of host functions and data, found like a loaded DLL and
 // usable as an import source.  Exported functions must have the calling
 // convention their Windows callers expect (PE_STDCALL or plain cdecl).

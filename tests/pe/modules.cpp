@@ -119,6 +119,17 @@ void *export_by_ordinal(const Module *m, uint32_t ordinal) {
     return m->base + rva;
 }
 
+namespace {
+ExportHook export_hook;
+}
+
+void set_export_hook(ExportHook hook) { export_hook = hook; }
+
+void *linked_export(const Module *m, const char *name) {
+    void *p = export_by_name(m, name);
+    return export_hook ? export_hook(m, name, p) : p;
+}
+
 void *handle(const Module *m) { return m->base; }
 
 void *find_export(const Module *m, const char *name) { return export_by_name(m, name); }
