@@ -1,0 +1,387 @@
+// The simulated game around the menu: what the game itself does with its
+// options page, its keys, its mouse and its modal drawing, which the module
+// relies on but does not contain.  The game's routines (tests/sim) answer
+// from here and print what the module asks of them.
+#include <string.h>
+#include "patches/game.h"
+#include "qdsim.h"
+#include "sim/sim.h"
+
+namespace qdsim {
+
+namespace {
+
+enum ModalKind { MODAL_NONE, MODAL_LIST, MODAL_TEXT };
+ModalKind modal_kind;
+int32_t label_count;  // labels of the open modal
+uint32_t tarvel_item; // index of the appended options item, 0 for none
+bool nav_left_down;   // mouse_nav's own memory of the left button
+uint8_t keep_open;    // the byte whose address a modal callback gets
+
+const uint32_t OPTIONS_PAGE = 2;
+const uint32_t FIRST_ITEM = 40;
+const uint32_t HUD_ITEM = 41;
+
+bool modal_open() { return game::modal_callback() != 0; }
+
+template <typename T> T &field(uint8_t *record, uint32_t offset) { return *reinterpret_cast<T *>(record + offset); }
+
+// The list modal's item under the pointer, from the rectangles in
+// item_rects; -1 for none.  The text-entry modal's own layout is not
+// simulated: nothing is under the pointer there.
+int32_t item_under_pointer() {
+    if (modal_kind != MODAL_LIST || !game::mouse_enabled())
+        return -1;
+    int32_t x = game::mouse_x(), y = game::mouse_y();
+    for (int32_t i = 0; i < label_count && i < 8; i++) {
+        const game::ItemRect &r = game::item_rects()[i];
+        if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
+            return i;
+    }
+    return -1;
+}
+
+std::string label_list(const std::vector<std::string> &labels) {
+    std::string out = "[";
+    for (size_t i = 0; i < labels.size(); i++)
+        out += (i ? "|" : "") + labels[i];
+    return out + "]";
+}
+
+// ---- the game's routines ---------------------------------------------------
+
+uint32_t show_modal(const sim::Call &c) {
+    // The opener has set modal_callback, the selection and its own geometry.
+    modal_kind = MODAL_LIST;
+    label_count = int32_t(c.regs.ebx);
+    event("modal list %s %s selected %d", quote(c.text.c_str()).c_str(), label_list(c.labels).c_str(),
+          int32_t(c.args[1]));
+    return 0;
+}
+
+uint32_t show_text(const sim::Call &c) {
+    modal_kind = MODAL_TEXT;
+    label_count = int32_t(c.regs.ebx);
+    game::modal_selection() = 0; // "Save"
+    game::text_entry_flag() = 1;
+    event("modal text %s %s buffer %s limit %d", quote(c.text.c_str()).c_str(), label_list(c.labels).c_str(),
+          quote(c.buffer.c_str()).c_str(), int32_t(c.args[2]));
+    return 0;
+}
+
+uint32_t modal_select(const sim::Call &c) {
+    event("select %d", int32_t(c.regs.eax));
+    return 0;
+}
+
+uint32_t modal_draw(const sim::Call &) {
+    event("game modal-draw");
+    return 0;
+}
+
+// Left button released over an item: the activation code, as for Enter.
+uint32_t mouse_nav(const sim::Call &) {
+    bool left = game::mouse_buttons() & 1;
+    bool released = nav_left_down && !left;
+    nav_left_down = left;
+    uint32_t code = released && item_under_pointer() >= 0 ? 13 : 0;
+    event("mouse_nav -> %u", code);
+    return code;
+}
+
+uint32_t hit_test(const sim::Call &) { return uint32_t(item_under_pointer()); }
+
+uint32_t draw_rect(const sim::Call &c) {
+    const std::vector<uint32_t> &a = c.args;
+    if (a[0] == a[1] && a[2] == a[3])
+        event("rect %d %d %d %d %s %s", int32_t(c.regs.eax), int32_t(c.regs.edx), int32_t(c.regs.ebx),
+              int32_t(c.regs.ecx), colour(a[0]).c_str(), colour(a[2]).c_str());
+    else // the game takes four colours; the module always gives A, A, B, B
+        event("rect %d %d %d %d %s %s %s %s", int32_t(c.regs.eax), int32_t(c.regs.edx), int32_t(c.regs.ebx),
+              int32_t(c.regs.ecx), colour(a[0]).c_str(), colour(a[1]).c_str(), colour(a[2]).c_str(),
+              colour(a[3]).c_str());
+    return 0;
+}
+
+uint32_t draw_text(const sim::Call &c) {
+    event("text %s %d %d %d %s%s", quote(c.text.c_str()).c_str(), int32_t(c.regs.edx), int32_t(c.regs.ebx),
+          int32_t(c.args[0]), colour(c.args[1]).c_str(), c.regs.ecx ? " (ecx not 0)" : "");
+    return 0;
+}
+
+uint32_t draw_modal_frame(const sim::Call &c) {
+    if (c.regs.eax == game::MODAL_RECT)
+        event("frame-border");
+    else
+        event("frame-border at 0x%x", c.regs.eax);
+    return 0;
+}
+
+uint32_t hover_cue(const sim::Call &c) {
+    if (c.regs.eax == 36 && c.regs.edx == 127)
+        event("hover-cue");
+    else
+        event("hover-cue %d %d", int32_t(c.regs.eax), int32_t(c.regs.edx));
+    return 0;
+}
+
+// ---- calls into the module -------------------------------------------------
+
+// Everything the game calls in the module must keep every register but EAX.
+void check_registers(const sim::Regs &in, const sim::Regs &out) {
+    std::string changed;
+    if (out.ebx != in.ebx) changed += " ebx";
+    if (out.ecx != in.ecx) changed += " ecx";
+    if (out.edx != in.edx) changed += " edx";
+    if (out.esi != in.esi) changed += " esi";
+    if (out.edi != in.edi) changed += " edi";
+    if (out.ebp != in.ebp) changed += " ebp";
+    if (out.esp != sim::call_esp()) changed += " esp";
+    if (!changed.empty())
+        event("registers changed:%s", changed.c_str());
+}
+
+// The open modal's callback with an event: 1 the selection was chosen, 3 the
+// modal was cancelled.  A keep-open byte left nonzero closes the modal.
+void activate(int32_t code) {
+    uint32_t callback = game::modal_callback();
+    sim::Regs in = sim::sample_regs();
+    in.eax = uint32_t(code);
+    in.edx = uint32_t(uintptr_t(&keep_open));
+    keep_open = 1;
+    event("%s(%d) selection %d", code_name(callback).c_str(), code, game::modal_selection());
+    sim::Regs out;
+    {
+        Nest inside;
+        out = sim::call(callback, in);
+        check_registers(in, out);
+    }
+    event("-> %d keep-open %d", int32_t(out.eax), keep_open);
+    if (keep_open) {
+        game::modal_callback() = 0;
+        modal_kind = MODAL_NONE;
+        event("modal closed");
+    }
+}
+
+// The options page's tarvel item gets the key, as the game hands input to
+// the item in focus.
+void item_key(int32_t code) {
+    if (!tarvel_item) {
+        event("no tarvel item takes the key");
+        return;
+    }
+    uint32_t handler = field<uint32_t>(game::menu_item(tarvel_item), game::ITEM_INPUT_HANDLER);
+    sim::Regs in = sim::sample_regs();
+    in.ebx = (in.ebx & 0xffff0000u) | uint16_t(code);
+    event("%s(bx %d)", code_name(handler).c_str(), code);
+    sim::Regs out;
+    {
+        Nest inside;
+        out = sim::call(handler, in);
+        check_registers(in, out);
+    }
+    event("-> %d", int32_t(out.eax));
+}
+
+// A mouse pass of the game's menu handling, and what the game does with the
+// code it gets back.
+void mouse_pass() {
+    sim::Regs out = sim::call(sim::MENU_MOUSE, sim::sample_regs());
+    event("game got %d", int32_t(out.eax));
+    if (out.eax == 13 && modal_open())
+        activate(1);
+}
+
+void build_page_records() {
+    static const char *const page_names[] = {"main", "video", "options"};
+    game::options_page_count() = 3;
+    for (uint32_t p = 0; p < 3; p++) {
+        uint8_t *page = game::options_page(p);
+        memset(page, 0, game::PAGE_SIZE);
+        field<const char *>(page, game::PAGE_NAME) = page_names[p];
+        field<uint16_t>(page, game::PAGE_FIRST_ITEM) = uint16_t(p == OPTIONS_PAGE ? FIRST_ITEM : 10 * p);
+    }
+    // The page's items: a slider-like item, then the "hud" item of type 6.
+    memset(game::menu_item(FIRST_ITEM), 0, game::ITEM_SIZE * 4);
+    uint8_t *music = game::menu_item(FIRST_ITEM);
+    field<uint32_t>(music, game::ITEM_TYPE) = 3;
+    field<uint16_t>(music, game::ITEM_OWNER_PAGE) = OPTIONS_PAGE;
+    field<const char *>(music, game::ITEM_KEY) = "OPT_MUSIC";
+    field<const char *>(music, game::ITEM_LABEL) = "Music";
+    field<const char *>(music, game::ITEM_ID) = "music";
+    uint8_t *hud = game::menu_item(HUD_ITEM);
+    for (uint32_t i = 0; i < game::ITEM_SIZE; i++) // every byte has a value the copy must keep
+        hud[i] = uint8_t(i * 7 + 1);
+    field<uint32_t>(hud, game::ITEM_TYPE) = 6;
+    field<uint16_t>(hud, game::ITEM_OWNER_PAGE) = OPTIONS_PAGE;
+    field<uint16_t>(hud, game::ITEM_SHIFT_A) = 100;
+    field<uint16_t>(hud, game::ITEM_SHIFT_B) = 200;
+    field<uint32_t>(hud, game::ITEM_CLEARED) = 0x5555;
+    field<const char *>(hud, game::ITEM_KEY) = "OPT_HUD";
+    field<uint32_t>(hud, game::ITEM_INPUT_HANDLER) = 0x4a1230;
+    field<const char *>(hud, game::ITEM_LABEL) = "HUD";
+    field<const char *>(hud, game::ITEM_ID) = "hud";
+    field<uint16_t>(hud, game::ITEM_BUMPED) = 7;
+    game::menu_item_last() = HUD_ITEM;
+}
+
+// What the appended item holds, against its source.
+void describe_copy(uint32_t index) {
+    uint8_t *item = game::menu_item(index);
+    uint8_t *hud = game::menu_item(HUD_ITEM);
+    event("item %u: label %s key %s id %s type %u page %u input %s", index,
+          quote(field<const char *>(item, game::ITEM_LABEL)).c_str(),
+          quote(field<const char *>(item, game::ITEM_KEY)).c_str(), quote(field<const char *>(item, game::ITEM_ID)).c_str(),
+          field<uint32_t>(item, game::ITEM_TYPE), field<uint16_t>(item, game::ITEM_OWNER_PAGE),
+          code_name(field<uint32_t>(item, game::ITEM_INPUT_HANDLER)).c_str());
+    event("item %u: 0x0c %u 0x0e %u 0x14 %u 0x6a %u (item %u: %u %u %u %u)", index,
+          field<uint16_t>(item, game::ITEM_SHIFT_A), field<uint16_t>(item, game::ITEM_SHIFT_B),
+          field<uint32_t>(item, game::ITEM_CLEARED), field<uint16_t>(item, game::ITEM_BUMPED), HUD_ITEM,
+          field<uint16_t>(hud, game::ITEM_SHIFT_A), field<uint16_t>(hud, game::ITEM_SHIFT_B),
+          field<uint32_t>(hud, game::ITEM_CLEARED), field<uint16_t>(hud, game::ITEM_BUMPED));
+    static const uint32_t written[][2] = {
+        {game::ITEM_SHIFT_A, 4}, {game::ITEM_SHIFT_B, 4}, {game::ITEM_CLEARED, 4}, {game::ITEM_KEY, 4},
+        {game::ITEM_INPUT_HANDLER, 4}, {game::ITEM_LABEL, 4}, {game::ITEM_ID, 4}, {game::ITEM_BUMPED, 2},
+    };
+    std::string differs;
+    for (uint32_t i = 0; i < game::ITEM_SIZE; i++) {
+        bool skip = false;
+        for (const auto &w : written)
+            skip = skip || (i >= w[0] && i < w[0] + w[1]);
+        if (!skip && item[i] != hud[i]) {
+            char at[16];
+            snprintf(at, sizeof at, " 0x%02x", i);
+            differs += at;
+        }
+    }
+    if (differs.empty())
+        event("item %u: every other byte as item %u", index, HUD_ITEM);
+    else
+        event("item %u: bytes differ from item %u at%s", index, HUD_ITEM, differs.c_str());
+}
+
+} // namespace
+
+void start_game() {
+    sim::reset();
+    sim::on(sim::SHOW_MODAL, show_modal);
+    sim::on(sim::SHOW_TEXT, show_text);
+    sim::on(sim::MODAL_SELECT, modal_select);
+    sim::on(sim::MODAL_DRAW, modal_draw);
+    sim::on(sim::MOUSE_NAV, mouse_nav);
+    sim::on(sim::MODAL_HIT_TEST, hit_test);
+    sim::on(sim::DRAW_RECT, draw_rect);
+    sim::on(sim::DRAW_TEXT, draw_text);
+    sim::on(sim::DRAW_MODAL_FRAME, draw_modal_frame);
+    sim::on(sim::HOVER_CUE, hover_cue);
+}
+
+void build_options_page() {
+    build_page_records();
+    sim::page_to_build() = OPTIONS_PAGE;
+    sim::clear_log();
+    sim::call(sim::PAGE_BUILD, sim::sample_regs());
+    uint32_t resumed = 0;
+    for (const sim::Probe &p : sim::probes())
+        if (p.address == game::APPEND_RESUME)
+            resumed = p.regs.eax;
+    event("page %u \"options\": items %u..%u, build goes on with eax %u", OPTIONS_PAGE, FIRST_ITEM, HUD_ITEM,
+          resumed);
+    uint32_t last = game::menu_item_last();
+    tarvel_item = 0;
+    if (last == HUD_ITEM) {
+        event("no item appended");
+        return;
+    }
+    event("menu_item_last %u", last);
+    describe_copy(last);
+    const char *label = field<const char *>(game::menu_item(last), game::ITEM_LABEL);
+    if (label && strcmp(label, "tarvel") == 0)
+        tarvel_item = last;
+}
+
+void key(int32_t code) {
+    if (!modal_open()) {
+        item_key(code);
+        return;
+    }
+    sim::clear_log();
+    sim::Regs in = sim::sample_regs();
+    in.eax = uint32_t(code);
+    sim::Regs out = sim::call(sim::MODAL_KEY_HANDLER, in);
+    bool ran = false;
+    for (const sim::Probe &p : sim::probes())
+        ran = ran || p.address == game::MODAL_KEY_RESUME;
+    if (!ran) {
+        event("key taken -> %d", int32_t(out.eax));
+        return;
+    }
+    event("key passed");
+    // The game's own handling of its modal's list.
+    int32_t s = game::modal_selection();
+    switch (code) {
+    case 0x4800: // Up
+        game::modal_selection() = s <= 0 ? 0 : s - 1;
+        event("selection %d", game::modal_selection());
+        break;
+    case 0x5000: // Down
+        game::modal_selection() = s < 0 ? 0 : s + 1 < label_count ? s + 1 : label_count - 1;
+        event("selection %d", game::modal_selection());
+        break;
+    case game::KEY_ENTER:
+        activate(1);
+        break;
+    case game::KEY_ESCAPE:
+        activate(3);
+        break;
+    default:
+        break;
+    }
+}
+
+void select(int32_t item) { game::modal_selection() = item; }
+
+void type_text(const std::string &text) { sim::set_entered_text(text); }
+
+void mouse_move(int32_t x, int32_t y) {
+    game::mouse_x() = x;
+    game::mouse_y() = y;
+    mouse_pass();
+}
+
+void mouse_button(bool down) {
+    game::mouse_buttons() = down ? game::mouse_buttons() | 1 : game::mouse_buttons() & ~1;
+    mouse_pass();
+}
+
+void frames(int count) {
+    for (int k = 1; k <= count; k++) {
+        if (!modal_open()) {
+            event("no modal open");
+            return;
+        }
+        event("frame %d", k);
+        Nest inside;
+        sim::call(sim::MODAL_FRAME, sim::sample_regs());
+    }
+}
+
+void print_state() {
+    static const char *const kinds[] = {"none", "list", "text"};
+    if (!modal_open())
+        modal_kind = MODAL_NONE;
+    event("modal %s callback %s selection %d text-entry-flag %d", kinds[modal_kind],
+          code_name(game::modal_callback()).c_str(), game::modal_selection(), game::text_entry_flag());
+    const float *r = game::modal_rect();
+    event("modal_rect top %g left %g bottom %g right %g", r[0], r[1], r[2], r[3]);
+    for (int32_t i = 0; modal_kind == MODAL_LIST && i < label_count && i < 8; i++) {
+        const game::ItemRect &rect = game::item_rects()[i];
+        event("item_rects[%d] y %d x %d width %d height %d", i, rect.y, rect.x, rect.width, rect.height);
+    }
+    event("mouse %d %d buttons %d", game::mouse_x(), game::mouse_y(), game::mouse_buttons());
+}
+
+void set_fade(int32_t alpha) { game::fade_alpha() = alpha; }
+
+} // namespace qdsim

@@ -1,0 +1,222 @@
+// qdsim [--vrx PATH] [--exe PATH] [-L DIR]... SCRIPT
+//
+// Loads the simulated game and tarvel_options.vrx, plays SCRIPT ("-": standard
+// input) line by line and prints the transcript on stdout.  Exit status 0 when
+// the script ran to its end, 1 when a DLL could not be loaded, 2 for a bad
+// script line, 3 when the process crashed.  See README.md.
+#include <errno.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include "loader.h"
+#include "qdsim.h"
+#include "sim/sim.h"
+
+namespace qdsim {
+
+namespace {
+
+std::string script_name = "-";
+int line_number;
+std::vector<std::string> dirs;
+
+void usage() {
+    fprintf(stderr, "usage: qdsim [--vrx PATH] [--exe PATH] [-L DIR]... SCRIPT\n");
+    exit(2);
+}
+
+void crashed(int signal) {
+    fflush(stdout);
+    char message[256];
+    int n = snprintf(message, sizeof message, "%s:%d: crashed with signal %d\n", script_name.c_str(), line_number,
+                     signal);
+    if (write(2, message, n) < 0) {
+    }
+    _exit(3);
+}
+
+std::vector<std::string> words(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+int32_t number(const std::string &text) {
+    char *end;
+    errno = 0;
+    long long v = strtoll(text.c_str(), &end, 0);
+    if (text.empty() || *end || errno || v < INT32_MIN || v > UINT32_MAX)
+        fail(2, "not a number: %s", text.c_str());
+    return int32_t(uint32_t(v));
+}
+
+int32_t key_code(const std::string &name) {
+    static const struct {
+        const char *name;
+        int32_t code;
+    } keys[] = {
+        {"Enter", 13}, {"Escape", 27}, {"Left", 0x4b00}, {"Right", 0x4d00}, {"Up", 0x4800}, {"Down", 0x5000},
+    };
+    for (const auto &k : keys)
+        if (strcasecmp(name.c_str(), k.name) == 0)
+            return k.code;
+    return number(name);
+}
+
+// `type` takes the rest of the line; quotes keep blanks at its ends, and
+// "" is the empty text.  Inside quotes \" and \\ stand for " and \.
+std::string text_argument(const std::string &rest) {
+    if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"')
+        return rest;
+    std::string out;
+    for (size_t i = 1; i + 1 < rest.size(); i++) {
+        if (rest[i] == '\\' && i + 2 < rest.size() && (rest[i + 1] == '"' || rest[i + 1] == '\\'))
+            i++;
+        out += rest[i];
+    }
+    return out;
+}
+
+void expect_args(const std::vector<std::string> &w, size_t low, size_t high, const char *form) {
+    if (w.size() - 1 < low || w.size() - 1 > high)
+        fail(2, "usage: %s", form);
+}
+
+void play(const std::string &raw) {
+    std::string line = raw;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return;
+    line.erase(0, start);
+    echo(line);
+    if (line[0] == '#')
+        return;
+    sim::clear_log(); // the simulated game's record of calls, unused here
+    std::vector<std::string> w = words(line);
+    const std::string &c = w[0];
+    if (c == "load") {
+        expect_args(w, 1, 1, "load PATH");
+        load_provider(w[1]);
+    } else if (c == "call") {
+        expect_args(w, 2, 2, "call DLL EXPORT");
+        call_export(w[1], w[2]);
+    } else if (c == "apply") {
+        expect_args(w, 0, 0, "apply");
+        apply();
+    } else if (c == "proxy") {
+        expect_args(w, 3, 3, "proxy NAME ABI RESULT");
+        add_proxy(w[1], number(w[2]), number(w[3]));
+    } else if (c == "options") {
+        expect_args(w, 0, 0, "options");
+        build_options_page();
+    } else if (c == "key") {
+        expect_args(w, 1, 1, "key Enter|Escape|Left|Right|Up|Down|NUMBER");
+        key(key_code(w[1]));
+    } else if (c == "select") {
+        expect_args(w, 1, 1, "select N");
+        select(number(w[1]));
+    } else if (c == "type") {
+        size_t at = line.find_first_of(" \t");
+        type_text(at == std::string::npos ? "" : text_argument(line.substr(line.find_first_not_of(" \t", at))));
+    } else if (c == "mouse") {
+        expect_args(w, 2, 2, "mouse X Y");
+        mouse_move(number(w[1]), number(w[2]));
+    } else if (c == "press" || c == "release") {
+        expect_args(w, 0, 0, c == "press" ? "press" : "release");
+        mouse_button(c == "press");
+    } else if (c == "frame") {
+        expect_args(w, 0, 1, "frame [N]");
+        int n = w.size() > 1 ? number(w[1]) : 1;
+        if (n < 1 || n > 1000)
+            fail(2, "frame count out of range: %d", n);
+        frames(n);
+    } else if (c == "state") {
+        expect_args(w, 0, 0, "state");
+        print_state();
+    } else if (c == "fade") {
+        expect_args(w, 1, 1, "fade ALPHA");
+        set_fade(number(w[1]));
+    } else {
+        fail(2, "unknown command: %s", c.c_str());
+    }
+}
+
+} // namespace
+
+void fail(int status, const char *format, ...) {
+    fflush(stdout);
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    fprintf(stderr, "%s:%d: %s\n", script_name.c_str(), line_number, message);
+    exit(status);
+}
+
+std::vector<std::string> &library_dirs() { return dirs; }
+
+} // namespace qdsim
+
+int main(int argc, char **argv) {
+    using namespace qdsim;
+    std::string vrx = QD_VRX_PATH, exe;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1]; i += 2) {
+        if (i + 1 >= argc)
+            usage();
+        if (strcmp(argv[i], "--vrx") == 0)
+            vrx = argv[i + 1];
+        else if (strcmp(argv[i], "--exe") == 0)
+            exe = argv[i + 1];
+        else if (strcmp(argv[i], "-L") == 0)
+            dirs.push_back(argv[i + 1]);
+        else
+            usage();
+    }
+    if (i + 1 != argc)
+        usage();
+    script_name = argv[i];
+
+    std::ifstream file;
+    std::istream *in = &std::cin;
+    if (script_name != "-") {
+        file.open(script_name);
+        if (!file) {
+            fprintf(stderr, "qdsim: cannot read %s\n", script_name.c_str());
+            return 2;
+        }
+        in = &file;
+    }
+    signal(SIGSEGV, crashed);
+    signal(SIGBUS, crashed);
+    signal(SIGILL, crashed);
+    signal(SIGFPE, crashed);
+
+    start_game();
+    if (!exe.empty())
+        pe::set_executable(exe, (void *)0x400000);
+    std::string error;
+    if (!load_module(vrx, error)) {
+        fprintf(stderr, "qdsim: %s\n", error.c_str());
+        return 1;
+    }
+    install_registration_shims();
+    for (std::string line; std::getline(*in, line);) {
+        line_number++;
+        play(line);
+        fflush(stdout);
+    }
+    return 0;
+}
