@@ -22,3 +22,8 @@ add_custom_target(vrx ALL DEPENDS ${QD_VRX})
 if(EXISTS ${CMAKE_SOURCE_DIR}/examples/CMakeLists.txt)
   add_subdirectory(examples)
 endif()
+
+# The end-to-end tests' own provider DLL.
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
+  add_subdirectory(tests/e2e)
+endif()

@@ -1,0 +1,20 @@
+#!/bin/sh
+# run.sh EMULATOR QDSIM SCRIPT [QDSIM OPTIONS...]: plays SCRIPT through qdsim
+# (under EMULATOR unless it is empty) and compares the transcript with the
+# .expected file beside it; on a difference prints it and fails.
+emulator=$1 qdsim=$2 script=$3
+shift 3
+expected=${script%.qds}.expected
+out=$(mktemp) || exit 1
+trap 'rm -f "$out"' EXIT
+$emulator "$qdsim" "$@" "$script" >"$out"
+status=$?
+if [ $status -ne 0 ]; then
+  echo "qdsim exited with status $status; transcript so far:"
+  cat "$out"
+  exit 1
+fi
+if ! diff -u "$expected" "$out"; then
+  echo "transcript differs from $expected (- expected, + got)"
+  exit 1
+fi
