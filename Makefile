@@ -1,6 +1,7 @@
 # `make` installs what is missing and builds build/tarvel_options.vrx;
 # `make check` also builds the 32-bit Linux tests and runs them.
-# QD_SIGNATURE_FILE=path makes the build sign with that 256-byte block.
+# `make QD_SIGNATURE_FILE=path` signs with that 256-byte block (kept for later
+# builds; `make QD_SIGNATURE_FILE=` goes back to the zero block).
 
 MODULE_DIR := build/module
 TEST_DIR   := build/tests
@@ -15,9 +16,12 @@ deps:
 
 $(MODULE_DIR)/CMakeCache.txt: | deps
 	@cmake -S . -B $(MODULE_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DQD_SIGNATURE_FILE="$(QD_SIGNATURE_FILE)" --log-level=WARNING >/dev/null
+	  -DCMAKE_BUILD_TYPE=Release --log-level=WARNING >/dev/null
 
 module: deps $(MODULE_DIR)/CMakeCache.txt
+ifneq ($(origin QD_SIGNATURE_FILE),undefined)
+	@cmake -S . -B $(MODULE_DIR) -DQD_SIGNATURE_FILE="$(if $(QD_SIGNATURE_FILE),$(abspath $(QD_SIGNATURE_FILE)))" --log-level=WARNING >/dev/null
+endif
 	@cmake --build $(MODULE_DIR) -j $(JOBS) -- --no-print-directory -s
 
 $(TEST_DIR)/CMakeCache.txt: | deps

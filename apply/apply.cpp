@@ -1,8 +1,68 @@
-// placeholder until the apply driver lands
-#include "apply/loader_abi.h"
-extern "C" {
-QdManifest qd_manifest_data;
-extern const uint32_t qd_def_count = 0;
-extern const QdPatchDef *const qd_def_table = nullptr;
-int QD_LOADER_CDECL Qd_Apply(const QdApplyContext *) { return 0; }
+// Qd_Apply: the module's definitions turned into patch bytes for the loader's
+// write callback, one after another, stopping at the first that fails.
+#include "apply/apply.h"
+
+enum { MAX_PATCH = 64 };
+
+// Kind 3: the payload bytes as they stand; any length.
+static int apply_raw(const QdApplyContext *ctx, const QdPatchDef *def) {
+    if (def->expected && !qdsdk_hex_match(site_of(ctx, def), def->length, def->expected)) {
+        ctx->log("def %s: expected mismatch @ RVA 0x%X", def_label(def), def->rva);
+        return 0;
+    }
+    return ctx->write(def->rva, def->payload, def->length, def->name) != 0;
+}
+
+// Kinds 1, 2, 5, 6 and everything treated as 2: a rel32 call or jump padded
+// with nops.
+static int apply_branch(const QdApplyContext *ctx, const QdPatchDef *def) {
+    if (def->length - 5 > MAX_PATCH - 5) return 0;
+    if (def->expected && !qdsdk_hex_match(site_of(ctx, def), def->length, def->expected)) {
+        ctx->log("def %s: expected mismatch @ RVA 0x%X", def_label(def), def->rva);
+        return 0;
+    }
+    uint32_t end = ctx->image_base + def->rva + 5;
+    uint32_t dest = def->target;
+    if (def->kind == 5 || def->kind == 6) {
+        if (!ctx->pool) {
+            ctx->log("def %s: pool target but no pool allocated", def_label(def));
+            return 0;
+        }
+        dest = ctx->pool + def->target;
+    }
+    // Both ends as plain unsigned addresses: a destination only reachable by
+    // wrapping around the 4 GiB address space is out of range.
+    int64_t distance = (int64_t)dest - (int64_t)end;
+    if (distance < -(int64_t)0x80000000 || distance > 0x7FFFFFFF) {
+        ctx->log("def %s: rel32 unreachable", def_label(def));
+        return 0;
+    }
+    uint8_t bytes[MAX_PATCH];
+    uint32_t rel = (uint32_t)distance;
+    bytes[0] = (def->kind == 1 || def->kind == 5) ? 0xE8 : 0xE9;
+    for (int i = 0; i < 4; i++) bytes[1 + i] = (uint8_t)(rel >> (8 * i));
+    for (uint32_t i = 5; i < def->length; i++) bytes[i] = 0x90;
+    return ctx->write(def->rva, bytes, def->length, def->name) != 0;
+}
+
+int apply_defs(const QdApplyContext *ctx, const QdPatchDef *defs, uint32_t count) {
+    if (!ctx || ctx->version != 2) return 0;
+    for (uint32_t i = 0; i < count; i++) {
+        const QdPatchDef *def = &defs[i];
+        int ok;
+        switch (def->kind) {
+        case 4: ok = 1; break;
+        case 3: ok = apply_raw(ctx, def); break;
+        case 7:
+        case 8: ok = apply_shared(ctx, def); break;
+        default: ok = apply_branch(ctx, def); break;
+        }
+        // Earlier definitions stay written: the loader owns undoing, if any.
+        if (!ok) return 0;
+    }
+    return 1;
+}
+
+extern "C" int QD_LOADER_CDECL Qd_Apply(const QdApplyContext *context) {
+    return apply_defs(context, qd_def_table, qd_def_count);
 }

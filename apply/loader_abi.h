@@ -60,3 +60,7 @@ struct QdManifest {
 static_assert(sizeof(QdManifest) == 64 && offsetof(QdManifest, pattern) == 20 &&
                   offsetof(QdManifest, zero) == 28 && offsetof(QdManifest, title) == 60,
               "QdManifest layout");
+
+// The shared-hook registry a proxy module may export.
+typedef int(QD_LOADER_CDECL *QdSharedHookAbiFn)(void);
+typedef int(QD_LOADER_CDECL *QdRegisterSharedHookFn)(const QdPatchDef *def);

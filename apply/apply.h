@@ -1,0 +1,30 @@
+// The apply engine: the pattern matcher, the driver behind Qd_Apply and the
+// shared-hook step it hands kinds 7 and 8 to.
+#pragma once
+#include <stdint.h>
+#include "apply/loader_abi.h"
+
+extern "C" {
+extern QdManifest qd_manifest_data;
+extern const uint32_t qd_def_count;
+extern const QdPatchDef *const qd_def_table;
+
+int QD_LOADER_CDECL Qd_Apply(const QdApplyContext *context);
+
+// Value of one hex digit of either case, -1 for any other character.
+int qd_hexv_(int c);
+// 1 when the first `length` bytes at `memory` match the pattern text.
+int qdsdk_hex_match(const void *memory, uint32_t length, const char *pattern);
+}
+
+// The driver over any table; Qd_Apply runs it over the module's own.
+int apply_defs(const QdApplyContext *context, const QdPatchDef *defs, uint32_t count);
+// Kinds 7 and 8: offered to a proxy module's registry, else installed here.
+int apply_shared(const QdApplyContext *context, const QdPatchDef *def);
+
+// A definition's name as the log lines show it.
+inline const char *def_label(const QdPatchDef *def) { return def->name ? def->name : "?"; }
+
+inline const uint8_t *site_of(const QdApplyContext *context, const QdPatchDef *def) {
+    return (const uint8_t *)(uintptr_t)(uint32_t)(context->image_base + def->rva);
+}

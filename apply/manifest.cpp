@@ -1,0 +1,19 @@
+// The manifest the loader reads from the module's exports.
+#include "apply/apply.h"
+
+// One text for both name words: the loader may compare the pointers.
+static const char module_name[] = "tarvel_options";
+
+extern "C" {
+QdManifest qd_manifest_data = {
+    2,
+    module_name,
+    module_name,
+    "1.4.1",
+    80,
+    "cc eb fd 90 90 90 90",
+    4096,
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    "Quenmor / tarvel settings menu",
+};
+}

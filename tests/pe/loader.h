@@ -1,0 +1,62 @@
+// A loader of 32-bit PE DLLs for the 32-bit Linux test process: maps a DLL,
+// relocates it, binds its imports to stand-ins of KERNEL32.dll and msvcrt.dll
+// (or to other loaded modules), gives the thread a Windows TEB through FS and
+// runs the DLL's TLS callbacks and entry point.  Loaded DLLs and modules made
+// of host functions are found by the GetModuleHandleA and GetProcAddress
+// stand-ins, so DLLs can find each other as they would on Windows.
+//
+// Everything here is process-wide and meant for one thread: the TEB is
+// installed on the thread that loads the first DLL, and DLL code must run on
+// that thread.  Mapped memory is readable, writable and executable throughout.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+#define PE_STDCALL __attribute__((stdcall))
+
+namespace pe {
+
+struct Module;
+
+// Loads the DLL in `file`.  `module_path` is the path the module answers to
+// (GetModuleFileNameA, GetModuleHandleA with a full path; its last component
+// is the module's name); empty means `file` itself.  Returns null on failure,
+// with the reason in error(), e.g. "unresolved import KERNEL32.dll!Foo".
+Module *load(const std::string &file, const std::string &module_path = "");
+// The same for a file image already in memory.
+Module *load_image(const void *bytes, size_t size, const std::string &module_path);
+// Runs the DLL's detach notifications and unmaps it; also removes a host
+// module.  The executable and the built-in stand-ins stay.
+void unload(Module *module);
+const std::string &error();
+
+// The module's handle (HMODULE): the image base of a DLL.
+void *handle(const Module *module);
+// An export of a loaded DLL or a host module, by name; null when there is none.
+void *find_export(const Module *module, const char *name);
+// A loaded module by name or path, as GetModuleHandleA finds it; null if none.
+Module *find_module(const char *name);
+
+// A module made of host functions and data, found like a loaded DLL and
+// usable as an import source.  Exported functions must have the calling
+// convention their Windows callers expect (PE_STDCALL or plain cdecl).
+struct Export {
+    const char *name;
+    const void *address;
+};
+Module *add_module(const std::string &path, const std::vector<Export> &exports);
+
+// What GetModuleFileNameA(NULL) and GetModuleHandleA(NULL) answer.
+// Default: "C:\\Game\\game.exe" and 0x400000.
+void set_executable(const std::string &path, void *handle);
+
+// The thread's TEB (installed by the first load); null before.
+void *teb();
+bool install_teb();
+
+// Blocks of VirtualAlloc not yet released with VirtualFree.
+size_t virtual_blocks();
+
+} // namespace pe

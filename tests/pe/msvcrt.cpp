@@ -1,0 +1,256 @@
+// Stand-ins of msvcrt.dll: the C runtime as mingw-built DLLs import it, with
+// msvcrt's own record layouts (FILE, struct lconv) and data exports.
+#include <ctype.h>
+#include <errno.h>
+#include <limits.h>
+#include <pthread.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include "internal.h"
+
+namespace pe {
+
+namespace {
+
+// ---- data exports
+
+int ms_errno;
+int mb_cur_max = 1; // __mb_cur_max: single-byte code page
+
+// msvcrt's FILE; _iob[0..2] are stdin, stdout and stderr.
+struct MsFile {
+    char *ptr;
+    int cnt;
+    char *base;
+    int flag;
+    int file;
+    int charbuf;
+    int bufsiz;
+    char *tmpfname;
+};
+static_assert(sizeof(MsFile) == 32, "msvcrt FILE");
+MsFile iob[20] = {{}, {nullptr, 0, nullptr, 0, 1, 0, 0, nullptr}, {nullptr, 0, nullptr, 0, 2, 0, 0, nullptr}};
+
+// Output reaches the process's stdout and stderr; stdin and other streams
+// cannot be written.
+FILE *stream(MsFile *f) {
+    if (f == &iob[1]) return stdout;
+    if (f == &iob[2]) return stderr;
+    ms_errno = EBADF;
+    return nullptr;
+}
+
+int *CRTAPI _errno() { return &ms_errno; }
+int *CRTAPI __p___mb_cur_max() { return &mb_cur_max; }
+int CRTAPI ___mb_cur_max_func() { return mb_cur_max; }
+MsFile *CRTAPI __iob_func() { return iob; }
+
+// ---- start-up and termination
+
+typedef void(CRTAPI *InitFn)(void);
+typedef int(CRTAPI *InitFnE)(void);
+
+void CRTAPI _initterm(InitFn *begin, InitFn *end) {
+    for (; begin < end; ++begin)
+        if (*begin) (*begin)();
+}
+int CRTAPI _initterm_e(InitFnE *begin, InitFnE *end) {
+    for (; begin < end; ++begin)
+        if (*begin)
+            if (int r = (*begin)()) return r;
+    return 0;
+}
+void CRTAPI _amsg_exit(int code) {
+    fprintf(stderr, "runtime error R60%02d\n", code);
+    _exit(255);
+}
+void CRTAPI abort_() { ::abort(); }
+
+// msvcrt's internal locks (_lock(n) / _unlock(n)), recursive like msvcrt's.
+pthread_mutex_t *crt_lock(int n) {
+    static pthread_mutex_t locks[64];
+    static bool ready;
+    if (!ready) {
+        pthread_mutexattr_t a;
+        pthread_mutexattr_init(&a);
+        pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
+        for (pthread_mutex_t &m : locks) pthread_mutex_init(&m, &a);
+        ready = true;
+    }
+    return &locks[unsigned(n) % 64];
+}
+void CRTAPI _lock(int n) { pthread_mutex_lock(crt_lock(n)); }
+void CRTAPI _unlock(int n) { pthread_mutex_unlock(crt_lock(n)); }
+
+// ---- memory
+
+void *CRTAPI malloc_(size_t n) { return ::malloc(n); }
+void *CRTAPI calloc_(size_t n, size_t size) { return ::calloc(n, size); }
+void *CRTAPI realloc_(void *p, size_t n) { return ::realloc(p, n); }
+void CRTAPI free_(void *p) { ::free(p); }
+void *CRTAPI memcpy_(void *d, const void *s, size_t n) { return ::memcpy(d, s, n); }
+void *CRTAPI memmove_(void *d, const void *s, size_t n) { return ::memmove(d, s, n); }
+void *CRTAPI memset_(void *d, int c, size_t n) { return ::memset(d, c, n); }
+int CRTAPI memcmp_(const void *a, const void *b, size_t n) { return ::memcmp(a, b, n); }
+const void *CRTAPI memchr_(const void *s, int c, size_t n) { return ::memchr(s, c, n); }
+
+// ---- strings
+
+size_t CRTAPI strlen_(const char *s) { return ::strlen(s); }
+size_t CRTAPI strnlen_(const char *s, size_t n) { return ::strnlen(s, n); }
+int CRTAPI strcmp_(const char *a, const char *b) { return ::strcmp(a, b); }
+int CRTAPI strncmp_(const char *a, const char *b, size_t n) { return ::strncmp(a, b, n); }
+char *CRTAPI strcpy_(char *d, const char *s) { return ::strcpy(d, s); }
+char *CRTAPI strncpy_(char *d, const char *s, size_t n) { return ::strncpy(d, s, n); }
+char *CRTAPI strcat_(char *d, const char *s) { return ::strcat(d, s); }
+char *CRTAPI strncat_(char *d, const char *s, size_t n) { return ::strncat(d, s, n); }
+const char *CRTAPI strchr_(const char *s, int c) { return ::strchr(s, c); }
+const char *CRTAPI strrchr_(const char *s, int c) { return ::strrchr(s, c); }
+const char *CRTAPI strstr_(const char *s, const char *t) { return ::strstr(s, t); }
+size_t CRTAPI strspn_(const char *s, const char *set) { return ::strspn(s, set); }
+size_t CRTAPI strcspn_(const char *s, const char *set) { return ::strcspn(s, set); }
+const char *CRTAPI strpbrk_(const char *s, const char *set) { return ::strpbrk(s, set); }
+char *CRTAPI _strdup(const char *s) { return ::strdup(s); }
+
+// msvcrt compares the bytes after folding ASCII upper case to lower case.
+int lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+int CRTAPI _strnicmp(const char *a, const char *b, size_t n) {
+    for (; n; --n, ++a, ++b) {
+        int x = lower((unsigned char)*a), y = lower((unsigned char)*b);
+        if (x != y || !x) return x - y;
+    }
+    return 0;
+}
+int CRTAPI _stricmp(const char *a, const char *b) { return _strnicmp(a, b, size_t(-1)); }
+
+size_t CRTAPI wcslen_(const uint16_t *s) {
+    size_t n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+// ---- character classes of the "C" locale
+
+int CRTAPI isalpha_(int c) { return ::isalpha(c); }
+int CRTAPI isdigit_(int c) { return ::isdigit(c); }
+int CRTAPI isalnum_(int c) { return ::isalnum(c); }
+int CRTAPI isspace_(int c) { return ::isspace(c); }
+int CRTAPI isupper_(int c) { return ::isupper(c); }
+int CRTAPI islower_(int c) { return ::islower(c); }
+int CRTAPI isxdigit_(int c) { return ::isxdigit(c); }
+int CRTAPI isprint_(int c) { return ::isprint(c); }
+int CRTAPI toupper_(int c) { return ::toupper(c); }
+int CRTAPI tolower_(int c) { return ::tolower(c); }
+
+// ---- numbers; errno is msvcrt's own (ERANGE is 34 on both)
+
+template <class F> auto with_errno(F f) {
+    errno = 0;
+    auto r = f();
+    if (errno) ms_errno = errno;
+    return r;
+}
+double CRTAPI strtod_(const char *s, char **end) { return with_errno([&] { return ::strtod(s, end); }); }
+double CRTAPI atof_(const char *s) { return ::strtod(s, nullptr); }
+long CRTAPI strtol_(const char *s, char **end, int base) { return with_errno([&] { return ::strtol(s, end, base); }); }
+unsigned long CRTAPI strtoul_(const char *s, char **end, int base) {
+    return with_errno([&] { return ::strtoul(s, end, base); });
+}
+int CRTAPI atoi_(const char *s) { return ::atoi(s); }
+long CRTAPI atol_(const char *s) { return ::atol(s); }
+
+typedef int(CRTAPI *CompareFn)(const void *, const void *);
+void CRTAPI qsort_(void *base, size_t n, size_t size, CompareFn cmp) { ::qsort(base, n, size, cmp); }
+
+// ---- locale: always "C"
+
+struct MsLconv {
+    const char *decimal_point, *thousands_sep, *grouping, *int_curr_symbol, *currency_symbol;
+    const char *mon_decimal_point, *mon_thousands_sep, *mon_grouping, *positive_sign, *negative_sign;
+    char int_frac_digits, frac_digits, p_cs_precedes, p_sep_by_space, n_cs_precedes, n_sep_by_space;
+    char p_sign_posn, n_sign_posn;
+};
+static_assert(sizeof(MsLconv) == 48, "msvcrt struct lconv");
+MsLconv c_lconv = {".", "", "", "", "", "", "", "", "", "", CHAR_MAX, CHAR_MAX, CHAR_MAX, CHAR_MAX,
+                   CHAR_MAX, CHAR_MAX, CHAR_MAX, CHAR_MAX};
+
+MsLconv *CRTAPI localeconv_() { return &c_lconv; }
+// Asked for the current locale, or to set "C" (or the user's default, ""),
+// it answers "C"; any other locale is not available.
+const char *CRTAPI setlocale_(int, const char *locale) {
+    return !locale || !*locale || strcmp(locale, "C") == 0 ? "C" : nullptr;
+}
+const char *CRTAPI strerror_(int code) { return ::strerror(code); }
+
+// ---- output
+
+size_t CRTAPI fwrite_(const void *p, size_t size, size_t n, MsFile *f) {
+    FILE *s = stream(f);
+    return s ? ::fwrite(p, size, n, s) : 0;
+}
+int CRTAPI fputc_(int c, MsFile *f) {
+    FILE *s = stream(f);
+    return s ? ::fputc(c, s) : EOF;
+}
+int CRTAPI fputs_(const char *text, MsFile *f) {
+    FILE *s = stream(f);
+    return s ? ::fputs(text, s) : EOF;
+}
+int CRTAPI fflush_(MsFile *f) {
+    FILE *s = f ? stream(f) : nullptr;
+    return f && !s ? EOF : ::fflush(s);
+}
+// On i386 a va_list is a pointer to the arguments on both systems.
+int CRTAPI vfprintf_(MsFile *f, const char *format, va_list args) {
+    FILE *s = stream(f);
+    return s ? ::vfprintf(s, format, args) : -1;
+}
+int CRTAPI fprintf_(MsFile *f, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    int r = vfprintf_(f, format, args);
+    va_end(args);
+    return r;
+}
+// msvcrt's _vsnprintf: a text of exactly `size` characters fills the buffer
+// without a terminator; a longer one is cut there and gives -1.
+int CRTAPI _vsnprintf(char *buffer, size_t size, const char *format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    int n = ::vsnprintf(nullptr, 0, format, args);
+    if (n >= 0) {
+        std::vector<char> text(size_t(n) + 1);
+        ::vsnprintf(text.data(), text.size(), format, again);
+        memcpy(buffer, text.data(), size_t(n) < size ? size_t(n) + 1 : size);
+    }
+    va_end(again);
+    return n >= 0 && size_t(n) <= size ? n : -1;
+}
+
+} // namespace
+
+#define E(name) {#name, (const void *)&name}
+#define E_(name) {#name, (const void *)&name##_}
+
+std::vector<Export> msvcrt_exports() {
+    return {
+        {"_iob", iob}, {"__mb_cur_max", &mb_cur_max},
+        E(_errno), E(__p___mb_cur_max), E(___mb_cur_max_func), E(__iob_func),
+        E(_initterm), E(_initterm_e), E(_amsg_exit), E_(abort), E(_lock), E(_unlock),
+        E_(malloc), E_(calloc), E_(realloc), E_(free),
+        E_(memcpy), E_(memmove), E_(memset), E_(memcmp), E_(memchr),
+        E_(strlen), E_(strnlen), E_(strcmp), E_(strncmp), E_(strcpy), E_(strncpy), E_(strcat), E_(strncat),
+        E_(strchr), E_(strrchr), E_(strstr), E_(strspn), E_(strcspn), E_(strpbrk), E(_strdup),
+        E(_stricmp), E(_strnicmp), E_(wcslen),
+        E_(isalpha), E_(isdigit), E_(isalnum), E_(isspace), E_(isupper), E_(islower), E_(isxdigit),
+        E_(isprint), E_(toupper), E_(tolower),
+        E_(strtod), E_(atof), E_(strtol), E_(strtoul), E_(atoi), E_(atol), E_(qsort),
+        E_(localeconv), E_(setlocale), E_(strerror),
+        E_(fwrite), E_(fputc), E_(fputs), E_(fflush), E_(vfprintf), E_(fprintf), E(_vsnprintf),
+    };
+}
+
+} // namespace pe

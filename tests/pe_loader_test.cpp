@@ -1,0 +1,337 @@
+// The PE loader: a hand-made DLL whose own code reports what the loader did
+// (base relocations, import binding, TLS callbacks, the entry point and the
+// TEB it saw through FS), then the built DLLs themselves.
+#include <gtest/gtest.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <string>
+#include <vector>
+#include "loader.h"
+#include "pe_format.h"
+#include "qd_options.h"
+
+namespace {
+
+// ---- a minimal DLL, built byte by byte
+
+// What the fixture's code records, at the start of its only section.
+struct Seen {
+    uint32_t module;             // the entry point's first argument
+    uint32_t reason;             // its second
+    uint32_t teb;                // fs:[0x18] as the entry point read it
+    uint32_t entry_calls;
+    uint32_t tls_calls;
+    uint32_t tls_reason;
+    uint32_t entry_calls_at_tls; // entry_calls when the TLS callback ran
+};
+
+const uint32_t FIXTURE_BASE = 0x5a000000, SECTION = 0x1000;
+// Section offsets of the fixture's parts.
+enum : uint32_t {
+    SEEN = 0x000, TLS_TEMPLATE = 0x040, TLS_INDEX = 0x048, TLS_CALLBACKS = 0x04c, TLS_DIR = 0x060,
+    CODE = 0x100, IMPORTS = 0x200, EXPORTS = 0x300, RELOCS = 0x400, SECTION_SIZE = 0x600,
+};
+
+struct FixtureOptions {
+    std::string dll = "KERNEL32.dll";
+    std::string function = "GetCurrentProcessId";
+    uint32_t ordinal = 0;      // nonzero: import by this ordinal instead
+    uint32_t entry_result = 1; // what the entry point returns
+};
+
+struct Builder {
+    std::vector<uint8_t> s = std::vector<uint8_t>(SECTION_SIZE);
+    std::vector<uint32_t> relocs; // section offsets of absolute addresses
+    uint32_t at = 0;
+
+    static uint32_t rva(uint32_t off) { return SECTION + off; }
+    void put(std::initializer_list<uint8_t> bytes) {
+        for (uint8_t b : bytes) s[at++] = b;
+    }
+    void word(uint32_t v) {
+        memcpy(&s[at], &v, 4);
+        at += 4;
+    }
+    void address(uint32_t off) { // an absolute address of a section offset, relocated
+        relocs.push_back(at);
+        word(FIXTURE_BASE + rva(off));
+    }
+    void text(uint32_t off, const std::string &t) { memcpy(&s[off], t.c_str(), t.size() + 1); }
+};
+
+std::vector<uint8_t> build_fixture(const FixtureOptions &opt) {
+    Builder b;
+    // Entry point: record module, reason and the TEB, count the call.
+    b.at = CODE;
+    b.put({0x8b, 0x44, 0x24, 0x04, 0xa3}); // mov eax,[esp+4]; mov [seen.module],eax
+    b.address(SEEN + offsetof(Seen, module));
+    b.put({0x8b, 0x44, 0x24, 0x08, 0xa3}); // mov eax,[esp+8]; mov [seen.reason],eax
+    b.address(SEEN + offsetof(Seen, reason));
+    b.put({0x64, 0xa1, 0x18, 0, 0, 0, 0xa3}); // mov eax,fs:[0x18]; mov [seen.teb],eax
+    b.address(SEEN + offsetof(Seen, teb));
+    b.put({0xff, 0x05}); // inc dword [seen.entry_calls]
+    b.address(SEEN + offsetof(Seen, entry_calls));
+    b.put({0xb8}); // mov eax,entry_result; ret 12
+    b.word(opt.entry_result);
+    b.put({0xc2, 0x0c, 0x00});
+    uint32_t entry = CODE;
+    // TLS callback: count, record the reason and how often the entry point ran.
+    uint32_t tls_callback = b.at;
+    b.put({0xff, 0x05});
+    b.address(SEEN + offsetof(Seen, tls_calls));
+    b.put({0x8b, 0x44, 0x24, 0x08, 0xa3});
+    b.address(SEEN + offsetof(Seen, tls_reason));
+    b.put({0xa1});
+    b.address(SEEN + offsetof(Seen, entry_calls));
+    b.put({0xa3});
+    b.address(SEEN + offsetof(Seen, entry_calls_at_tls));
+    b.put({0xc2, 0x0c, 0x00});
+    // fixture_seen(): the address of Seen.  fixture_import(): the import, called.
+    uint32_t fn_seen = b.at;
+    b.put({0xb8});
+    b.address(SEEN);
+    b.put({0xc3});
+    uint32_t fn_import = b.at;
+    b.put({0xff, 0x25}); // jmp [iat]
+    b.address(IMPORTS + 0x50);
+
+    // TLS: 4 bytes of template, 8 of zero fill, one callback.
+    b.text(TLS_TEMPLATE, "TLS");
+    b.at = TLS_CALLBACKS;
+    b.address(tls_callback);
+    b.at = TLS_DIR;
+    b.address(TLS_TEMPLATE);
+    b.address(TLS_TEMPLATE + 4);
+    b.address(TLS_INDEX);
+    b.address(TLS_CALLBACKS);
+    b.word(8);
+
+    // Imports: one descriptor, then the null one; lookup table at +0x40,
+    // address table at +0x50, DLL name at +0x60, hint and name at +0x80.
+    b.at = IMPORTS;
+    for (uint32_t v : {b.rva(IMPORTS + 0x40), 0u, 0u, b.rva(IMPORTS + 0x60), b.rva(IMPORTS + 0x50)}) b.word(v);
+    uint32_t thunk = opt.ordinal ? pe::IMPORT_BY_ORDINAL | opt.ordinal : b.rva(IMPORTS + 0x80);
+    b.at = IMPORTS + 0x40;
+    b.word(thunk);
+    b.at = IMPORTS + 0x50;
+    b.word(thunk);
+    b.text(IMPORTS + 0x60, opt.dll);
+    b.text(IMPORTS + 0x82, opt.function);
+
+    // Exports: fixture_import and fixture_seen, in name order.
+    b.at = EXPORTS;
+    for (uint32_t v : {0u, 0u, 0u, b.rva(EXPORTS + 0x50), 1u, 2u, 2u, b.rva(EXPORTS + 0x30), b.rva(EXPORTS + 0x38),
+                       b.rva(EXPORTS + 0x40)})
+        b.word(v);
+    b.at = EXPORTS + 0x30;
+    b.word(b.rva(fn_import));
+    b.word(b.rva(fn_seen));
+    b.word(b.rva(EXPORTS + 0x60));
+    b.word(b.rva(EXPORTS + 0x70));
+    b.put({0, 0, 1, 0});
+    b.text(EXPORTS + 0x50, "fixture.dll");
+    b.text(EXPORTS + 0x60, "fixture_import");
+    b.text(EXPORTS + 0x70, "fixture_seen");
+
+    // Base relocations: one block for the section's page.
+    b.at = RELOCS;
+    uint32_t count = uint32_t(b.relocs.size() + (b.relocs.size() & 1));
+    b.word(b.rva(0));
+    b.word(8 + 2 * count);
+    for (uint32_t r : b.relocs) b.put({uint8_t(r), uint8_t(pe::REL_BASED_HIGHLOW << 4 | r >> 8)});
+    if (b.relocs.size() & 1) b.put({0, 0}); // REL_BASED_ABSOLUTE padding
+
+    // Headers: DOS header, NT headers at 0x40, one section at file offset 0x200.
+    std::vector<uint8_t> file(0x200 + SECTION_SIZE);
+    pe::DosHeader dos = {};
+    dos.e_magic = 0x5a4d;
+    dos.e_lfanew = 0x40;
+    memcpy(&file[0], &dos, sizeof dos);
+    pe::NtHeaders32 nt = {};
+    nt.Signature = 0x4550;
+    nt.FileHeader = {0x14c, 1, 0, 0, 0, sizeof(pe::OptionalHeader32), 0x2102};
+    pe::OptionalHeader32 &o = nt.OptionalHeader;
+    o.Magic = 0x10b;
+    o.AddressOfEntryPoint = b.rva(entry);
+    o.ImageBase = FIXTURE_BASE;
+    o.SectionAlignment = 0x1000;
+    o.FileAlignment = 0x200;
+    o.SizeOfImage = 0x2000;
+    o.SizeOfHeaders = 0x200;
+    o.NumberOfRvaAndSizes = pe::DIR_COUNT;
+    o.DataDirectory[pe::DIR_EXPORT] = {b.rva(EXPORTS), 0x80};
+    o.DataDirectory[pe::DIR_IMPORT] = {b.rva(IMPORTS), 40};
+    o.DataDirectory[pe::DIR_BASERELOC] = {b.rva(RELOCS), 8 + 2 * count};
+    o.DataDirectory[pe::DIR_TLS] = {b.rva(TLS_DIR), sizeof(pe::TlsDirectory32)};
+    memcpy(&file[0x40], &nt, sizeof nt);
+    pe::SectionHeader sh = {{'.', 't', 'e', 'x', 't'}, 0x1000, SECTION, SECTION_SIZE, 0x200, 0, 0, 0, 0, 0xe0000060};
+    memcpy(&file[0x40 + sizeof nt], &sh, sizeof sh);
+    memcpy(&file[0x200], b.s.data(), SECTION_SIZE);
+    return file;
+}
+
+// Unloads whatever a test loaded, so that names stay free for the next one.
+class PeLoader : public testing::Test {
+protected:
+    std::vector<pe::Module *> loaded;
+    pe::Module *load_fixture(const FixtureOptions &opt, const std::string &path) {
+        std::vector<uint8_t> file = build_fixture(opt);
+        pe::Module *m = pe::load_image(file.data(), file.size(), path);
+        if (m) loaded.push_back(m);
+        return m;
+    }
+    pe::Module *load_file(const char *file, const std::string &path = "") {
+        pe::Module *m = pe::load(file, path);
+        if (m) loaded.push_back(m);
+        return m;
+    }
+    void TearDown() override {
+        for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) pe::unload(*it);
+    }
+};
+
+int get_nothing(qd_int32, QdOptionsValue *) { return 0; }
+qd_int32 set_nothing(qd_int32, qd_int32, const char *) { return QD_SET_SAVED; }
+
+const Seen *seen(pe::Module *m) { return ((const Seen *(*)())pe::find_export(m, "fixture_seen"))(); }
+
+uint32_t fs_word(uint32_t offset) {
+    uint32_t v;
+    asm volatile("movl %%fs:(%1), %0" : "=r"(v) : "r"(offset));
+    return v;
+}
+
+TEST_F(PeLoader, RunsTheTlsCallbackThenTheEntryPointOnceEach) {
+    pe::Module *m = load_fixture({}, "C:\\Game\\fixture.dll");
+    ASSERT_NE(m, nullptr) << pe::error();
+    const Seen *s = seen(m);
+    EXPECT_EQ(s->tls_calls, 1u);
+    EXPECT_EQ(s->tls_reason, uint32_t(pe::DLL_PROCESS_ATTACH));
+    EXPECT_EQ(s->entry_calls_at_tls, 0u);
+    EXPECT_EQ(s->entry_calls, 1u);
+    EXPECT_EQ(s->module, uint32_t(uintptr_t(pe::handle(m))));
+    EXPECT_EQ(s->reason, uint32_t(pe::DLL_PROCESS_ATTACH));
+}
+
+TEST_F(PeLoader, GivesDllCodeATebThroughFs) {
+    pe::Module *m = load_fixture({}, "C:\\Game\\fixture.dll");
+    ASSERT_NE(m, nullptr) << pe::error();
+    uint32_t teb = uint32_t(uintptr_t(pe::teb()));
+    EXPECT_EQ(seen(m)->teb, teb);
+    EXPECT_EQ(fs_word(0x18), teb);
+    EXPECT_EQ(fs_word(0x00), 0xffffffffu) << "end of the exception chain";
+    uint32_t stack_base = fs_word(0x04), stack_limit = fs_word(0x08), here = uint32_t(uintptr_t(&teb));
+    EXPECT_TRUE(stack_limit < here && here < stack_base) << std::hex << stack_limit << " " << here << " " << stack_base;
+    uint32_t peb = fs_word(0x30);
+    ASSERT_NE(peb, 0u);
+    EXPECT_EQ(*(const uint32_t *)uintptr_t(peb + 0x0c), 0u) << "a zeroed PEB";
+}
+
+TEST_F(PeLoader, CopiesTheTlsTemplateForItsIndex) {
+    pe::Module *m = load_fixture({}, "C:\\Game\\fixture.dll");
+    ASSERT_NE(m, nullptr) << pe::error();
+    const uint8_t *base = (const uint8_t *)pe::handle(m);
+    uint32_t index = *(const uint32_t *)(base + SECTION + TLS_INDEX);
+    const char *data = ((const char *const *)uintptr_t(fs_word(0x2c)))[index];
+    ASSERT_NE(data, nullptr);
+    EXPECT_STREQ(data, "TLS");
+    EXPECT_EQ(memcmp(data + 4, "\0\0\0\0\0\0\0\0", 8), 0) << "zero fill";
+    pe::Module *other = load_fixture({}, "C:\\Game\\fixture2.dll");
+    ASSERT_NE(other, nullptr) << pe::error();
+    EXPECT_NE(*(const uint32_t *)((const uint8_t *)pe::handle(other) + SECTION + TLS_INDEX), index);
+}
+
+TEST_F(PeLoader, RelocatesWhenThePreferredBaseIsTaken) {
+    pe::Module *first = load_fixture({}, "C:\\Game\\first.dll");
+    pe::Module *second = load_fixture({}, "C:\\Game\\second.dll");
+    ASSERT_NE(first, nullptr) << pe::error();
+    ASSERT_NE(second, nullptr) << pe::error();
+    EXPECT_EQ(pe::handle(first), (void *)uintptr_t(FIXTURE_BASE));
+    const uint8_t *base = (const uint8_t *)pe::handle(second);
+    ASSERT_NE(base, (const uint8_t *)pe::handle(first));
+    // Every absolute address in the second copy leads into the second copy.
+    EXPECT_EQ((const uint8_t *)seen(second), base + SECTION + SEEN);
+    EXPECT_EQ(seen(second)->module, uint32_t(uintptr_t(base)));
+    EXPECT_EQ(seen(second)->entry_calls, 1u);
+    EXPECT_EQ(seen(first)->entry_calls, 1u);
+    const pe::TlsDirectory32 *tls = (const pe::TlsDirectory32 *)(base + SECTION + TLS_DIR);
+    EXPECT_EQ(tls->AddressOfIndex, uint32_t(uintptr_t(base)) + SECTION + TLS_INDEX);
+}
+
+TEST_F(PeLoader, BindsImportsToTheStandInsAndOtherModules) {
+    pe::Module *m = load_fixture({}, "C:\\Game\\fixture.dll");
+    ASSERT_NE(m, nullptr) << pe::error();
+    EXPECT_EQ(((uint32_t(*)())pe::find_export(m, "fixture_import"))(), uint32_t(getpid()));
+
+    // DLL names compare without regard to case; a host module is an import source too.
+    static int calls;
+    struct Host {
+        static int answer() { return ++calls, 42; }
+    };
+    pe::Module *host = pe::add_module("C:\\Game\\host.dll", {{"Answer", (const void *)&Host::answer}});
+    loaded.push_back(host);
+    pe::Module *user = load_fixture({"HOST.DLL", "Answer"}, "C:\\Game\\user.dll");
+    ASSERT_NE(user, nullptr) << pe::error();
+    EXPECT_EQ(((int (*)())pe::find_export(user, "fixture_import"))(), 42);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(PeLoader, FindsExportsByName) {
+    pe::Module *m = load_fixture({}, "C:\\Game\\fixture.dll");
+    ASSERT_NE(m, nullptr) << pe::error();
+    const uint8_t *base = (const uint8_t *)pe::handle(m);
+    EXPECT_GT((const uint8_t *)pe::find_export(m, "fixture_seen"), base + SECTION + CODE);
+    EXPECT_GT((const uint8_t *)pe::find_export(m, "fixture_import"), base + SECTION + CODE);
+    EXPECT_EQ(pe::find_export(m, "fixture_Seen"), nullptr) << "export names are exact";
+    EXPECT_EQ(pe::find_export(m, "missing"), nullptr);
+}
+
+TEST_F(PeLoader, RefusesADllAndSaysWhy) {
+    struct Case {
+        FixtureOptions options;
+        const char *message;
+    } cases[] = {
+        {{"KERNEL32.dll", "NoSuchFunction"}, "C:\\Game\\bad.dll: unresolved import KERNEL32.dll!NoSuchFunction"},
+        {{"nope.dll", "Sleep"}, "C:\\Game\\bad.dll: unresolved import nope.dll!Sleep"},
+        {{"msvcrt.dll", "", 12}, "C:\\Game\\bad.dll: unresolved import msvcrt.dll!#12"},
+        {{"KERNEL32.dll", "Sleep", 0, 0}, "C:\\Game\\bad.dll: the entry point refused DLL_PROCESS_ATTACH"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(load_fixture(c.options, "C:\\Game\\bad.dll"), nullptr) << c.message;
+        EXPECT_EQ(pe::error(), c.message);
+        EXPECT_EQ(pe::find_module("bad.dll"), nullptr) << "a refused DLL leaves no module behind";
+    }
+    std::vector<uint8_t> file = build_fixture({});
+    file[0x40] = 'N';
+    EXPECT_EQ(pe::load_image(file.data(), file.size(), "C:\\Game\\bad.dll"), nullptr);
+    EXPECT_EQ(pe::error(), "C:\\Game\\bad.dll: not a 32-bit PE image");
+}
+
+// ---- the built DLLs
+
+TEST_F(PeLoader, LoadsTheModuleWithItsExports) {
+    pe::Module *m = load_file(QD_VRX_PATH);
+    ASSERT_NE(m, nullptr) << pe::error();
+    for (const char *name : {"QdOptions_Register", "QdOptions_RegisterGroup", "QdOptions_RegisterGroupEx",
+                             "Qd_Apply", "qd_manifest_data", "qd_def_count", "qd_def_table"})
+        EXPECT_NE(pe::find_export(m, name), nullptr) << name;
+    EXPECT_EQ(pe::find_module("tarvel_options.vrx"), m);
+}
+
+TEST_F(PeLoader, LoadsTwoCopiesOfTheModuleThatKeepSeparateTables) {
+    pe::Module *a = load_file(QD_VRX_PATH, "C:\\Game\\a\\tarvel_options.vrx");
+    pe::Module *b = load_file(QD_VRX_PATH, "C:\\Game\\b\\tarvel_options.vrx");
+    ASSERT_NE(a, nullptr) << pe::error();
+    ASSERT_NE(b, nullptr) << pe::error();
+    ASSERT_NE(pe::handle(a), pe::handle(b));
+    static const QdOptionsField field = {"Volume", "", 0, nullptr, 0};
+    static const QdOptionsPage page = {"sound", "Sound", "", 1, &field, get_nothing, set_nothing};
+    auto reg_a = (QdOptionsRegisterFn)pe::find_export(a, "QdOptions_Register");
+    auto reg_b = (QdOptionsRegisterFn)pe::find_export(b, "QdOptions_Register");
+    EXPECT_EQ(reg_a(QD_OPTIONS_VERSION, &page), 1);
+    EXPECT_EQ(reg_b(QD_OPTIONS_VERSION, &page), 1) << "the relocated copy has a table of its own";
+    EXPECT_EQ(reg_a(QD_OPTIONS_VERSION, &page), 0) << "duplicate id";
+}
+
+} // namespace
