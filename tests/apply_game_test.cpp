@@ -62,4 +62,44 @@ TEST_F(ApplyToGame, TheFourHooksReplaceTheGamesInstructionsInTableOrder) {
     EXPECT_EQ(fake_loader::writes().size(), 4u);
 }
 
+// Once applied, the game runs as before while the menu is closed, gets the
+// entry on its options page, and hands its modal to the menu once it is open.
+TEST_F(ApplyToGame, TheHookedGameReachesTheMenu) {
+    ASSERT_EQ(Qd_Apply(&ctx), 1);
+    sim::Regs regs = sim::sample_regs();
+
+    sim::call(sim::MODAL_FRAME, regs);
+    sim::call(sim::MENU_MOUSE, regs);
+    sim::call(sim::MODAL_KEY_HANDLER, regs);
+    EXPECT_EQ(sim::calls_of(sim::MODAL_DRAW).size(), 1u);
+    EXPECT_EQ(sim::calls_of(sim::MOUSE_NAV).size(), 1u);
+    bool handler_ran = false;
+    for (const sim::Probe &p : sim::probes()) handler_ran |= p.address == game::MODAL_KEY_RESUME;
+    EXPECT_TRUE(handler_ran);
+
+    // The options page: a "hud" item to copy; the build passes the entry site.
+    static const char options[] = "options", hud[] = "hud";
+    game::options_page_count() = 1;
+    *(const char **)(game::options_page(0) + game::PAGE_NAME) = options;
+    *(uint32_t *)(game::menu_item(0) + game::ITEM_TYPE) = 6;
+    *(const char **)(game::menu_item(0) + game::ITEM_ID) = hud;
+    game::menu_item_last() = 0;
+    sim::page_to_build() = 0;
+    sim::call(sim::PAGE_BUILD, regs);
+    ASSERT_EQ(game::menu_item_last(), 1u);
+
+    // Enter on the new item, as the game calls its input handler (key in BX).
+    uint32_t handler = *(uint32_t *)(game::menu_item(1) + game::ITEM_INPUT_HANDLER);
+    sim::Regs enter = regs;
+    enter.ebx = 13;
+    EXPECT_EQ(sim::call(handler, enter).eax, 2u);
+    ASSERT_EQ(sim::calls_of(sim::SHOW_MODAL).size(), 1u);
+    EXPECT_EQ(game::modal_callback(), (uint32_t)(uintptr_t)modal_action);
+
+    sim::clear_log();
+    sim::call(sim::MODAL_FRAME, regs);
+    EXPECT_EQ(sim::calls_of(sim::MODAL_DRAW).size(), 0u);
+    EXPECT_EQ(sim::calls_of(sim::DRAW_MODAL_FRAME).size(), 1u);
+}
+
 } // namespace

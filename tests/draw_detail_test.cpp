@@ -232,6 +232,26 @@ TEST_F(DrawDetail, EveryFrameReadsTheProviderAgain) {
     EXPECT_EQ(gets[ADVANCED], 1 + 2) << "once when opened, once a frame";
 }
 
+TEST_F(DrawDetail, RegistrationWhileOpenLeavesTheRowsValuesWithTheirLabels) {
+    // Sorting first, it moves every slot of the table by one.
+    static const QdOptionsField field[] = {{"Ears", "", 0, nullptr, 0}};
+    static const QdOptionsPage aardvark = {"aardvark", "Aardvark", "Digs", 1, field, get<EDGES>, set};
+    store(EDGES, 0, "long");
+    register_all();
+    opt_open();
+    std::vector<std::string> root = frame();
+    ASSERT_EQ(QdOptions_Register(1, &aardvark), 1);
+    EXPECT_EQ(lines(frame()), lines(root));
+    EXPECT_EQ(gets[EDGES], 0);
+
+    open_entry(2); // Beta, now in slot 2
+    ASSERT_EQ(menu.view, VIEW_SECTIONS);
+    std::vector<std::string> sections = frame();
+    static const QdOptionsPage ant = {"ant", "Ant", "Marches", 1, field, get<EDGES>, set};
+    ASSERT_EQ(QdOptions_Register(1, &ant), 1);
+    EXPECT_EQ(lines(frame()), lines(sections));
+}
+
 // ---- the slider's scale and working value ----
 
 // The ticks and their labels, as "x label" pairs.
@@ -283,6 +303,10 @@ TEST_F(DrawDetail, WorkingValueIsShownWithTwelveDigits) {
     EXPECT_EQ(shown(), Text("0", 562, T + 61, RIGHT, 0xFFA3BCD8));
     opt_slider_key(game::KEY_RIGHT);
     EXPECT_EQ(shown(), Text("0.1 *", 562, T + 61, RIGHT, 0xFFFFDC93));
+    slider.slider_changed = 0; // held but not moved since loaded: the same number, unmarked
+    slider.dragging = 1;
+    EXPECT_EQ(shown(), Text("0.1", 562, T + 61, RIGHT, 0xFFFFDC93));
+    slider.slider_changed = 1;
     slider.slider_value = 1.0 / 3;
     EXPECT_EQ(shown(), Text("0.333333333333 *", 562, T + 61, RIGHT, 0xFFFFDC93));
     slider.slider_value = 2.5e15;

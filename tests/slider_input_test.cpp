@@ -245,12 +245,16 @@ TEST_F(SliderInput, PointerDisabledEndsTheDragAndPassesEverything) {
     EXPECT_EQ(slider.slider_value, 40.0);
     EXPECT_EQ(mouse(300, TRACK_Y, true, 13), 13) << "no press is taken while the pointer is unusable";
     EXPECT_EQ(slider.dragging, 0);
-    // The button's state is kept all along: still held when the pointer comes
-    // back, it is no fresh press.
+}
+
+TEST_F(SliderInput, ButtonPressedWhileThePointerIsUnusableIsNoPressLater) {
+    edit(&PERCENT, 20);
+    game::mouse_enabled() = 0;
+    EXPECT_EQ(mouse(300, TRACK_Y, true, 13), 13);
     game::mouse_enabled() = 1;
     EXPECT_EQ(mouse(300, TRACK_Y, true, 0), 0);
     EXPECT_EQ(slider.dragging, 0);
-    EXPECT_EQ(slider.slider_value, 40.0);
+    EXPECT_EQ(slider.slider_value, 20.0);
 }
 
 TEST_F(SliderInput, DragOutlivingTheEditorTouchesNoValue) {
