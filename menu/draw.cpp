@@ -2,7 +2,6 @@
 // Everything is read fresh: the menu state, the game's rectangles and every
 // provider value, so the panel always shows what the providers hold now.
 #include <stdio.h>
-#include <string.h>
 #include "menu/draw.h"
 #include "menu/state.h"
 #include "patches/calls.h"
@@ -38,20 +37,20 @@ void heading(int32_t top) {
     const OptionsEntry &entry = menu.entry;
     switch (menu.view) {
     case VIEW_ROOT:
-        join(menu.title, sizeof menu.title, "tarvel");
+        snprintf(menu.title, sizeof menu.title, "tarvel");
         subtitle = "Patch settings";
         section = "Installed patches";
         break;
     case VIEW_SECTIONS:
-        join(menu.title, sizeof menu.title, "tarvel / ", entry.name);
+        snprintf(menu.title, sizeof menu.title, "tarvel / %s", entry.name);
         subtitle = entry.description;
         section = "Sections";
         break;
     default:
         if (has_sections())
-            join(menu.title, sizeof menu.title, entry.name, " / ", menu.page->name);
+            snprintf(menu.title, sizeof menu.title, "%s / %s", entry.name, menu.page->name);
         else
-            join(menu.title, sizeof menu.title, "tarvel / ", entry.name);
+            snprintf(menu.title, sizeof menu.title, "tarvel / %s", entry.name);
         if (menu.view == VIEW_PAGE) {
             subtitle = menu.page->description;
             section = "Settings";
@@ -113,30 +112,6 @@ void rows(int32_t top, int32_t h, int32_t choice) {
     }
 }
 
-// A number as text.  Formatting a double costs the C library more than all
-// the rest of a frame, and the numbers of the slider block rarely change, so
-// each text is made again only when its number (bit for bit) or its suffix
-// differs from the one it was made from; what is drawn is the same.
-struct NumberText {
-    bool made;
-    double number;
-    const char *suffix;
-    char text[32];
-};
-
-const char *number_text(NumberText &n, const char *format, double number, const char *suffix) {
-    if (!n.made || memcmp(&n.number, &number, sizeof number) != 0 || n.suffix != suffix) {
-        snprintf(n.text, sizeof n.text, format, number, suffix);
-        n.made = true;
-        n.number = number;
-        n.suffix = suffix;
-    }
-    return n.text;
-}
-
-NumberText scale_labels[6]; // one a tick: up to five bands have six
-NumberText working_value;
-
 void slider_block(const QdOptionsSlider *s, const QdOptionsValue &stored, int32_t top) {
     int32_t kx = slider_x(s);
     fill(PANEL_X, top + 81, PANEL_WIDTH, 28, 0xFC142C53, 0xFC102248);
@@ -144,19 +119,20 @@ void slider_block(const QdOptionsSlider *s, const QdOptionsValue &stored, int32_
     if (kx > 102)
         fill(102, top + 91, kx - 102, 4, 0xFF72E6E8, 0xFF2587A8);
     // One tick at each band boundary, truncated, where the knob rounds.
+    char number[32];
     for (uint32_t k = 0; k <= s->band_count; k++) {
         int32_t tx = 102 + (int32_t)(k * 444 / s->band_count);
         fill(tx, top + 98, 1, 4, TEXT_DIM, TEXT_DIM);
-        text(number_text(scale_labels[k], "%.6g", band_min(s, k), ""), tx, top + 108, ALIGN_CENTRE, TEXT_DIM);
+        snprintf(number, sizeof number, "%.6g", band_min(s, k));
+        text(number, tx, top + 108, ALIGN_CENTRE, TEXT_DIM);
     }
     fill(kx - 5, top + 84, 11, 18, slider.dragging ? 0xFFFFDC93 : 0xFF82F7FF, 0xFF287B9A);
     fill(kx - 1, top + 87, 3, 12, 0xFFEDF8FF, 0xFF72E6E8);
     text("Drag the slider or use Left / Right", TEXT_X, top + 126, ALIGN_LEFT, TEXT_DIM);
     // The working value while it is being worked, the provider's otherwise.
     if (slider.dragging || slider.slider_changed) {
-        const char *mark = slider.slider_changed ? " *" : "";
-        text(number_text(working_value, "%.12g%s", slider.slider_value, mark), VALUE_X, top + 61, ALIGN_RIGHT,
-             TEXT_GOLD);
+        snprintf(number, sizeof number, "%.12g%s", slider.slider_value, slider.slider_changed ? " *" : "");
+        text(number, VALUE_X, top + 61, ALIGN_RIGHT, TEXT_GOLD);
     } else {
         value_text(current(), stored, top + 61);
     }

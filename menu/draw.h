@@ -19,8 +19,5 @@ uint32_t tint(uint32_t colour);
 void fill(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour_a, uint32_t colour_b);
 // alignment: 0 starts at x, 1 ends at x, 2 is centred on x.
 void text(const char *string, int32_t x, int32_t y, int32_t alignment, uint32_t colour);
-// Writes the strings one after another into out, as snprintf with "%s%s%s%s"
-// would: cut at size - 1 characters and always terminated.
-void join(char *out, uint32_t size, const char *a, const char *b = "", const char *c = "", const char *d = "");
 // A field's value as the provider reported it, right-aligned at the panel's edge.
 void value_text(const QdOptionsField *field, const QdOptionsValue &value, int32_t y);

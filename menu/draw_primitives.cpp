@@ -1,4 +1,5 @@
 // The panel's primitives over the game's rectangle and text routines.
+#include <stdio.h>
 #include "menu/draw.h"
 #include "patches/calls.h"
 #include "patches/game.h"
@@ -16,17 +17,6 @@ void text(const char *string, int32_t x, int32_t y, int32_t alignment, uint32_t 
     opt_text(string, x, y, alignment, tint(colour));
 }
 
-// The C library's formatter costs more than a whole frame's drawing, so
-// texts are put together by hand and it is left to the numbers.
-void join(char *out, uint32_t size, const char *a, const char *b, const char *c, const char *d) {
-    const char *parts[] = {a, b, c, d};
-    uint32_t n = 0;
-    for (const char *p : parts)
-        for (; *p && n + 1 < size; p++)
-            out[n++] = *p;
-    out[n] = 0;
-}
-
 void value_text(const QdOptionsField *field, const QdOptionsValue &value, int32_t y) {
     const char *shown;
     if (field->option_count != 0)
@@ -34,9 +24,10 @@ void value_text(const QdOptionsField *field, const QdOptionsValue &value, int32_
         shown = (uint32_t)value.choice < field->option_count ? field->options[value.choice] : "-";
     else
         shown = value.text[0] ? value.text : "-";
+    // A value with its note is cut to the 96-byte line, whatever the provider's lengths.
     char line[96];
     if (value.note) {
-        join(line, sizeof line, shown, " (", value.note, ")");
+        snprintf(line, sizeof line, "%s (%s)", shown, value.note);
         shown = line;
     }
     text(shown, VALUE_X, y, 1, TEXT_DIM);
