@@ -39,6 +39,9 @@ int compare_names(const char *a, const char *b); // ASCII case-insensitive, '/' 
 std::vector<Export> kernel32_exports();
 std::vector<Export> msvcrt_exports();
 
+// Tells the host's allocation hook, if any, that DLL code asked for memory.
+void note_allocation(uint32_t caller);
+
 // The TEB: last error, TLS slots, implicit TLS pointers of loaded DLLs.
 uint8_t *teb_block();
 void set_last_error(uint32_t code);

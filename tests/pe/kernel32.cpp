@@ -180,6 +180,7 @@ const Block *block_at(uint32_t address) {
 }
 
 void *WINAPI VirtualAlloc(void *address, uint32_t size, DWORD type, DWORD) {
+    note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
     if (!size || !(type & (MEM_COMMIT | MEM_RESERVE))) return set_last_error(ERROR_INVALID_PARAMETER), nullptr;
     uint32_t want = page_down(uint32_t(uintptr_t(address)));
     if (address && !(type & MEM_RESERVE)) { // commit inside a reservation: already backed

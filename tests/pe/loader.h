@@ -66,4 +66,9 @@ bool install_teb();
 // Blocks of VirtualAlloc not yet released with VirtualFree.
 size_t virtual_blocks();
 
+// Called with the caller's return address whenever DLL code asks for memory
+// (malloc, calloc, realloc, VirtualAlloc).  Null: none.
+typedef void (*AllocationHook)(uint32_t caller);
+void set_allocation_hook(AllocationHook hook);
+
 } // namespace pe

@@ -121,9 +121,15 @@ void *export_by_ordinal(const Module *m, uint32_t ordinal) {
 
 namespace {
 ExportHook export_hook;
+AllocationHook allocation_hook;
 }
 
 void set_export_hook(ExportHook hook) { export_hook = hook; }
+
+void set_allocation_hook(AllocationHook hook) { allocation_hook = hook; }
+void note_allocation(uint32_t caller) {
+    if (allocation_hook) allocation_hook(caller);
+}
 
 void *linked_export(const Module *m, const char *name) {
     void *p = export_by_name(m, name);

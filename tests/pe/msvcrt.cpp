@@ -87,9 +87,18 @@ void CRTAPI _unlock(int n) { pthread_mutex_unlock(crt_lock(n)); }
 
 // ---- memory
 
-void *CRTAPI malloc_(size_t n) { return ::malloc(n); }
-void *CRTAPI calloc_(size_t n, size_t size) { return ::calloc(n, size); }
-void *CRTAPI realloc_(void *p, size_t n) { return ::realloc(p, n); }
+void *CRTAPI malloc_(size_t n) {
+    note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
+    return ::malloc(n);
+}
+void *CRTAPI calloc_(size_t n, size_t size) {
+    note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
+    return ::calloc(n, size);
+}
+void *CRTAPI realloc_(void *p, size_t n) {
+    note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
+    return ::realloc(p, n);
+}
 void CRTAPI free_(void *p) { ::free(p); }
 void *CRTAPI memcpy_(void *d, const void *s, size_t n) { return ::memcpy(d, s, n); }
 void *CRTAPI memmove_(void *d, const void *s, size_t n) { return ::memmove(d, s, n); }

@@ -153,7 +153,7 @@ void activate(int32_t code) {
     sim::Regs out;
     {
         Nest inside;
-        out = sim::call(callback, in);
+        out = call_module("callback", callback, in);
         check_registers(in, out);
     }
     event("-> %d keep-open %d", int32_t(out.eax), keep_open);
@@ -178,7 +178,7 @@ void item_key(int32_t code) {
     sim::Regs out;
     {
         Nest inside;
-        out = sim::call(handler, in);
+        out = call_module("item", handler, in);
         check_registers(in, out);
     }
     event("-> %d", int32_t(out.eax));
@@ -187,7 +187,7 @@ void item_key(int32_t code) {
 // A mouse pass of the game's menu handling, and what the game does with the
 // code it gets back.
 void mouse_pass() {
-    sim::Regs out = sim::call(sim::MENU_MOUSE, sim::sample_regs());
+    sim::Regs out = call_module("mouse", sim::MENU_MOUSE, sim::sample_regs());
     event("game got %d", int32_t(out.eax));
     if (out.eax == 13 && modal_open())
         activate(1);
@@ -281,7 +281,7 @@ void build_options_page() {
     build_page_records();
     sim::page_to_build() = OPTIONS_PAGE;
     sim::clear_log();
-    sim::call(sim::PAGE_BUILD, sim::sample_regs());
+    call_module("page-build", sim::PAGE_BUILD, sim::sample_regs());
     uint32_t resumed = 0;
     for (const sim::Probe &p : sim::probes())
         if (p.address == game::APPEND_RESUME)
@@ -309,7 +309,7 @@ void key(int32_t code) {
     sim::clear_log();
     sim::Regs in = sim::sample_regs();
     in.eax = uint32_t(code);
-    sim::Regs out = sim::call(sim::MODAL_KEY_HANDLER, in);
+    sim::Regs out = call_module("key", sim::MODAL_KEY_HANDLER, in);
     bool ran = false;
     for (const sim::Probe &p : sim::probes())
         ran = ran || p.address == game::MODAL_KEY_RESUME;
@@ -363,7 +363,7 @@ void frames(int count) {
         }
         event("frame %d", k);
         Nest inside;
-        sim::call(sim::MODAL_FRAME, sim::sample_regs());
+        call_module("draw", sim::MODAL_FRAME, sim::sample_regs());
     }
 }
 

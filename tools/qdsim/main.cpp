@@ -1,4 +1,4 @@
-// qdsim [--vrx PATH] [--exe PATH] [-L DIR]... SCRIPT
+// qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] SCRIPT
 //
 // Loads the simulated game and tarvel_options.vrx, plays SCRIPT ("-": standard
 // input) line by line and prints the transcript on stdout.  Exit status 0 when
@@ -28,7 +28,7 @@ int line_number;
 std::vector<std::string> dirs;
 
 void usage() {
-    fprintf(stderr, "usage: qdsim [--vrx PATH] [--exe PATH] [-L DIR]... SCRIPT\n");
+    fprintf(stderr, "usage: qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] SCRIPT\n");
     exit(2);
 }
 
@@ -172,8 +172,14 @@ std::vector<std::string> &library_dirs() { return dirs; }
 int main(int argc, char **argv) {
     using namespace qdsim;
     std::string vrx = QD_VRX_PATH, exe;
+    bool cost = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1]; i += 2) {
+        if (strcmp(argv[i], "--cost") == 0) {
+            cost = true;
+            i--;
+            continue;
+        }
         if (i + 1 >= argc)
             usage();
         if (strcmp(argv[i], "--vrx") == 0)
@@ -213,10 +219,13 @@ int main(int argc, char **argv) {
         return 1;
     }
     install_registration_shims();
+    if (cost)
+        enable_cost(module());
     for (std::string line; std::getline(*in, line);) {
         line_number++;
         play(line);
         fflush(stdout);
     }
+    report_allocations();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string>
 #include <vector>
+#include "sim/sim.h"
 
 namespace pe {
 struct Module;
@@ -62,6 +63,16 @@ std::string game_path(const std::string &file);
 void install_registration_shims();
 void load_provider(const std::string &path);
 void call_export(const std::string &dll, const std::string &name);
+
+// ---- cost.cpp: --cost ----------------------------------------------------
+
+// From now on every pass into the module is marked for the instruction
+// trace, and the module's allocations are counted.
+void enable_cost(pe::Module *module);
+// sim::call; in --cost mode between the trace's marks, followed by a
+// "cost PASS" line.
+sim::Regs call_module(const char *pass, uint32_t address, sim::Regs in);
+void report_allocations();
 
 // ---- game.cpp: the simulated game around the menu ------------------------
 
