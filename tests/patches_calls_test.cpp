@@ -6,6 +6,7 @@
 #include "patches/calls.h"
 #include "patches/game.h"
 #include "sim/sim.h"
+#include "support/regs.h"
 
 namespace {
 
@@ -47,13 +48,7 @@ TEST_P(Wrappers, LoadTheGameRegistersAndRestoreTheCallers) {
 
     // The game routine scrambled EBX..EDI and popped its own arguments: the
     // wrapper must hand every register back and leave the stack balanced.
-    EXPECT_EQ(out.ebx, in.ebx);
-    EXPECT_EQ(out.ecx, in.ecx);
-    EXPECT_EQ(out.edx, in.edx);
-    EXPECT_EQ(out.esi, in.esi);
-    EXPECT_EQ(out.edi, in.edi);
-    EXPECT_EQ(out.ebp, in.ebp);
-    EXPECT_EQ(out.esp, sim::call_esp());
+    expect_all_but_eax(out, as_returned(in));
 }
 
 const sim::Regs R = sim::sample_regs();

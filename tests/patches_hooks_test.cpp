@@ -7,6 +7,7 @@
 #include "patches/calls.h"
 #include "patches/game.h"
 #include "sim/sim.h"
+#include "support/regs.h"
 
 namespace {
 
@@ -24,16 +25,6 @@ void expect_game_leftovers(const sim::Regs &r, const sim::Regs &in) {
     EXPECT_EQ(r.esi, 0x51515151u);
     EXPECT_EQ(r.edi, 0xd1d1d1d1u);
     EXPECT_EQ(r.ebp, in.ebp);
-}
-
-void expect_same_but_eax(const sim::Regs &a, const sim::Regs &b) {
-    EXPECT_EQ(a.ebx, b.ebx);
-    EXPECT_EQ(a.ecx, b.ecx);
-    EXPECT_EQ(a.edx, b.edx);
-    EXPECT_EQ(a.esi, b.esi);
-    EXPECT_EQ(a.edi, b.edi);
-    EXPECT_EQ(a.ebp, b.ebp);
-    EXPECT_EQ(a.esp, b.esp);
 }
 
 const sim::Probe *probe_at(uint32_t address) {
@@ -90,7 +81,7 @@ TEST_F(Hooks, DrawPassesToTheGameWhileAnotherModalIsOpen) {
         ASSERT_EQ(draws.size(), 1u) << std::hex << callback;
         const sim::Probe *before = probe_at(sim::MODAL_FRAME);
         EXPECT_EQ(draws[0].regs.eax, in.eax);
-        expect_same_but_eax(draws[0].regs, sim::Regs{0, before->regs.ebx, before->regs.ecx, before->regs.edx,
+        expect_all_but_eax(draws[0].regs, sim::Regs{0, before->regs.ebx, before->regs.ecx, before->regs.edx,
                                                      before->regs.esi, before->regs.edi, before->regs.ebp,
                                                      before->regs.esp - 4, 0});
         EXPECT_EQ(draws[0].ret, SITE_MODAL + 5) << "modal_draw returns straight to the game";
@@ -111,7 +102,7 @@ TEST_F(Hooks, DrawRunsTheMenuInPlaceOfTheGamesDrawer) {
     const sim::Probe *before = probe_at(sim::MODAL_FRAME);
     const sim::Probe *after = probe_at(SITE_MODAL + 5);
     EXPECT_EQ(after->regs.eax, 0u);
-    expect_same_but_eax(after->regs, before->regs);
+    expect_all_but_eax(after->regs, before->regs);
 }
 
 // --- menu mouse ----------------------------------------------------------
@@ -150,14 +141,10 @@ TEST_F(Hooks, MouseRunsTheGameFirstThenLetsTheSliderAnswer) {
         ASSERT_EQ(navs.size(), 1u);
         // The game's registers, and only the hook's return address above the game's.
         const sim::Probe *before = probe_at(sim::MENU_MOUSE);
+        sim::Regs at_site = in;
+        at_site.esp = before->regs.esp - 8;
         EXPECT_EQ(navs[0].regs.eax, in.eax);
-        EXPECT_EQ(navs[0].regs.ebx, in.ebx);
-        EXPECT_EQ(navs[0].regs.ecx, in.ecx);
-        EXPECT_EQ(navs[0].regs.edx, in.edx);
-        EXPECT_EQ(navs[0].regs.esi, in.esi);
-        EXPECT_EQ(navs[0].regs.edi, in.edi);
-        EXPECT_EQ(navs[0].regs.ebp, in.ebp);
-        EXPECT_EQ(navs[0].regs.esp, before->regs.esp - 8);
+        expect_all_but_eax(navs[0].regs, at_site);
         EXPECT_EQ(navs[0].stack[1], SITE_MOUSE + 5);
 
         const sim::Probe *after = probe_at(SITE_MOUSE + 5);
@@ -215,13 +202,7 @@ TEST_F(Hooks, KeysAreTakenOrReachTheHandlerUntouched) {
             EXPECT_EQ(out.eax, 0x77u) << c.what;
             EXPECT_EQ(slider.slider_value, 40.0) << c.what;
         }
-        EXPECT_EQ(out.ebx, in.ebx) << c.what;
-        EXPECT_EQ(out.ecx, in.ecx) << c.what;
-        EXPECT_EQ(out.edx, in.edx) << c.what;
-        EXPECT_EQ(out.esi, in.esi) << c.what;
-        EXPECT_EQ(out.edi, in.edi) << c.what;
-        EXPECT_EQ(out.ebp, in.ebp) << c.what;
-        EXPECT_EQ(out.esp, sim::call_esp()) << c.what;
+        expect_all_but_eax(out, as_returned(in), c.what);
     }
 }
 
@@ -237,7 +218,7 @@ TEST_F(Hooks, ModalCallbacksPassEventAndKeepOpenByteAndAnswerInEax) {
         sim::Regs out = sim::call(addr(callback), r);
         EXPECT_EQ(keep_open, 0);
         EXPECT_EQ(out.eax, 0u);
-        expect_same_but_eax(out, sim::Regs{0, r.ebx, r.ecx, r.edx, r.esi, r.edi, r.ebp, sim::call_esp(), 0});
+        expect_all_but_eax(out, as_returned(r));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "patches/calls.h"
 #include "patches/game.h"
 #include "sim/sim.h"
+#include "support/regs.h"
 
 namespace {
 
@@ -178,13 +179,7 @@ TEST_F(OptionsEntry, PageBuildHookKeepsRegistersAndFlags) {
             const sim::Regs &at = sim::probes()[0].regs, &resume = sim::probes()[1].regs;
             EXPECT_EQ(sim::probes()[1].address, game::APPEND_RESUME);
             EXPECT_EQ(resume.eax, hud ? FIRST + 5 : FIRST + 4);
-            EXPECT_EQ(resume.ebx, at.ebx);
-            EXPECT_EQ(resume.ecx, at.ecx);
-            EXPECT_EQ(resume.edx, at.edx);
-            EXPECT_EQ(resume.esi, at.esi);
-            EXPECT_EQ(resume.edi, at.edi);
-            EXPECT_EQ(resume.ebp, at.ebp);
-            EXPECT_EQ(resume.esp, at.esp);
+            expect_all_but_eax(resume, at);
             EXPECT_EQ(resume.eflags & sim::ARITHMETIC_FLAGS, flags & sim::ARITHMETIC_FLAGS);
             EXPECT_EQ(game::menu_item_last(), resume.eax);
         }
@@ -198,13 +193,7 @@ TEST_F(OptionsEntry, EnterOnTheItemOpensTheMenu) {
     EXPECT_EQ(out.eax, 2u);
     EXPECT_EQ(sim::calls_of(sim::SHOW_MODAL).size(), 1u);
     EXPECT_EQ(game::modal_callback(), addr((void *)modal_action));
-    EXPECT_EQ(out.ebx, in.ebx);
-    EXPECT_EQ(out.ecx, in.ecx);
-    EXPECT_EQ(out.edx, in.edx);
-    EXPECT_EQ(out.esi, in.esi);
-    EXPECT_EQ(out.edi, in.edi);
-    EXPECT_EQ(out.ebp, in.ebp);
-    EXPECT_EQ(out.esp, sim::call_esp());
+    expect_all_but_eax(out, as_returned(in));
 }
 
 TEST_F(OptionsEntry, OtherKeysOnTheItemReturnZeroAndTouchNothing) {
@@ -213,13 +202,7 @@ TEST_F(OptionsEntry, OtherKeysOnTheItemReturnZeroAndTouchNothing) {
         in.ebx = bx;
         sim::Regs out = sim::call(addr((void *)opt_options_input), in);
         EXPECT_EQ(out.eax, 0u) << std::hex << bx;
-        EXPECT_EQ(out.ebx, in.ebx);
-        EXPECT_EQ(out.ecx, in.ecx);
-        EXPECT_EQ(out.edx, in.edx);
-        EXPECT_EQ(out.esi, in.esi);
-        EXPECT_EQ(out.edi, in.edi);
-        EXPECT_EQ(out.ebp, in.ebp);
-        EXPECT_EQ(out.esp, sim::call_esp());
+        expect_all_but_eax(out, as_returned(in));
         EXPECT_TRUE(sim::calls().empty());
     }
 }
