@@ -3,6 +3,11 @@
 # `make QD_SIGNATURE_FILE=path` signs with that 256-byte block (kept for later
 # builds; `make QD_SIGNATURE_FILE=` goes back to the zero block).
 
+SHELL       := /bin/bash
+.SHELLFLAGS := -o pipefail -ec
+# Only what is news: errors and warnings, not the list of targets up to date.
+QUIET      := | { grep -v '^\[ *[0-9]*%\] Built target' || true; }
+
 MODULE_DIR := build/module
 TEST_DIR   := build/tests
 JOBS       ?= 2
@@ -22,14 +27,14 @@ module: deps $(MODULE_DIR)/CMakeCache.txt
 ifneq ($(origin QD_SIGNATURE_FILE),undefined)
 	@cmake -S . -B $(MODULE_DIR) -DQD_SIGNATURE_FILE="$(if $(QD_SIGNATURE_FILE),$(abspath $(QD_SIGNATURE_FILE)))" --log-level=WARNING >/dev/null
 endif
-	@cmake --build $(MODULE_DIR) -j $(JOBS) -- --no-print-directory -s
+	@cmake --build $(MODULE_DIR) -j $(JOBS) -- --no-print-directory -s $(QUIET)
 
 $(TEST_DIR)/CMakeCache.txt: | deps
 	@cmake -S . -B $(TEST_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DQD_MODULE_DIR=$(abspath $(MODULE_DIR)) --log-level=WARNING >/dev/null
 
 check: module $(TEST_DIR)/CMakeCache.txt
-	@cmake --build $(TEST_DIR) -j $(JOBS) -- --no-print-directory -s
+	@cmake --build $(TEST_DIR) -j $(JOBS) -- --no-print-directory -s $(QUIET)
 	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
 clean:
