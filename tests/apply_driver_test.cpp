@@ -114,8 +114,13 @@ TEST_F(Driver, ComparesTheSiteAndLogsAMismatchWithTheRvaInUpperCaseHex) {
 TEST_F(Driver, PoolKindsWithoutAPoolAreLoggedEvenForTargetZero) {
     EXPECT_EQ(run({def(5, 0x100, 5, nullptr, 0, "pool.call")}), 0);
     EXPECT_EQ(run({def(6, 0x100, 5, nullptr, 0x7FFFFFFF, nullptr)}), 0);
+    // The pool is asked for before the distance: a target that would also be
+    // out of reach still gets the pool line.
+    ctx = fake_loader::context(0x10000000);
+    EXPECT_EQ(run({def(5, 0x100, 5, nullptr, 0xA0000000, "far")}), 0);
     EXPECT_THAT(fake_loader::lines(), ElementsAre("def pool.call: pool target but no pool allocated",
-                                                  "def ?: pool target but no pool allocated"));
+                                                  "def ?: pool target but no pool allocated",
+                                                  "def far: pool target but no pool allocated"));
     EXPECT_THAT(fake_loader::writes(), IsEmpty());
 }
 
