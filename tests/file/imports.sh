@@ -25,4 +25,6 @@ msvcrt=$(members msvcrt.dll)
 # on stderr and aborts; no number of the module goes through it.
 bad=$(echo "$msvcrt" | grep -E 'printf|scanf|^_?strto(d|f|ld)(_l)?$|^_?atof(_l)?$|^_atold|^_[efg]cvt' | grep -vx vfprintf || true)
 [ -z "$bad" ] || fail "msvcrt formatting or parsing imported: $bad"
+# Their decimal point comes from the module's own C locale, not the process's.
+if echo "$msvcrt" | grep -qx localeconv; then fail "localeconv imported: numbers would follow the process's locale"; fi
 echo "imports ok"
