@@ -156,15 +156,18 @@ void show(int32_t view, int32_t selected) {
     opt_native(game::MODAL_SELECT, uint32_t(selected), 0);
 }
 
-// The row of the open registration on the root screen last shown: its slot
-// now, which a registration accepted meanwhile may have moved.  A slot off
-// that screen gives a selection that show() turns into row 0 when it lies
-// beyond the labels.
+// The row of the open registration on the root screen it was opened from.
+// A registration accepted meanwhile may have moved it off that screen; then
+// the first row is chosen rather than whatever label now stands at its index.
 static int32_t root_row() {
     uint32_t k = 0;
     while (k < entry_count && entries[k].id != menu.entry.id)
         k++;
-    return int32_t(k - 5u * uint32_t(menu.root_page));
+    uint32_t first = 5u * uint32_t(menu.root_page);
+    uint32_t rows = entry_count - first;
+    if (rows > 5 && entry_count > 7)
+        rows = 5;
+    return k - first < rows ? int32_t(k - first) : 0;
 }
 
 void show_parent() {

@@ -515,6 +515,12 @@ TEST_F(MenuActions, RegistrationWhileAFullRootScreenIsShownKeepsItsLabels) {
     EXPECT_EQ(chosen(), 0) << "p7 is off this screen";
 
     open_seven_then_register();
+    act(5);
+    EXPECT_EQ(heading(), "p6");
+    cancel();
+    EXPECT_EQ(chosen(), 0) << "p6 moved off this screen: not the label now at its index (\"Close\")";
+
+    open_seven_then_register();
     size_t before = modals();
     EXPECT_EQ(act(7), 0xAA) << "\"Close\" still closes";
     EXPECT_EQ(modals(), before);
