@@ -126,14 +126,17 @@ TEST_F(OptionsEntry, PageRules) {
         {"name only begins with options", "options2", PAGE, false},
         {"another name", "audio", PAGE, false},
         {"no name", nullptr, PAGE, false},
+        // Past the count the records still look like an options page with a
+        // "hud" item: only the bound keeps them out.
         {"page number equal to the count", "options", 5, false},
         {"negative page number", "options", 0xffffffff, false},
     };
     for (auto &c : cases) {
         SetUp();
         game::options_page_count() = 5;
-        if (c.page < 5) name_page(c.page, c.name);
-        *reinterpret_cast<uint16_t *>(game::options_page(4) + game::PAGE_FIRST_ITEM) = FIRST;
+        name_page(PAGE, nullptr);
+        name_page(c.page, c.name);
+        *reinterpret_cast<uint16_t *>(game::options_page(c.page) + game::PAGE_FIRST_ITEM) = FIRST;
         item(FIRST, 6, c.page, "hud");
         EXPECT_EQ(append(FIRST + 3, c.page), c.injected ? int(FIRST) : -1) << c.what;
     }
@@ -158,7 +161,10 @@ TEST_F(OptionsEntry, StopsBeforeTheTableEnd) {
 TEST_F(OptionsEntry, TheCopyIsNeverTakenAsSource) {
     item(FIRST, 6, PAGE, "hud");
     EXPECT_EQ(append(FIRST), int(FIRST));
-    EXPECT_EQ(append(FIRST + 1), int(FIRST)); // a second build appends another copy of the original
+    // The copy has the type and page of a hud item but no id: once the
+    // original no longer qualifies, a second build finds nothing to copy.
+    field<const char *>(FIRST, game::ITEM_ID) = "music";
+    EXPECT_EQ(append(FIRST + 1), -1);
 }
 
 // The jump hook inside the page build: registers and flags as at the site,
