@@ -53,9 +53,13 @@ void slider_at_x(const QdOptionsSlider *s, int32_t x) {
     } else if (x >= TRACK_RIGHT) {
         value = upper(s, s->band_count - 1);
     } else {
-        double t = (double)s->band_count * (x - TRACK_LEFT) / TRACK_WIDTH;
-        uint32_t b = (uint32_t)t;
-        uint32_t n = (uint32_t)(s->bands[b].steps * (t - b) + 0.5);
+        // t = count * (x - 102) / 444 taken exactly, in whole numbers: the
+        // band is its integer part, and the nearest step to steps * (t - b)
+        // rounds a half up whatever precision the floating-point unit runs at.
+        uint32_t scaled = s->band_count * uint32_t(x - TRACK_LEFT);
+        uint32_t b = scaled / TRACK_WIDTH;
+        uint32_t r = scaled % TRACK_WIDTH;
+        uint32_t n = (2 * s->bands[b].steps * r + TRACK_WIDTH) / (2 * TRACK_WIDTH);
         value = at_step(s, b, n);
     }
     slider.slider_value = value;

@@ -15,6 +15,13 @@ const QdOptionsSlider FINE_COARSE = {0.0, 2, TWO_BANDS};
 const QdOptionsBand FIVE_BANDS[] = {{1.0, 4, 0}, {2.0, 4, 0}, {3.0, 4, 0}, {4.0, 4, 0}, {5.0, 4, 0}};
 const QdOptionsSlider FIVE = {0.0, 5, FIVE_BANDS};
 
+// Track positions whose step lies exactly half-way between two: a half that
+// binary fractions cannot hold (t - b = 1/6 and 11/24 of a band).
+const QdOptionsBand THIRDS_BANDS[] = {{10.0, 3, 0}, {20.0, 3, 0}};
+const QdOptionsSlider THIRDS = {0.0, 2, THIRDS_BANDS};
+const QdOptionsBand SIXTHS_BANDS[] = {{10.0, 6, 0}, {20.0, 6, 0}, {30.0, 6, 0}, {40.0, 6, 0}, {50.0, 6, 0}};
+const QdOptionsSlider SIXTHS = {0.0, 5, SIXTHS_BANDS};
+
 const QdOptionsBand AWKWARD[] = {{0.9, 7, 0}, {1.7, 3, 0}};
 const QdOptionsSlider AWKWARD_SLIDER = {0.2, 2, AWKWARD};
 
@@ -85,6 +92,9 @@ TEST(SliderScale, ValuesUnderThePointer) {
         {&FINE_COARSE, 434, 5}, {&FINE_COARSE, 436, 6}, {&FINE_COARSE, 324, 1},
         {&FINE_COARSE, 213, 0.5},
         {&AWKWARD_SLIDER, 323, 0.9}, // the last step of a band is its maximum exactly
+        // halves go up, also where floating point would land a hair below
+        {&THIRDS, 361, stored(at_step(&THIRDS, 1, 1))}, // t = 1 + 1/6: step 0.5 -> 1
+        {&SIXTHS, 361, 30},                              // t = 2 + 11/24: step 5.5 -> 6
     };
     for (const Case &c : cases) {
         slider.slider_value = -1;
