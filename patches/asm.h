@@ -20,3 +20,13 @@
 
 // Slot of the saved EAX in a PUSHAD frame: the result handed back to the game.
 #define SAVED_EAX 28
+
+// Menu code computes, formats and parses doubles, and the game's thread may
+// run the x87 unit at reduced precision (Direct3D lowers it to single
+// precision unless told not to).  Around each call of menu code the game's
+// x87 environment waits on the stack (28 bytes) while the control word says
+// double precision, round to nearest, every exception masked; afterwards the
+// game gets its environment back whole, sticky exception flags included.
+// FPU_LEAVE changes the flags.
+#define FPU_ENTER sub esp, 28; fnstenv [esp]; push 0x027f; fldcw word ptr [esp]; add esp, 4
+#define FPU_LEAVE fldenv [esp]; add esp, 28

@@ -10,10 +10,12 @@
     .balign 16
 FUNCTION(modal_action)
     pushad
+    FPU_ENTER
     push edx                        // keep_open
     push eax                        // event
     call SYM(opt_action)
     add esp, 8
+    FPU_LEAVE
     mov [esp+SAVED_EAX], eax
     popad
     ret
@@ -21,10 +23,12 @@ FUNCTION(modal_action)
     .balign 16
 FUNCTION(text_action)
     pushad
+    FPU_ENTER
     push edx                        // keep_open
     push eax                        // event
     call SYM(opt_text_action)
     add esp, 8
+    FPU_LEAVE
     mov [esp+SAVED_EAX], eax
     popad
     ret

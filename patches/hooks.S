@@ -13,7 +13,9 @@ FUNCTION(opt_modal_draw)
     MENU_IS_OPEN
     jne 1f
     pushad
+    FPU_ENTER
     call SYM(opt_draw)
+    FPU_LEAVE
     popad
     xor eax, eax                    // EAX = 0, as the game's drawer returns
     ret
@@ -27,9 +29,11 @@ FUNCTION(opt_menu_mouse)
     jne 1f
     call dword ptr [qd_slot_mouse_nav]   // registers as the game set them; EAX = code
     pushad                          // registers as mouse_nav left them
+    FPU_ENTER
     push eax                        // code
     call SYM(opt_slider_mouse)
     add esp, 4
+    FPU_LEAVE
     mov [esp+SAVED_EAX], eax        // EAX = the slider's answer
     popad
     ret
@@ -42,10 +46,12 @@ FUNCTION(opt_modal_key)
     MENU_IS_OPEN
     jne 2f
     pushad
+    FPU_ENTER
     movzx eax, ax                   // key, zero-extended
     push eax
     call SYM(opt_slider_key)
     add esp, 4
+    FPU_LEAVE
     test eax, eax                   // nonzero: the slider took the key
     popad                           // leaves the flags of the test
     jz 2f

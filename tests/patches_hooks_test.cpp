@@ -222,4 +222,70 @@ TEST_F(Hooks, ModalCallbacksPassEventAndKeepOpenByteAndAnswerInEax) {
     }
 }
 
+// --- the game's x87 environment ------------------------------------------
+
+uint16_t fpu_control() {
+    uint16_t cw;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    return cw;
+}
+void set_fpu_control(uint16_t cw) { __asm__ volatile("fldcw %0" : : "m"(cw)); }
+uint16_t fpu_status() {
+    uint16_t sw;
+    __asm__ volatile("fnstsw %0" : "=m"(sw));
+    return sw;
+}
+void clear_fpu_exceptions() { __asm__ volatile("fnclex"); }
+
+const QdOptionsBand TENTHS_BAND = {1.0, 10, 0};
+const QdOptionsSlider TENTHS = {0.0, 1, &TENTHS_BAND};
+std::string saved_text;
+int32_t record_set(int32_t, int32_t, const char *text) {
+    saved_text = text ? text : "(null)";
+    return 0;
+}
+const QdOptionsPage TENTHS_PAGE = {"tenths", "Tenths", "", 1, &FIELD, get_nothing, record_set};
+const QdOptionsGroup TENTHS_GROUP = {"tenths", "Tenths", "", 1, &TENTHS_PAGE, &TENTHS};
+
+// A game that runs the x87 unit at single precision (as Direct3D leaves it)
+// gets the menu's numbers right all the same, and its own environment back.
+TEST_F(Hooks, MenuCodeRunsAtDoublePrecisionAndHandsTheGameItsFpuBack) {
+    open_menu();
+    menu.entry = OptionsEntry{TENTHS_GROUP.id, TENTHS_GROUP.name, "", nullptr, &TENTHS_GROUP, nullptr};
+    menu.page = &TENTHS_PAGE;
+    menu.field = 0;
+    show(VIEW_FIELD, 1);
+    slider.slider_value = 0.2;
+    const uint16_t SINGLE = 0x007f, TEST_DEFAULT = fpu_control();
+    const uint16_t EXCEPTION_FLAGS = 0x3f;
+
+    auto as_the_game = [&](auto pass) {
+        set_fpu_control(SINGLE);
+        clear_fpu_exceptions();
+        pass();
+        uint16_t cw = fpu_control(), sw = fpu_status();
+        set_fpu_control(TEST_DEFAULT);
+        EXPECT_EQ(cw, SINGLE);
+        EXPECT_EQ(sw & EXCEPTION_FLAGS, 0) << "the module's inexact results must not show in the game's flags";
+    };
+
+    sim::Regs right = in;
+    right.eax = 0x4d00;
+    as_the_game([&] { sim::call(sim::MODAL_KEY_HANDLER, right); });
+    EXPECT_EQ(slider.slider_value, 0.3); // not 0.30000001192092896
+
+    as_the_game([&] { sim::call(sim::MODAL_FRAME, in); });
+    bool drawn = false;
+    for (const sim::Call &c : sim::calls_of(sim::DRAW_TEXT)) drawn |= c.text == "0.3 *";
+    EXPECT_TRUE(drawn);
+
+    uint8_t keep_open = 1;
+    game::modal_selection() = 1; // "Save"
+    sim::Regs save = in;
+    save.eax = 1;
+    save.edx = addr(&keep_open);
+    as_the_game([&] { sim::call(addr((void *)modal_action), save); });
+    EXPECT_EQ(saved_text, "0.3");
+}
+
 } // namespace
