@@ -101,7 +101,7 @@ void value_column(int32_t j, int32_t y) {
 }
 
 // choice: the row marked as the field's current value, or -1.
-void rows(int32_t top, int32_t h, int32_t choice) {
+void body_rows(int32_t top, int32_t h, int32_t choice) {
     for (int32_t j = 0; j < menu.body_count; j++) {
         bool lit = j == h || j == choice;
         uint32_t colour = lit ? 0xFF173E5C : j % 2 == 0 ? 0xFC142C53 : 0xFC102248;
@@ -187,7 +187,7 @@ extern "C" void opt_draw(void) {
     else if (s)
         slider_block(s, value, top);
     else
-        rows(top, h, choice);
+        body_rows(top, h, choice);
 
     if (menu.error || menu.restart_notice)
         message_line(s ? top + 144 : top + 81 + ROW_HEIGHT * menu.body_count);

@@ -88,9 +88,10 @@ TEST(Wrappers, NativeReturnsTheRoutinesResult) {
     EXPECT_EQ(out.eax, 0xfffffffeu);
 }
 
-TEST(Wrappers, EveryTransferGoesThroughTheSlotTable) {
-    const uint32_t expected[8] = {game::APPEND_RESUME, game::SHOW_MODAL, game::SHOW_TEXT, game::MODAL_DRAW,
-                                  game::MODAL_KEY_RESUME, game::MOUSE_NAV, game::DRAW_TEXT, game::DRAW_RECT};
+// The game's addresses as the game has them, written out here rather than
+// taken from the module's own header, so that a mistyped address shows.
+TEST(Wrappers, SlotsHoldTheGameRoutinesInOrder) {
+    const uint32_t expected[8] = {0x48f72a, 0x481a00, 0x4820f0, 0x481d80, 0x481c55, 0x4ec790, 0x49f990, 0x537820};
     for (int i = 0; i < 8; i++) EXPECT_EQ(qd_game_slots[i], expected[i]) << "slot " << i;
 }
 
