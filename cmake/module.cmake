@@ -10,7 +10,12 @@ target_include_directories(tarvel_options PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SO
 target_compile_definitions(tarvel_options PRIVATE __USE_MINGW_ANSI_STDIO=1)
 target_compile_options(tarvel_options PRIVATE ${QD_FLAGS} -ffunction-sections -fdata-sections)
 # No runtime DLLs beside KERNEL32 and msvcrt; code only the tests use is dropped.
-target_link_options(tarvel_options PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections -Wl,--strip-debug)
+# The DLL start-up is mingw's alone: gcc's crtbegin would register unwind
+# tables the module never uses, probing for and pinning libgcc's DLL at load.
+execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=dllcrt2.o
+                OUTPUT_VARIABLE QD_DLL_STARTUP OUTPUT_STRIP_TRAILING_WHITESPACE)
+target_link_options(tarvel_options PRIVATE -static -static-libgcc -static-libstdc++ -nostartfiles
+                    ${QD_DLL_STARTUP} -Wl,--gc-sections -Wl,--strip-debug)
 
 set(QD_VRX ${CMAKE_SOURCE_DIR}/build/tarvel_options.vrx)
 add_custom_command(OUTPUT ${QD_VRX}
