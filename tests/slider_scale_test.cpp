@@ -22,6 +22,11 @@ const QdOptionsSlider THIRDS = {0.0, 2, THIRDS_BANDS};
 const QdOptionsBand SIXTHS_BANDS[] = {{10.0, 6, 0}, {20.0, 6, 0}, {30.0, 6, 0}, {40.0, 6, 0}, {50.0, 6, 0}};
 const QdOptionsSlider SIXTHS = {0.0, 5, SIXTHS_BANDS};
 
+// Four bands of six steps: step 5 of band 1 lies at (1 + 5/6) * 111 = 203.5
+// pixels, a half that binary fractions cannot hold.
+const QdOptionsBand FOUR_SIXTHS_BANDS[] = {{10.0, 6, 0}, {20.0, 6, 0}, {30.0, 6, 0}, {40.0, 6, 0}};
+const QdOptionsSlider FOUR_SIXTHS = {0.0, 4, FOUR_SIXTHS_BANDS};
+
 const QdOptionsBand AWKWARD[] = {{0.9, 7, 0}, {1.7, 3, 0}};
 const QdOptionsSlider AWKWARD_SLIDER = {0.2, 2, AWKWARD};
 
@@ -72,6 +77,7 @@ TEST(SliderScale, KnobPositions) {
         {&FINE_COARSE, 0, 102},   {&FINE_COARSE, 10, 546},
         {&FIVE, 1, 191},          // a boundary belongs to the band below; the knob rounds
         {&FIVE, 5, 546},
+        {&FOUR_SIXTHS, stored(at_step(&FOUR_SIXTHS, 1, 5)), 306}, // 203.5 + 0.5 truncates to 204
     };
     for (const Case &c : cases) {
         slider.slider_value = c.value;
