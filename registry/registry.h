@@ -22,7 +22,7 @@ extern OptionsEntry entries[MAX_ENTRIES];
 extern uint32_t entry_count;
 
 // The rule a refused description broke, by the record it concerns.  The
-// exports only answer 0; tools use these to tell a provider's author why.
+// exports only answer 0; qdsim uses these to tell a provider's author why.
 enum class Reject : int32_t {
     ACCEPTED = 0,
     BAD_VERSION,                 // interface version is not 1
@@ -66,7 +66,7 @@ struct RejectInfo {
     int32_t index; // band of the slider, choice label, or for DUPLICATE_PAGE_ID the earlier page
 };
 
-// A one-line explanation of a code, for tools.
+// A one-line explanation of a code, for qdsim's transcript.
 const char *reject_text(Reject code);
 
 // Validation: 1 when valid, else 0 with the reason in *why when why is not

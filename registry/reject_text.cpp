@@ -1,5 +1,5 @@
-// One-line explanations of the reasons a description is refused, for tools
-// that tell a provider's author what to change.
+// One-line explanations of the reasons a description is refused, which qdsim
+// prints so that a provider's author knows what to change.
 #include "registry/registry.h"
 
 const char *reject_text(Reject code) {

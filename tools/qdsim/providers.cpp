@@ -16,6 +16,7 @@
 #include "loader.h"
 #include "qd_options.h"
 #include "qdsim.h"
+#include "registry/registry.h"
 
 namespace qdsim {
 
@@ -91,8 +92,25 @@ const QdOptionsPage *trace_pages(const QdOptionsPage *pages, uint32_t count, con
     return out;
 }
 
-void report(const char *export_name, const char *id, int result) {
-    event("register %s %s -> %d", export_name, quote(id).c_str(), result);
+// Why the module refused a description: the module's own validation run
+// again over the provider's records (the exports only answer 0).  A valid
+// description was refused by the table: a duplicate id, or no room.
+std::string refusal(const RejectInfo &why) {
+    if (why.code == Reject::ACCEPTED)
+        return "an entry with this id is registered already, or the table is full";
+    std::string text = reject_text(why.code);
+    char where[64] = "";
+    if (why.page >= 0 || why.field >= 0 || why.index >= 0) {
+        snprintf(where, sizeof where, " (page %d, field %d, index %d)", why.page, why.field, why.index);
+    }
+    return text + where;
+}
+
+void report(const char *export_name, const char *id, int result, const RejectInfo &why) {
+    if (result)
+        event("register %s %s -> %d", export_name, quote(id).c_str(), result);
+    else
+        event("register %s %s -> %d: %s", export_name, quote(id).c_str(), result, refusal(why).c_str());
 }
 
 // Registrations that the module refuses before reading the records (a
@@ -102,9 +120,15 @@ DLL_CALLBACK int shim_register(qd_int32 version, const QdOptionsPage *page) {
     int start = page_count;
     const QdOptionsPage *copy = version == QD_OPTIONS_VERSION && page ? trace_pages(page, 1, nullptr) : nullptr;
     int result = real_register(version, copy ? copy : page);
-    if (!result)
+    RejectInfo why = {Reject::ACCEPTED, -1, -1, -1};
+    if (!result) {
         page_count = start;
-    report("QdOptions_Register", version == QD_OPTIONS_VERSION && page ? page->id : nullptr, result);
+        if (version != QD_OPTIONS_VERSION)
+            why.code = Reject::BAD_VERSION;
+        else
+            valid_page(page, nullptr, nullptr, 7, &why);
+    }
+    report("QdOptions_Register", version == QD_OPTIONS_VERSION && page ? page->id : nullptr, result, why);
     return result;
 }
 
@@ -121,26 +145,29 @@ const QdOptionsGroup *trace_group(qd_int32 version, const QdOptionsGroup *group)
     return copy;
 }
 
-template <typename F> int register_group(const char *export_name, qd_int32 version, const QdOptionsGroup *group,
-                                         F call) {
+template <typename F>
+int register_group(const char *export_name, qd_int32 version, const QdOptionsGroup *group,
+                   QdOptionsSliderTable sliders, uint32_t max_fields, F call) {
     int pages = page_count, groups = group_count;
     int result = call(trace_group(version, group));
+    RejectInfo why = {Reject::ACCEPTED, -1, -1, -1};
     if (!result) {
         page_count = pages;
         group_count = groups;
+        valid_group(version, group, sliders, max_fields, &why);
     }
-    report(export_name, version == QD_OPTIONS_VERSION && group ? group->id : nullptr, result);
+    report(export_name, version == QD_OPTIONS_VERSION && group ? group->id : nullptr, result, why);
     return result;
 }
 
 DLL_CALLBACK int shim_register_group(qd_int32 version, const QdOptionsGroup *group) {
-    return register_group("QdOptions_RegisterGroup", version, group,
+    return register_group("QdOptions_RegisterGroup", version, group, nullptr, 7,
                           [&](const QdOptionsGroup *g) { return real_register_group(version, g); });
 }
 
 DLL_CALLBACK int shim_register_group_ex(qd_int32 version, const QdOptionsGroup *group,
                                         QdOptionsSliderTable sliders) {
-    return register_group("QdOptions_RegisterGroupEx", version, group,
+    return register_group("QdOptions_RegisterGroupEx", version, group, sliders, 12,
                           [&](const QdOptionsGroup *g) { return real_register_group_ex(version, g, sliders); });
 }
 

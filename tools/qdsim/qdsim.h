@@ -32,7 +32,7 @@ struct Nest {
 std::string quote(const char *text, size_t limit = 1024);
 std::string colour(uint32_t argb);
 
-// ---- script.cpp: the script being played ---------------------------------
+// ---- main.cpp: the script being played ------------------------------------
 
 // Stops with "SCRIPT:LINE: message" on stderr and exit status `status`.
 [[noreturn]] void fail(int status, const char *format, ...) __attribute__((format(printf, 2, 3)));
