@@ -27,6 +27,8 @@ if(NOT DEFINED QD_I386_EMULATOR)
   endif()
   set(QD_I386_EMULATOR "${_emu}" CACHE STRING "how i386 test programs are run (empty: natively)")
 endif()
+# Test compiles re-read this file: hand them the answer instead of probing again.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QD_I386_EMULATOR)
 if(QD_I386_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${QD_I386_EMULATOR}")
 endif()

@@ -1,4 +1,5 @@
-// The settings menu: its state and the operations the hooks reach.
+// The functions of the settings menu (and of the options page entry) that the
+// register-level entry points call; the menu's state is in state.h.
 #pragma once
 #include <stdint.h>
 #include "qd_options.h"

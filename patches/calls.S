@@ -19,7 +19,7 @@ FUNCTION(opt_show_modal)
     push 0                          // stack arg 3
     push dword ptr [esp+56]         // stack arg 2: selected (at +48, 8 bytes pushed)
     push 0                          // stack arg 1
-    mov eax, 1                      // EAX = 1
+    mov eax, 1                      // EAX = 1, as the game's own callers pass it
     call dword ptr [qd_slot_show_modal]
     popad
     ret
@@ -37,7 +37,7 @@ FUNCTION(opt_show_text)
     push dword ptr [esp+60]         // stack arg 3: limit (at +48, 12 bytes pushed)
     push dword ptr [esp+60]         // stack arg 2: buffer (at +44, 16 bytes pushed)
     push 0                          // stack arg 1
-    mov eax, 1                      // EAX = 1
+    mov eax, 1                      // EAX = 1, as the game's own callers pass it
     call dword ptr [qd_slot_show_text]
     popad
     ret

@@ -5,7 +5,7 @@
 
 extern "C" {
 
-// Entry points (game register convention; see hooks.S and options_entry.S).
+// Entry points (game register convention; see hooks.S, callbacks.S and options_entry.S).
 void opt_modal_draw(void);     // call hook in place of modal_draw
 void opt_menu_mouse(void);     // call hook in place of mouse_nav
 void opt_modal_key(void);      // jump hook at the modal key handler's entry

@@ -93,7 +93,7 @@ void write_bytes(uint32_t address, const void *bytes, uint32_t length);
 // The arithmetic flags (CF PF AF ZF SF OF), the ones worth comparing.
 const uint32_t ARITHMETIC_FLAGS = 0x8d5;
 
-// Typical register values for call(): all distinct, flags with CF, ZF, SF set.
+// Typical register values for call(): all distinct, flags with CF, ZF, SF and OF set.
 Regs sample_regs();
 
 } // namespace sim
