@@ -1,18 +1,19 @@
 // The module's four hooks, applied in table order.
 #include "apply/apply.h"
 #include "patches/calls.h"
+#include "patches/game.h"
 
 #define ENTRY(fn) ((uint32_t)(uintptr_t)&fn)
 
 static const QdPatchDef defs[4] = {
     // mov eax,[menu_item_last] inside the options-page build
-    {2, 0x8F725, 5, "a1 b4 66 71 00", ENTRY(opt_options_append), 0, 0, "tarvel-options.entry"},
+    {2, game::SITE_ENTRY, 5, "a1 b4 66 71 00", ENTRY(opt_options_append), 0, 0, "tarvel-options.entry"},
     // call modal_draw
-    {1, 0x84D25, 5, "e8 56 d0 ff ff", ENTRY(opt_modal_draw), 0, 0, "tarvel-options.modal"},
+    {1, game::SITE_MODAL, 5, "e8 56 d0 ff ff", ENTRY(opt_modal_draw), 0, 0, "tarvel-options.modal"},
     // push ecx; push edx; push ebp; mov ebp,esp at the modal key handler's entry
-    {2, 0x81C50, 5, "51 52 55 89 e5", ENTRY(opt_modal_key), 0, 0, "tarvel-options.slider-input"},
+    {2, game::SITE_KEY, 5, "51 52 55 89 e5", ENTRY(opt_modal_key), 0, 0, "tarvel-options.slider-input"},
     // call mouse_nav
-    {1, 0x9EA5A, 5, "e8 31 dd 04 00", ENTRY(opt_menu_mouse), 0, 0, "tarvel-options.slider-mouse"},
+    {1, game::SITE_MOUSE, 5, "e8 31 dd 04 00", ENTRY(opt_menu_mouse), 0, 0, "tarvel-options.slider-mouse"},
 };
 
 extern "C" {

@@ -6,31 +6,24 @@
     .intel_syntax noprefix
     .text
 
-// Modal callbacks: EAX = event, EDX = address of the keep-open byte.
-    .balign 16
-FUNCTION(modal_action)
-    pushad
-    FPU_ENTER
-    push edx                        // keep_open
-    push eax                        // event
-    call SYM(opt_action)
-    add esp, 8
-    FPU_LEAVE
-    mov [esp+SAVED_EAX], eax
-    popad
+// The game calls a modal's callback with EAX = event (1 chosen, 3 cancelled)
+// and EDX = address of the keep-open byte; it reads the answer in EAX and
+// expects every other register back.
+#define MODAL_CALLBACK(name, handler) \
+    .balign 16; \
+FUNCTION(name) \
+    pushad; \
+    FPU_ENTER; \
+    push edx;                       /* keep_open */ \
+    push eax;                       /* event */ \
+    call SYM(handler); \
+    add esp, 8; \
+    FPU_LEAVE; \
+    mov [esp+SAVED_EAX], eax;       /* EAX = the handler's result, for the game */ \
+    popad; \
     ret
 
-    .balign 16
-FUNCTION(text_action)
-    pushad
-    FPU_ENTER
-    push edx                        // keep_open
-    push eax                        // event
-    call SYM(opt_text_action)
-    add esp, 8
-    FPU_LEAVE
-    mov [esp+SAVED_EAX], eax
-    popad
-    ret
+MODAL_CALLBACK(modal_action, opt_action)
+MODAL_CALLBACK(text_action, opt_text_action)
 
     NOEXECSTACK

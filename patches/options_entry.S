@@ -28,7 +28,9 @@ FUNCTION(opt_options_input)
     cmp bx, 13
     jne 1f
     pushad
+    FPU_ENTER
     call SYM(opt_open)
+    FPU_LEAVE
     mov [esp+SAVED_EAX], eax        // EAX = 2
     popad
     ret

@@ -33,6 +33,11 @@ const sim::Probe *probe_at(uint32_t address) {
     return nullptr;
 }
 
+// A probe the game's routine must have passed; the test stops if it did not.
+#define PASSED(probe, address) \
+    const sim::Probe *probe = probe_at(address); \
+    ASSERT_NE(probe, nullptr) << "the game's routine did not pass " << std::hex << (address)
+
 // A group with one page holding one slider field, 0..100 in 10 steps.
 const QdOptionsBand BAND = {100.0, 10, 0};
 const QdOptionsSlider SLIDER = {0.0, 1, &BAND};
@@ -79,13 +84,13 @@ TEST_F(Hooks, DrawPassesToTheGameWhileAnotherModalIsOpen) {
 
         auto draws = sim::calls_of(sim::MODAL_DRAW);
         ASSERT_EQ(draws.size(), 1u) << std::hex << callback;
-        const sim::Probe *before = probe_at(sim::MODAL_FRAME);
+        PASSED(before, sim::MODAL_FRAME);
         EXPECT_EQ(draws[0].regs.eax, in.eax);
         expect_all_but_eax(draws[0].regs, sim::Regs{0, before->regs.ebx, before->regs.ecx, before->regs.edx,
                                                      before->regs.esi, before->regs.edi, before->regs.ebp,
                                                      before->regs.esp - 4, 0});
         EXPECT_EQ(draws[0].ret, SITE_MODAL + 5) << "modal_draw returns straight to the game";
-        const sim::Probe *after = probe_at(SITE_MODAL + 5);
+        PASSED(after, SITE_MODAL + 5);
         EXPECT_EQ(after->regs.eax, 0x1234u);
         expect_game_leftovers(after->regs, in);
         EXPECT_EQ(sim::calls_of(sim::DRAW_MODAL_FRAME).size(), 0u);
@@ -99,8 +104,8 @@ TEST_F(Hooks, DrawRunsTheMenuInPlaceOfTheGamesDrawer) {
 
     EXPECT_EQ(sim::calls_of(sim::MODAL_DRAW).size(), 0u);
     EXPECT_EQ(sim::calls_of(sim::DRAW_MODAL_FRAME).size(), 1u);
-    const sim::Probe *before = probe_at(sim::MODAL_FRAME);
-    const sim::Probe *after = probe_at(SITE_MODAL + 5);
+    PASSED(before, sim::MODAL_FRAME);
+    PASSED(after, SITE_MODAL + 5);
     EXPECT_EQ(after->regs.eax, 0u);
     expect_all_but_eax(after->regs, before->regs);
 }
@@ -118,7 +123,7 @@ TEST_F(Hooks, MousePassesToTheGameWhileAnotherModalIsOpen) {
     EXPECT_EQ(navs[0].ret, SITE_MOUSE + 5);
     EXPECT_EQ(navs[0].regs.eax, in.eax);
     EXPECT_EQ(navs[0].regs.esi, in.esi);
-    const sim::Probe *after = probe_at(SITE_MOUSE + 5);
+    PASSED(after, SITE_MOUSE + 5);
     EXPECT_EQ(after->regs.eax, 13u);
     expect_game_leftovers(after->regs, in);
     EXPECT_EQ(slider.dragging, 1) << "the menu's mouse handling did not run";
@@ -140,14 +145,14 @@ TEST_F(Hooks, MouseRunsTheGameFirstThenLetsTheSliderAnswer) {
         auto navs = sim::calls_of(sim::MOUSE_NAV);
         ASSERT_EQ(navs.size(), 1u);
         // The game's registers, and only the hook's return address above the game's.
-        const sim::Probe *before = probe_at(sim::MENU_MOUSE);
+        PASSED(before, sim::MENU_MOUSE);
         sim::Regs at_site = in;
         at_site.esp = before->regs.esp - 8;
         EXPECT_EQ(navs[0].regs.eax, in.eax);
         expect_all_but_eax(navs[0].regs, at_site);
         EXPECT_EQ(navs[0].stack[1], SITE_MOUSE + 5);
 
-        const sim::Probe *after = probe_at(SITE_MOUSE + 5);
+        PASSED(after, SITE_MOUSE + 5);
         EXPECT_EQ(after->regs.eax, c.expected) << "dragging " << c.dragging;
         expect_game_leftovers(after->regs, in);
         EXPECT_EQ(after->regs.esp, before->regs.esp);

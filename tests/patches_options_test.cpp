@@ -20,7 +20,7 @@ template <typename T> T &field(uint32_t item, uint32_t offset) {
 const uint32_t PAGE = 3;
 const uint32_t FIRST = 40; // the page's first item
 
-class OptionsEntry : public ::testing::Test {
+class OptionsPageEntry : public ::testing::Test {
   protected:
     void SetUp() override {
         sim::reset();
@@ -87,14 +87,14 @@ class OptionsEntry : public ::testing::Test {
     }
 };
 
-TEST_F(OptionsEntry, CopiesTheFirstHudItemOfTheOptionsPage) {
+TEST_F(OptionsPageEntry, CopiesTheFirstHudItemOfTheOptionsPage) {
     item(FIRST, 6, PAGE, "music");
     item(FIRST + 1, 6, PAGE, "hud");
     item(FIRST + 2, 6, PAGE, "hud");
     EXPECT_EQ(append(FIRST + 2), int(FIRST + 1));
 }
 
-TEST_F(OptionsEntry, ItemRules) {
+TEST_F(OptionsPageEntry, ItemRules) {
     struct {
         const char *what;
         uint32_t type, owner;
@@ -115,7 +115,7 @@ TEST_F(OptionsEntry, ItemRules) {
     }
 }
 
-TEST_F(OptionsEntry, PageRules) {
+TEST_F(OptionsPageEntry, PageRules) {
     struct {
         const char *what;
         const char *name;
@@ -142,7 +142,7 @@ TEST_F(OptionsEntry, PageRules) {
     }
 }
 
-TEST_F(OptionsEntry, SearchesFromTheFirstItemUpToTheLastInclusive) {
+TEST_F(OptionsPageEntry, SearchesFromTheFirstItemUpToTheLastInclusive) {
     item(FIRST - 1, 6, PAGE, "hud"); // belongs before the page's first item
     item(FIRST, 6, PAGE, "music");
     EXPECT_EQ(append(FIRST), -1);
@@ -150,7 +150,7 @@ TEST_F(OptionsEntry, SearchesFromTheFirstItemUpToTheLastInclusive) {
     EXPECT_EQ(append(FIRST + 1), int(FIRST + 1)); // the last item counts
 }
 
-TEST_F(OptionsEntry, StopsBeforeTheTableEnd) {
+TEST_F(OptionsPageEntry, StopsBeforeTheTableEnd) {
     item(FIRST, 6, PAGE, "hud");
     EXPECT_EQ(append(1997), int(FIRST));
     EXPECT_EQ(game::menu_item_last(), 1998u);
@@ -158,7 +158,7 @@ TEST_F(OptionsEntry, StopsBeforeTheTableEnd) {
     EXPECT_EQ(append(0xffffffff), -1);
 }
 
-TEST_F(OptionsEntry, TheCopyIsNeverTakenAsSource) {
+TEST_F(OptionsPageEntry, TheCopyIsNeverTakenAsSource) {
     item(FIRST, 6, PAGE, "hud");
     EXPECT_EQ(append(FIRST), int(FIRST));
     // The copy has the type and page of a hud item but no id: once the
@@ -169,7 +169,7 @@ TEST_F(OptionsEntry, TheCopyIsNeverTakenAsSource) {
 
 // The jump hook inside the page build: registers and flags as at the site,
 // EAX the menu_item_last after the append.
-TEST_F(OptionsEntry, PageBuildHookKeepsRegistersAndFlags) {
+TEST_F(OptionsPageEntry, PageBuildHookKeepsRegistersAndFlags) {
     for (bool hud : {true, false}) {
         for (uint32_t flags : {0x8c3u, 0x014u}) {
             SetUp();
@@ -192,7 +192,7 @@ TEST_F(OptionsEntry, PageBuildHookKeepsRegistersAndFlags) {
     }
 }
 
-TEST_F(OptionsEntry, EnterOnTheItemOpensTheMenu) {
+TEST_F(OptionsPageEntry, EnterOnTheItemOpensTheMenu) {
     sim::Regs in = sim::sample_regs();
     in.ebx = 0xabcd000d; // BX = 13
     sim::Regs out = sim::call(addr((void *)opt_options_input), in);
@@ -202,7 +202,7 @@ TEST_F(OptionsEntry, EnterOnTheItemOpensTheMenu) {
     expect_all_but_eax(out, as_returned(in));
 }
 
-TEST_F(OptionsEntry, OtherKeysOnTheItemReturnZeroAndTouchNothing) {
+TEST_F(OptionsPageEntry, OtherKeysOnTheItemReturnZeroAndTouchNothing) {
     for (uint32_t bx : {0x0000001bu, 0x0000010du, 0x00004d00u, 0x000d0000u}) {
         sim::Regs in = sim::sample_regs();
         in.ebx = bx;

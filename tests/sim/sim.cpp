@@ -54,7 +54,6 @@ std::vector<Call> g_calls;
 std::vector<Probe> g_probes;
 uint32_t g_results[ROUTINE_COUNT];
 std::function<uint32_t(const Call &)> g_on[ROUTINE_COUNT];
-bool g_clobber = true;
 bool g_mapped = false;
 
 uint8_t *mem(uint32_t address) { return reinterpret_cast<uint8_t *>(address); }
@@ -186,13 +185,13 @@ extern "C" void sim_routine_dispatch(Frame *f) {
     g_calls.push_back(c);
     game_behaviour(c);
     f->eax = g_on[c.routine] ? g_on[c.routine](c) : g_results[c.routine];
-    if (g_clobber) {
-        f->ebx = 0xb0b0b0b0;
-        f->ecx = 0xc0c0c0c0;
-        f->edx = 0xd0d0d0d0;
-        f->esi = 0x51515151;
-        f->edi = 0xd1d1d1d1;
-    }
+    // Game routines may leave any register changed: a caller that relies on
+    // one surviving is caught.
+    f->ebx = 0xb0b0b0b0;
+    f->ecx = 0xc0c0c0c0;
+    f->edx = 0xd0d0d0d0;
+    f->esi = 0x51515151;
+    f->edi = 0xd1d1d1d1;
 }
 
 extern "C" void sim_probe_record(Frame *f) {
@@ -227,7 +226,6 @@ void reset() {
     }
     g_results[MODAL_HIT_TEST] = uint32_t(-1);
     g_results[TEXT_ENTRY_VALUE] = ENTERED_TEXT;
-    g_clobber = true;
     game::fade_alpha() = 255;
     game::mouse_enabled() = 1;
 }
@@ -250,7 +248,6 @@ void on(Routine r, std::function<uint32_t(const Call &)> behaviour) { g_on[r] = 
 void set_entered_text(const std::string &text) {
     std::snprintf(reinterpret_cast<char *>(ENTERED_TEXT), 256, "%s", text.c_str());
 }
-void set_clobber(bool on) { g_clobber = on; }
 
 uint32_t &page_to_build() { return *reinterpret_cast<uint32_t *>(PAGE_TO_BUILD); }
 uint32_t &key_result() { return *reinterpret_cast<uint32_t *>(KEY_RESULT); }

@@ -65,9 +65,6 @@ void set_result(Routine r, uint32_t eax);
 void on(Routine r, std::function<uint32_t(const Call &)> behaviour);
 // Text the simulated text-entry modal hands back from text_entry_value.
 void set_entered_text(const std::string &text);
-// Whether game routines scramble EBX, ECX, EDX, ESI, EDI and EBP before returning
-// (default true): a caller that relies on them surviving is caught.
-void set_clobber(bool on);
 
 // Inputs of the site routines.
 uint32_t &page_to_build();   // the page number PAGE_BUILD stores at EBP-0x18

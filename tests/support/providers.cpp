@@ -1,9 +1,21 @@
 #include "support/providers.h"
-#include <assert.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <utility>
 
 namespace providers {
+
+namespace {
+// A fixture used beyond its room would write past its arrays: stop at once,
+// in every build.
+void require(bool ok, const char *what) {
+    if (!ok) {
+        fprintf(stderr, "test fixture: %s\n", what);
+        abort();
+    }
+}
+} // namespace
 
 // Callbacks are plain functions without a context argument, so each live
 // Page takes a slot with its own pair of functions.
@@ -27,7 +39,7 @@ Page::Page(const std::string &name, const std::string &id) {
     slot_ = 0;
     while (slot_ < SLOTS && bound[slot_])
         slot_++;
-    assert(slot_ < SLOTS && "too many live test pages");
+    require(slot_ < SLOTS, "too many live test pages");
     bound[slot_] = this;
     page_.id = keep(id.empty() ? name : id);
     page_.name = keep(name);
@@ -60,21 +72,9 @@ Page &Page::text(const std::string &name, uint32_t flags) { return add(name, 0, 
 
 Page &Page::slider(const std::string &name, uint32_t flags) { return add(name, 0, nullptr, flags | QD_FIELD_SLIDER); }
 
-Page &Page::choices(int n) {
-    for (int i = 0; i < n; i++)
-        choice("choice " + std::to_string(i), {"a", "b", "c"});
-    return *this;
-}
-
 Page &Page::texts(int n, uint32_t flags) {
     for (int i = 0; i < n; i++)
         text("text " + std::to_string(i), flags);
-    return *this;
-}
-
-Page &Page::sliders(int n, uint32_t flags) {
-    for (int i = 0; i < n; i++)
-        slider("slider " + std::to_string(i), flags);
     return *this;
 }
 
@@ -96,11 +96,6 @@ Page &Page::set_text(int32_t field, const char *text) {
     size_t n = strlen(text) < sizeof value(field).text ? strlen(text) : sizeof value(field).text;
     memset(to, 0, sizeof value(field).text);
     memcpy(to, text, n);
-    return *this;
-}
-
-Page &Page::set_note(int32_t field, const char *note) {
-    value(field).note = keep(note);
     return *this;
 }
 
@@ -129,7 +124,7 @@ Slider::Slider(double minimum, std::initializer_list<std::pair<double, uint32_t>
 
 Group::Group(const std::string &name, std::initializer_list<Page *> pages, const std::string &id)
     : id_(id.empty() ? name : id), name_(name), members_(pages) {
-    assert(members_.size() <= 7);
+    require(members_.size() <= 7, "a group has at most 7 pages");
     group_.id = id_.c_str();
     group_.name = name_.c_str();
     group_.description = "";
@@ -176,7 +171,7 @@ OptionsEntry entry_of(Group &group) {
 }
 
 void set_entries(std::initializer_list<OptionsEntry> list) {
-    assert(list.size() <= MAX_ENTRIES);
+    require(list.size() <= MAX_ENTRIES, "the table has 32 slots");
     memset(entries, 0, sizeof entries);
     entry_count = 0;
     for (const OptionsEntry &e : list)

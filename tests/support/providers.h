@@ -38,9 +38,7 @@ public:
     Page &text(const std::string &name, uint32_t flags = 0);
     Page &slider(const std::string &name, uint32_t flags = 0); // flags get QD_FIELD_SLIDER added
     // n fields of one kind named "<kind> <i>": choice fields with three options "a", "b", "c".
-    Page &choices(int n);
     Page &texts(int n, uint32_t flags = 0);
-    Page &sliders(int n, uint32_t flags = 0);
 
     // The provider's record, fields in place; valid while the Page lives and
     // gets no more fields.
@@ -50,7 +48,6 @@ public:
     QdOptionsValue &value(int32_t field);
     Page &set_choice(int32_t field, int32_t choice);
     Page &set_text(int32_t field, const char *text); // copied whole, up to 32 bytes, unterminated when longer
-    Page &set_note(int32_t field, const char *note);
 
     // The status `set` returns, and an optional hook run first (for a
     // provider that stores what it gets, or registers during a call).
