@@ -27,6 +27,13 @@ const QdOptionsSlider *field_slider() {
 
 const QdOptionsSlider *active_slider() { return menu.view == VIEW_FIELD ? field_slider() : nullptr; }
 
+// Rows on the root screen `root_page`: up to 7 entries fit one screen; a
+// longer list is shown 5 a screen.
+static uint32_t root_rows_shown() {
+    uint32_t n = entry_count - 5u * uint32_t(menu.root_page);
+    return n > 5 && entry_count > 7 ? 5 : n;
+}
+
 // Lays out the labels' rectangles over the panel: rows stacked from the top,
 // footer buttons sharing one line near the bottom.
 static void layout(int32_t body_count, int32_t button_count) {
@@ -49,9 +56,7 @@ void show(int32_t view, int32_t selected) {
     case VIEW_ROOT: {
         menu.rows = "tarvel";
         uint32_t first = 5u * uint32_t(menu.root_page);
-        n = entry_count - first;
-        if (n > 5 && entry_count > 7)
-            n = 5;
+        n = root_rows_shown();
         // The screen keeps the registrations it lists: a registration
         // accepted while it is open moves slots, not the rows shown.
         for (uint32_t i = 0; i < n; i++) {
@@ -164,10 +169,7 @@ static int32_t root_row() {
     while (k < entry_count && entries[k].id != menu.entry.id)
         k++;
     uint32_t first = 5u * uint32_t(menu.root_page);
-    uint32_t rows = entry_count - first;
-    if (rows > 5 && entry_count > 7)
-        rows = 5;
-    return k - first < rows ? int32_t(k - first) : 0;
+    return k - first < root_rows_shown() ? int32_t(k - first) : 0;
 }
 
 void show_parent() {

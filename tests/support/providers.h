@@ -37,7 +37,7 @@ public:
     Page &choice(const std::string &name, std::initializer_list<const char *> options);
     Page &text(const std::string &name, uint32_t flags = 0);
     Page &slider(const std::string &name, uint32_t flags = 0); // flags get QD_FIELD_SLIDER added
-    // n fields of one kind named "<kind> <i>": choice fields with three options "a", "b", "c".
+    // n text fields named "text <i>".
     Page &texts(int n, uint32_t flags = 0);
 
     // The provider's record, fields in place; valid while the Page lives and
