@@ -2,25 +2,26 @@
 // write callback, one after another, stopping at the first that fails.
 #include "apply/apply.h"
 
-enum { MAX_PATCH = 64 };
+// The site holds the bytes the definition expects (or it expects nothing);
+// a mismatch is logged.
+static bool site_matches(const QdApplyContext *ctx, const QdPatchDef *def) {
+    if (!def->expected || qdsdk_hex_match(site_of(ctx, def), def->length, def->expected))
+        return true;
+    ctx->log("def %s: expected mismatch @ RVA 0x%X", def_label(def), def->rva);
+    return false;
+}
 
 // Kind 3: the payload bytes as they stand; any length.
 static int apply_raw(const QdApplyContext *ctx, const QdPatchDef *def) {
-    if (def->expected && !qdsdk_hex_match(site_of(ctx, def), def->length, def->expected)) {
-        ctx->log("def %s: expected mismatch @ RVA 0x%X", def_label(def), def->rva);
-        return 0;
-    }
+    if (!site_matches(ctx, def)) return 0;
     return ctx->write(def->rva, def->payload, def->length, def->name) != 0;
 }
 
 // Kinds 1, 2, 5, 6 and everything treated as 2: a rel32 call or jump padded
 // with nops.
 static int apply_branch(const QdApplyContext *ctx, const QdPatchDef *def) {
-    if (def->length - 5 > MAX_PATCH - 5) return 0;
-    if (def->expected && !qdsdk_hex_match(site_of(ctx, def), def->length, def->expected)) {
-        ctx->log("def %s: expected mismatch @ RVA 0x%X", def_label(def), def->rva);
-        return 0;
-    }
+    if (!branch_length_ok(def->length)) return 0;
+    if (!site_matches(ctx, def)) return 0;
     uint32_t end = ctx->image_base + def->rva + 5;
     uint32_t dest = def->target;
     if (def->kind == 5 || def->kind == 6) {
@@ -38,9 +39,8 @@ static int apply_branch(const QdApplyContext *ctx, const QdPatchDef *def) {
         return 0;
     }
     uint8_t bytes[MAX_PATCH];
-    uint32_t rel = (uint32_t)distance;
     bytes[0] = (def->kind == 1 || def->kind == 5) ? 0xE8 : 0xE9;
-    for (int i = 0; i < 4; i++) bytes[1 + i] = (uint8_t)(rel >> (8 * i));
+    put32(bytes + 1, (uint32_t)distance);
     for (uint32_t i = 5; i < def->length; i++) bytes[i] = 0x90;
     return ctx->write(def->rva, bytes, def->length, def->name) != 0;
 }

@@ -28,3 +28,13 @@ inline const char *def_label(const QdPatchDef *def) { return def->name ? def->na
 inline const uint8_t *site_of(const QdApplyContext *context, const QdPatchDef *def) {
     return (const uint8_t *)(uintptr_t)(uint32_t)(context->image_base + def->rva);
 }
+
+// A call or jump patch covers its 5-byte instruction and up to 59 bytes of
+// nops behind it.
+enum { MAX_PATCH = 64 };
+inline bool branch_length_ok(uint32_t length) { return length - 5 <= MAX_PATCH - 5; }
+
+// A 32-bit little-endian number, as in a call's or jump's displacement.
+inline void put32(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
+}

@@ -5,16 +5,12 @@
 #include "apply/apply.h"
 #include "runtime/platform.h"
 
-enum { PATH_SIZE = 260, MAX_PATCH = 64, NO_REGISTRY = -1 };
+enum { PATH_SIZE = 260, NO_REGISTRY = -1 };
 
 static const char *const modules[] = {"ddraw.dll", "version.dll", "winmm.dll", "dinput.dll", "wsock32.dll"};
 
 static uint32_t get32(const uint8_t *p) {
     return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-static void put32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
 }
 
 // The proxy module beside the executable, else any loaded one of that name.
@@ -71,7 +67,7 @@ int apply_shared(const QdApplyContext *ctx, const QdPatchDef *def) {
     if (!def->target || !def->expected || !hook) return 0;
     uint32_t old_resume = hook->resume; // put back if the write fails
     if (hook->version != 1 || hook->reserved != 0) return 0;
-    if (def->length - 5 > MAX_PATCH - 5) return 0;
+    if (!branch_length_ok(def->length)) return 0;
     if (strchr(def->expected, '?')) return 0; // the copied bytes must be known exactly
     if (def->kind == 7 && def->length != 5) return 0;
 
