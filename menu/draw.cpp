@@ -3,21 +3,14 @@
 // provider value, so the panel always shows what the providers hold now.
 #include <stdio.h>
 #include "menu/draw.h"
+#include "menu/layout.h"
 #include "menu/state.h"
 #include "patches/calls.h"
 #include "patches/game.h"
 
 namespace {
 
-enum : int32_t {
-    PANEL_X = 78,
-    PANEL_WIDTH = 492,
-    TEXT_X = 86,
-    ROW_HEIGHT = 23,
-    ALIGN_LEFT = 0,
-    ALIGN_RIGHT = 1,
-    ALIGN_CENTRE = 2,
-};
+enum : int32_t { TEXT_X = 86 }; // left-aligned texts start here
 
 // Asks the game what lies under the pointer, cues the game's sound when that
 // changes, and makes it the modal's selection.  Returns the hovered item or -1.
@@ -105,8 +98,8 @@ void body_rows(int32_t top, int32_t h, int32_t choice) {
     for (int32_t j = 0; j < menu.body_count; j++) {
         bool lit = j == h || j == choice;
         uint32_t colour = lit ? 0xFF173E5C : j % 2 == 0 ? 0xFC142C53 : 0xFC102248;
-        int32_t y = top + 79 + ROW_HEIGHT * j;
-        fill(PANEL_X, y, PANEL_WIDTH, 22, colour, colour);
+        int32_t y = top + ROW_TOP + ROW_PITCH * j;
+        fill(PANEL_X, y, PANEL_WIDTH, ROW_HEIGHT, colour, colour);
         text(menu.buttons[j], TEXT_X, y + 3, ALIGN_LEFT, lit ? TEXT_GOLD : TEXT_BRIGHT);
         value_column(j, y + 3);
     }
@@ -115,13 +108,13 @@ void body_rows(int32_t top, int32_t h, int32_t choice) {
 void slider_block(const QdOptionsSlider *s, const QdOptionsValue &stored, int32_t top) {
     int32_t kx = slider_x(s);
     fill(PANEL_X, top + 81, PANEL_WIDTH, 28, 0xFC142C53, 0xFC102248);
-    fill(102, top + 89, 444, 8, 0xFF091129, 0xFF244973);
-    if (kx > 102)
-        fill(102, top + 91, kx - 102, 4, 0xFF72E6E8, 0xFF2587A8);
+    fill(TRACK_LEFT, top + 89, TRACK_WIDTH, 8, 0xFF091129, 0xFF244973);
+    if (kx > TRACK_LEFT)
+        fill(TRACK_LEFT, top + 91, kx - TRACK_LEFT, 4, 0xFF72E6E8, 0xFF2587A8);
     // One tick at each band boundary, truncated, where the knob rounds.
     char number[32];
     for (uint32_t k = 0; k <= s->band_count; k++) {
-        int32_t tx = 102 + (int32_t)(k * 444 / s->band_count);
+        int32_t tx = TRACK_LEFT + (int32_t)(k * TRACK_WIDTH / s->band_count);
         fill(tx, top + 98, 1, 4, TEXT_DIM, TEXT_DIM);
         snprintf(number, sizeof number, "%.6g", band_min(s, k));
         text(number, tx, top + 108, ALIGN_CENTRE, TEXT_DIM);
@@ -190,6 +183,6 @@ extern "C" void opt_draw(void) {
         body_rows(top, h, choice);
 
     if (menu.error || menu.restart_notice)
-        message_line(s ? top + 144 : top + 81 + ROW_HEIGHT * menu.body_count);
+        message_line(s ? top + 144 : top + 81 + ROW_PITCH * menu.body_count);
     footer(h);
 }

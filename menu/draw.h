@@ -12,6 +12,8 @@ enum : uint32_t {
 };
 // Texts end here when right-aligned.
 enum : int32_t { VALUE_X = 562 };
+// Alignments of text(), as the game's draw_text takes them.
+enum : int32_t { ALIGN_LEFT = 0, ALIGN_RIGHT = 1, ALIGN_CENTRE = 2 };
 
 // The colour with its alpha scaled by the game's fade_alpha.
 uint32_t tint(uint32_t colour);

@@ -30,5 +30,5 @@ void value_text(const QdOptionsField *field, const QdOptionsValue &value, int32_
         snprintf(line, sizeof line, "%s (%s)", shown, value.note);
         shown = line;
     }
-    text(shown, VALUE_X, y, 1, TEXT_DIM);
+    text(shown, VALUE_X, y, ALIGN_RIGHT, TEXT_DIM);
 }

@@ -1,18 +1,15 @@
 // The slider editor: maps the working value to the track and back, and moves
 // it with the mouse and the Left and Right keys.  Every value it produces is
 // a step of one band.
+#include "menu/layout.h"
 #include "menu/state.h"
 #include "patches/game.h"
 
 namespace {
 
-// The track, in the game's menu coordinates; the bands share it equally.
+// The track's hit areas; the bands share the track equally.
 enum : int32_t {
-    TRACK_LEFT = 102,
-    TRACK_RIGHT = 546,
-    TRACK_WIDTH = TRACK_RIGHT - TRACK_LEFT,
     TRACK_SLACK = 8,       // the pointer may miss either end by this much
-    TRACK_CENTRE = 93,     // centre line, from the panel's top
     TRACK_HIT_HEIGHT = 12, // half-height of the track's hit area
     KNOB_HIT_WIDTH = 5,
     KNOB_HIT_HEIGHT = 9,

@@ -1,6 +1,7 @@
 // The menu's views: building the labels and the panel of each level of the
 // settings tree, handing them to the game's list modal, and moving down and
 // up the tree.
+#include "menu/layout.h"
 #include "menu/state.h"
 #include "patches/calls.h"
 #include "patches/game.h"
@@ -39,7 +40,7 @@ static uint32_t root_rows_shown() {
 static void layout(int32_t body_count, int32_t button_count) {
     game::ItemRect *rect = game::item_rects();
     for (int32_t i = 0; i < body_count; i++)
-        rect[i] = {int16_t(menu.top + 79 + 23 * i), 92, 468, 22};
+        rect[i] = {int16_t(menu.top + ROW_TOP + ROW_PITCH * i), 92, 468, ROW_HEIGHT};
     uint32_t width = 492u / uint32_t(button_count - body_count);
     for (int32_t j = body_count; j < button_count; j++)
         rect[j] = {int16_t(menu.bottom - 35), int16_t(92 + (j - body_count) * width), int16_t(width - 28), 25};
@@ -143,7 +144,7 @@ void show(int32_t view, int32_t selected) {
         selected = 0;
 
     // The panel is centred on y 240; the slider editor needs 43 more pixels.
-    int32_t h = n ? 23 * int32_t(n) : 23;
+    int32_t h = n ? ROW_PITCH * int32_t(n) : ROW_PITCH;
     int32_t half = ((editor ? 191 : 148) + h) / 2;
     menu.top = 240 - half;
     menu.bottom = 240 + half;
