@@ -439,9 +439,11 @@ int32_t no_set(int32_t, int32_t, const char *) { return 0; }
 TEST_F(MenuViews, GetValueHandsAZeroedRecordAndCutsTheTextAt31) {
     QdOptionsField field{"f", "", 0, nullptr, 0};
     QdOptionsPage page{"p", "p", "", 1, &field, fill_everything, no_set};
-    QdOptionsValue v;
-    memset(&v, 0x5A, sizeof v); // what get_value returns must not depend on this
-    v = get_value(&page, 4);
+    // The result is built straight into dirty memory (the return value is
+    // constructed in place), so a record get_value did not clear shows.
+    alignas(QdOptionsValue) unsigned char slot[sizeof(QdOptionsValue)];
+    memset(slot, 0x5A, sizeof slot);
+    const QdOptionsValue &v = *new (slot) QdOptionsValue(get_value(&page, 4));
     EXPECT_TRUE(zeroed_on_entry);
     EXPECT_EQ(v.choice, 4);
     EXPECT_EQ(strlen(v.text), 31u);
