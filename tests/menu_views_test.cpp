@@ -2,6 +2,7 @@
 // down and up the tree, and the values read from providers.
 #include <math.h>
 #include <stdio.h>
+#include <new>
 #include "support/menu_fixture.h"
 
 using providers::Group;
