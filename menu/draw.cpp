@@ -15,13 +15,13 @@ enum : int32_t { TEXT_X = 86 }; // left-aligned texts start here
 // Asks the game what lies under the pointer, cues the game's sound when that
 // changes, and makes it the modal's selection.  Returns the hovered item or -1.
 int32_t hover() {
-    int32_t h = (int32_t)opt_native(game::MODAL_HIT_TEST, 0, 0);
-    if (h < 0 || (uint32_t)h >= (uint32_t)menu.button_count)
-        h = -1;
-    else if (h != game::modal_selection())
+    int32_t hovered = (int32_t)opt_native(game::MODAL_HIT_TEST, 0, 0);
+    if (hovered < 0 || (uint32_t)hovered >= (uint32_t)menu.button_count)
+        hovered = -1;
+    else if (hovered != game::modal_selection())
         opt_native(game::HOVER_CUE, 36, 127);
-    game::modal_selection() = h;
-    return h;
+    game::modal_selection() = hovered;
+    return hovered;
 }
 
 void heading(int32_t top) {
@@ -94,9 +94,9 @@ void value_column(int32_t j, int32_t y) {
 }
 
 // choice: the row marked as the field's current value, or -1.
-void body_rows(int32_t top, int32_t h, int32_t choice) {
+void body_rows(int32_t top, int32_t hovered, int32_t choice) {
     for (int32_t j = 0; j < menu.body_count; j++) {
-        bool lit = j == h || j == choice;
+        bool lit = j == hovered || j == choice;
         uint32_t colour = lit ? 0xFF173E5C : j % 2 == 0 ? 0xFC142C53 : 0xFC102248;
         int32_t y = top + ROW_TOP + ROW_PITCH * j;
         fill(PANEL_X, y, PANEL_WIDTH, ROW_HEIGHT, colour, colour);
@@ -141,14 +141,14 @@ void message_line(int32_t y) {
 }
 
 // The footer buttons, placed by the rectangles show() gave the game.
-void footer(int32_t h) {
+void footer(int32_t hovered) {
     const game::ItemRect *rects = game::item_rects();
     for (int32_t j = menu.body_count; j < menu.button_count; j++) {
         const game::ItemRect &r = rects[j];
         int32_t x = r.x - 14;
         int32_t width = r.width + 24;
-        fill(x, r.y, width, r.height, j == h ? 0xFF265773 : 0xFF193655, 0xFF132747);
-        text(menu.buttons[j], x + width / 2, r.y + 4, ALIGN_CENTRE, j == h ? TEXT_GOLD : TEXT_BRIGHT);
+        fill(x, r.y, width, r.height, j == hovered ? 0xFF265773 : 0xFF193655, 0xFF132747);
+        text(menu.buttons[j], x + width / 2, r.y + 4, ALIGN_CENTRE, j == hovered ? TEXT_GOLD : TEXT_BRIGHT);
     }
 }
 
@@ -158,7 +158,7 @@ extern "C" void opt_draw(void) {
     const QdOptionsSlider *s = active_slider();
     int32_t top = menu.top;
     game::modal_pressed() = -1;
-    int32_t h = hover();
+    int32_t hovered = hover();
     opt_native(game::DRAW_MODAL_FRAME, game::MODAL_RECT, 0);
     heading(top);
 
@@ -180,9 +180,9 @@ extern "C" void opt_draw(void) {
     else if (s)
         slider_block(s, value, top);
     else
-        body_rows(top, h, choice);
+        body_rows(top, hovered, choice);
 
     if (menu.error || menu.restart_notice)
         message_line(s ? top + 144 : top + 81 + ROW_PITCH * menu.body_count);
-    footer(h);
+    footer(hovered);
 }
