@@ -5,12 +5,12 @@
 #include <string.h>
 #include <vector>
 #include "apply/apply.h"
+#include "support/bytes.h"
 #include "support/fake_loader.h"
 #include "support/scratch.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using Bytes = std::vector<uint8_t>;
 
 namespace {
 
@@ -19,12 +19,7 @@ QdPatchDef def(uint32_t kind, uint32_t rva, uint32_t length, const char *expecte
     return QdPatchDef{kind, rva, length, expected, target, payload, 0, name};
 }
 
-Bytes le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 
-Bytes concat(Bytes a, const Bytes &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 class Driver : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "apply/apply.h"
+#include "support/bytes.h"
 #include "support/fake_loader.h"
 #include "support/fake_platform.h"
 #include "support/scratch.h"
@@ -15,7 +16,6 @@
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-using Bytes = std::vector<uint8_t>;
 
 extern "C" {
 void qd_test_hook_entry(void);
@@ -29,12 +29,7 @@ const uint32_t TARGET = 0x0ABC0000;
 const char *const EXE = "C:\\Games\\Tarvel\\tarvel.exe";
 const char *const PROXIES[] = {"ddraw.dll", "version.dll", "winmm.dll", "dinput.dll", "wsock32.dll"};
 
-Bytes le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 
-Bytes concat(Bytes a, const Bytes &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // The pattern text the module writes: lower-case pairs separated by spaces.
 std::string pattern(const Bytes &bytes) {

@@ -14,7 +14,6 @@ const char *const HEADING[] = {"heading"};
 const char *const LABELS[] = {"one", "two", "three"};
 char buffer[32] = "text";
 
-uint32_t addr(const void *p) { return reinterpret_cast<uint32_t>(p); }
 
 struct WrapperCase {
     const char *name;

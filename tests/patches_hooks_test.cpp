@@ -11,7 +11,6 @@
 
 namespace {
 
-uint32_t addr(const void *p) { return reinterpret_cast<uint32_t>(p); }
 
 const uint32_t SITE_MODAL = 0x400000 + game::SITE_MODAL;
 const uint32_t SITE_KEY = 0x400000 + game::SITE_KEY;

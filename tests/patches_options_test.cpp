@@ -12,7 +12,6 @@
 
 namespace {
 
-uint32_t addr(const void *p) { return reinterpret_cast<uint32_t>(p); }
 template <typename T> T &field(uint32_t item, uint32_t offset) {
     return *reinterpret_cast<T *>(game::menu_item(item) + offset);
 }

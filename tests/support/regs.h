@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include "sim/sim.h"
 
+// An address as the game's registers and stack words hold it.
+inline uint32_t addr(const void *p) { return reinterpret_cast<uint32_t>(p); }
+
 // Every general register but EAX, ESP included, as in `want`.
 inline void expect_all_but_eax(const sim::Regs &got, const sim::Regs &want, const std::string &what = "") {
     EXPECT_EQ(got.ebx, want.ebx) << what;
