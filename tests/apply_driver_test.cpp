@@ -19,8 +19,6 @@ QdPatchDef def(uint32_t kind, uint32_t rva, uint32_t length, const char *expecte
     return QdPatchDef{kind, rva, length, expected, target, payload, 0, name};
 }
 
-
-
 class Driver : public ::testing::Test {
 protected:
     void SetUp() override {

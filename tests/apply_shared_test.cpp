@@ -29,8 +29,6 @@ const uint32_t TARGET = 0x0ABC0000;
 const char *const EXE = "C:\\Games\\Tarvel\\tarvel.exe";
 const char *const PROXIES[] = {"ddraw.dll", "version.dll", "winmm.dll", "dinput.dll", "wsock32.dll"};
 
-
-
 // The pattern text the module writes: lower-case pairs separated by spaces.
 std::string pattern(const Bytes &bytes) {
     std::string text;
