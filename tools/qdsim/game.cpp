@@ -127,6 +127,24 @@ uint32_t hover_cue(const sim::Call &c) {
 
 // ---- calls into the module -------------------------------------------------
 
+// The x87 control word the game's passes run with (`fpu`); 0: qdsim's own.
+uint16_t game_fpu;
+
+// One pass of the game into the module, with the game's x87 control word
+// set; the module must hand it back as it found it.
+sim::Regs game_pass(const char *pass, uint32_t address, sim::Regs in) {
+    uint16_t own, after;
+    __asm__ volatile("fnstcw %0" : "=m"(own));
+    if (game_fpu)
+        __asm__ volatile("fldcw %0" : : "m"(game_fpu));
+    sim::Regs out = call_module(pass, address, in);
+    __asm__ volatile("fnstcw %0" : "=m"(after));
+    __asm__ volatile("fldcw %0" : : "m"(own));
+    if (game_fpu && after != game_fpu)
+        event("x87 control word 0x%04x after the pass, not 0x%04x", after, game_fpu);
+    return out;
+}
+
 // Everything the game calls in the module must keep every register but EAX.
 void check_registers(const sim::Regs &in, const sim::Regs &out) {
     std::string changed;
@@ -153,7 +171,7 @@ void activate(int32_t code) {
     sim::Regs out;
     {
         Nest inside;
-        out = call_module("callback", callback, in);
+        out = game_pass("callback", callback, in);
         check_registers(in, out);
     }
     event("-> %d keep-open %d", int32_t(out.eax), keep_open);
@@ -178,7 +196,7 @@ void item_key(int32_t code) {
     sim::Regs out;
     {
         Nest inside;
-        out = call_module("item", handler, in);
+        out = game_pass("item", handler, in);
         check_registers(in, out);
     }
     event("-> %d", int32_t(out.eax));
@@ -187,7 +205,7 @@ void item_key(int32_t code) {
 // A mouse pass of the game's menu handling, and what the game does with the
 // code it gets back.
 void mouse_pass() {
-    sim::Regs out = call_module("mouse", sim::MENU_MOUSE, sim::sample_regs());
+    sim::Regs out = game_pass("mouse", sim::MENU_MOUSE, sim::sample_regs());
     event("game got %d", int32_t(out.eax));
     if (out.eax == 13 && modal_open())
         activate(1);
@@ -281,7 +299,7 @@ void build_options_page() {
     build_page_records();
     sim::page_to_build() = OPTIONS_PAGE;
     sim::clear_log();
-    call_module("page-build", sim::PAGE_BUILD, sim::sample_regs());
+    game_pass("page-build", sim::PAGE_BUILD, sim::sample_regs());
     uint32_t resumed = 0;
     for (const sim::Probe &p : sim::probes())
         if (p.address == game::APPEND_RESUME)
@@ -309,7 +327,7 @@ void key(int32_t code) {
     sim::clear_log();
     sim::Regs in = sim::sample_regs();
     in.eax = uint32_t(code);
-    sim::Regs out = call_module("key", sim::MODAL_KEY_HANDLER, in);
+    sim::Regs out = game_pass("key", sim::MODAL_KEY_HANDLER, in);
     bool ran = false;
     for (const sim::Probe &p : sim::probes())
         ran = ran || p.address == game::MODAL_KEY_RESUME;
@@ -363,7 +381,7 @@ void frames(int count) {
         }
         event("frame %d", k);
         Nest inside;
-        call_module("draw", sim::MODAL_FRAME, sim::sample_regs());
+        game_pass("draw", sim::MODAL_FRAME, sim::sample_regs());
     }
 }
 
@@ -383,5 +401,7 @@ void print_state() {
 }
 
 void set_fade(int32_t alpha) { game::fade_alpha() = alpha; }
+
+void set_fpu(uint16_t control) { game_fpu = control; }
 
 } // namespace qdsim

@@ -147,6 +147,16 @@ void play(const std::string &raw) {
     } else if (c == "fade") {
         expect_args(w, 1, 1, "fade ALPHA");
         set_fade(number(w[1]));
+    } else if (c == "fpu") {
+        expect_args(w, 1, 1, "fpu single|double|extended");
+        if (w[1] == "single")
+            set_fpu(0x007f);
+        else if (w[1] == "double")
+            set_fpu(0x027f);
+        else if (w[1] == "extended")
+            set_fpu(0x037f);
+        else
+            fail(2, "fpu: single, double or extended, not %s", w[1].c_str());
     } else {
         fail(2, "unknown command: %s", c.c_str());
     }

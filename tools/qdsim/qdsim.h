@@ -86,5 +86,7 @@ void mouse_button(bool down);
 void frames(int count);
 void print_state();
 void set_fade(int32_t alpha);
+// The x87 control word every later pass of the game runs with.
+void set_fpu(uint16_t control);
 
 } // namespace qdsim
