@@ -18,8 +18,9 @@ FUNCTION(opt_options_append)
     add esp, 8
     popad
     popfd
-    mov eax, dword ptr ds:[GAME_MENU_ITEM_LAST] // the replaced instruction, after the append
-    jmp dword ptr [qd_slot_append_resume]
+    mov eax, dword ptr ds:[GAME_MENU_ITEM_LAST] // the replaced instruction, after the append:
+                                                // EAX = last item, the new one included
+    jmp dword ptr [qd_slot_append_resume]       // every other register and the flags as at the site
 
 // Input handler of the injected item: BX = key code.  Enter opens the menu
 // and answers 2; any other key answers 0.
@@ -34,7 +35,7 @@ FUNCTION(opt_options_input)
     mov [esp+SAVED_EAX], eax        // EAX = 2
     popad
     ret
-1:  xor eax, eax
+1:  xor eax, eax                    // EAX = 0; nothing else touched
     ret
 
     NOEXECSTACK
