@@ -19,20 +19,12 @@ QdPatchDef def(uint32_t kind, uint32_t rva, uint32_t length, const char *expecte
     return QdPatchDef{kind, rva, length, expected, target, payload, 0, name};
 }
 
-class Driver : public ::testing::Test {
+class Driver : public ScratchApply {
 protected:
-    void SetUp() override {
-        image = scratch_image();
-        fake_loader::reset();
-        fake_loader::set_memory(SCRATCH_BASE, SCRATCH_SIZE);
-        ctx = fake_loader::context(SCRATCH_BASE);
-    }
     void put(uint32_t rva, const Bytes &bytes) { memcpy(image + rva, bytes.data(), bytes.size()); }
     Bytes at(uint32_t rva, uint32_t n) { return Bytes(image + rva, image + rva + n); }
     int run(std::vector<QdPatchDef> defs) { return apply_defs(&ctx, defs.data(), (uint32_t)defs.size()); }
 
-    uint8_t *image;
-    QdApplyContext ctx;
 };
 
 TEST_F(Driver, RefusesAMissingContextOrAnotherVersion) {

@@ -40,13 +40,10 @@ std::string pattern(const Bytes &bytes) {
     return text;
 }
 
-class Shared : public ::testing::Test {
+class Shared : public ScratchApply {
 protected:
     void SetUp() override {
-        image = scratch_image();
-        fake_loader::reset();
-        fake_loader::set_memory(SCRATCH_BASE, SCRATCH_SIZE);
-        ctx = fake_loader::context(SCRATCH_BASE);
+        ScratchApply::SetUp();
         fake_platform::reset();
         fake_platform::set_exe_path(EXE);
         hook = QdSharedHook{1, OLD_RESUME, 0, 0};
@@ -76,8 +73,6 @@ protected:
         EXPECT_THAT(fake_platform::calls_of("VirtualAlloc"), IsEmpty());
     }
 
-    uint8_t *image;
-    QdApplyContext ctx;
     QdSharedHook hook;
     QdPatchDef def;
     std::string text;
