@@ -24,7 +24,6 @@ protected:
     void put(uint32_t rva, const Bytes &bytes) { memcpy(image + rva, bytes.data(), bytes.size()); }
     Bytes at(uint32_t rva, uint32_t n) { return Bytes(image + rva, image + rva + n); }
     int run(std::vector<QdPatchDef> defs) { return apply_defs(&ctx, defs.data(), (uint32_t)defs.size()); }
-
 };
 
 TEST_F(Driver, RefusesAMissingContextOrAnotherVersion) {
