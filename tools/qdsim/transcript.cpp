@@ -18,6 +18,7 @@ void echo(const std::string &line) {
         printf("%s\n", line.c_str());
     else
         printf("> %s\n", line.c_str());
+    story_line(line);
 }
 
 void event(const char *format, ...) {
@@ -27,6 +28,7 @@ void event(const char *format, ...) {
     vsnprintf(line, sizeof line, format, args);
     va_end(args);
     printf("%*s%s\n", 2 * depth, "", line);
+    story_event(std::string(2 * depth, ' ') + line);
 }
 
 std::string quote(const char *text, size_t limit) {
