@@ -1,5 +1,7 @@
 # `make` installs what is missing and builds build/tarvel_options.vrx;
-# `make check` also builds the 32-bit Linux tests and runs them.
+# `make qdsim` builds the module and qdsim only (build/tests/tools/qdsim/qdsim);
+# `make check` builds everything and runs every test;
+# `make update-transcripts` rewrites tests/e2e/*.expected from the current module.
 # `make QD_SIGNATURE_FILE=path` signs with that 256-byte block (kept for later
 # builds; `make QD_SIGNATURE_FILE=` goes back to the zero block).
 
@@ -12,7 +14,7 @@ MODULE_DIR := build/module
 TEST_DIR   := build/tests
 JOBS       ?= 2
 
-.PHONY: all module check deps clean
+.PHONY: all module qdsim check update-transcripts deps clean
 
 all: module
 
@@ -29,13 +31,23 @@ ifneq ($(origin QD_SIGNATURE_FILE),undefined)
 endif
 	@cmake --build $(MODULE_DIR) -j $(JOBS) -- --no-print-directory -s $(QUIET)
 
-$(TEST_DIR)/CMakeCache.txt: | deps
+$(TEST_DIR)/CMakeCache.txt: | deps $(MODULE_DIR)/CMakeCache.txt
 	@cmake -S . -B $(TEST_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DQD_MODULE_DIR=$(abspath $(MODULE_DIR)) --log-level=WARNING >/dev/null
 
+# The Linux tree builds the module tree itself before anything that runs it.
+qdsim: module $(TEST_DIR)/CMakeCache.txt
+	@cmake --build $(TEST_DIR) --target qdsim -j $(JOBS) -- --no-print-directory -s $(QUIET)
+
 check: module $(TEST_DIR)/CMakeCache.txt
 	@cmake --build $(TEST_DIR) -j $(JOBS) -- --no-print-directory -s $(QUIET)
-	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(TEST_DIR) && env -u QD_UPDATE_TRANSCRIPTS ctest --output-on-failure -j $(JOBS)
+
+# Plays every transcript test and keeps what qdsim printed as its new
+# expected output; review the result with `git diff tests/e2e` before committing.
+update-transcripts: qdsim
+	@cd $(TEST_DIR) && QD_UPDATE_TRANSCRIPTS=1 ctest -L transcript -j $(JOBS) --output-on-failure
+	@git diff --stat -- 'tests/e2e/*.expected' 2>/dev/null || true
 
 clean:
 	rm -rf build

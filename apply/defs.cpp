@@ -7,13 +7,13 @@
 
 static const QdPatchDef defs[4] = {
     // mov eax,[menu_item_last] inside the options-page build
-    {2, game::SITE_ENTRY, 5, "a1 b4 66 71 00", ENTRY(opt_options_append), 0, 0, "tarvel-options.entry"},
+    {2, game::SITE_ENTRY, 5, game::SITE_ENTRY_CODE, ENTRY(opt_options_append), 0, 0, "tarvel-options.entry"},
     // call modal_draw
-    {1, game::SITE_MODAL, 5, "e8 56 d0 ff ff", ENTRY(opt_modal_draw), 0, 0, "tarvel-options.modal"},
+    {1, game::SITE_MODAL, 5, game::SITE_MODAL_CODE, ENTRY(opt_modal_draw), 0, 0, "tarvel-options.modal"},
     // push ecx; push edx; push ebp; mov ebp,esp at the modal key handler's entry
-    {2, game::SITE_KEY, 5, "51 52 55 89 e5", ENTRY(opt_modal_key), 0, 0, "tarvel-options.slider-input"},
+    {2, game::SITE_KEY, 5, game::SITE_KEY_CODE, ENTRY(opt_modal_key), 0, 0, "tarvel-options.slider-input"},
     // call mouse_nav
-    {1, game::SITE_MOUSE, 5, "e8 31 dd 04 00", ENTRY(opt_menu_mouse), 0, 0, "tarvel-options.slider-mouse"},
+    {1, game::SITE_MOUSE, 5, game::SITE_MOUSE_CODE, ENTRY(opt_menu_mouse), 0, 0, "tarvel-options.slider-mouse"},
 };
 
 extern "C" {

@@ -17,7 +17,8 @@ execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=dllcrt2.o
 target_link_options(tarvel_options PRIVATE -static -static-libgcc -static-libstdc++ -nostartfiles
                     ${QD_DLL_STARTUP} -Wl,--gc-sections -Wl,--strip-debug)
 
-set(QD_VRX ${CMAKE_SOURCE_DIR}/build/tarvel_options.vrx)
+set(QD_VRX "${CMAKE_SOURCE_DIR}/build/tarvel_options.vrx" CACHE FILEPATH
+  "the shipped module file; the tests and qdsim read it from here")
 add_custom_command(OUTPUT ${QD_VRX}
   COMMAND ${CMAKE_SOURCE_DIR}/tools/append-trailer.sh $<TARGET_FILE:tarvel_options> ${QD_VRX} "${QD_SIGNATURE_FILE}"
   DEPENDS tarvel_options ${CMAKE_SOURCE_DIR}/tools/append-trailer.sh ${QD_SIGNATURE_FILE}

@@ -1,18 +1,37 @@
-# The tests: the module's sources compiled for 32-bit Linux, linked with the
-# simulated game and a stand-in for the Windows layer.
+# The 32-bit Linux tree: the module's sources compiled for Linux, the harness
+# that runs them and the shipped file (harness/), qdsim, and the tests.
 enable_testing()
 set(QD_MODULE_DIR "${CMAKE_SOURCE_DIR}/build/module" CACHE PATH "build tree of the module")
 
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-include(GoogleTest)
+# The shipped file is the module tree's QD_VRX: read from there, so that both
+# trees name the same file, and read again whenever that tree is reconfigured.
+if(NOT EXISTS "${QD_MODULE_DIR}/CMakeCache.txt")
+  message(FATAL_ERROR "No module build tree in QD_MODULE_DIR (${QD_MODULE_DIR}): "
+                      "run make in ${CMAKE_SOURCE_DIR} first, or set QD_MODULE_DIR to the tree that builds the module.")
+endif()
+load_cache("${QD_MODULE_DIR}" READ_WITH_PREFIX module_ QD_VRX)
+if(NOT module_QD_VRX)
+  message(FATAL_ERROR "${QD_MODULE_DIR}/CMakeCache.txt has no QD_VRX: is it the module's build tree?")
+endif()
+set(QD_VRX "${module_QD_VRX}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QD_MODULE_DIR}/CMakeCache.txt")
 
+# Building anything here first brings the module tree up to date, so that no
+# test and no qdsim run reads a module older than its sources.  Under make it
+# runs as a recursive make, sharing the outer build's parallel jobs.
+if(CMAKE_GENERATOR MATCHES "Make")
+  set(QD_BUILD_MODULE $(MAKE) -C ${QD_MODULE_DIR})
+else()
+  set(QD_BUILD_MODULE ${CMAKE_COMMAND} --build ${QD_MODULE_DIR})
+endif()
+add_custom_target(qd_module ALL COMMAND ${QD_BUILD_MODULE})
+
+# The module's own sources: what the unit tests test, and the validation qdsim
+# calls to tell why a description was refused.
 add_library(qd_core STATIC ${QD_CORE_SOURCES})
 target_include_directories(qd_core PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
 target_compile_options(qd_core PRIVATE ${QD_FLAGS})
 
+add_subdirectory(harness)
+add_subdirectory(tools)
 add_subdirectory(tests)
-if(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
-  add_subdirectory(tools)
-endif()

@@ -121,7 +121,7 @@ extern "C" int32_t opt_text_action(int32_t event, uint8_t *keep_open) {
         game::text_entry_flag() = 0;
         show(VIEW_FIELD, 0);
     } else if (event == 1 && s == 0) { // "Save"
-        const char *text = reinterpret_cast<const char *>(opt_native(game::TEXT_ENTRY_VALUE, 0, 0));
+        const char *text = reinterpret_cast<const char *>(opt_native(&qd_game_slots.text_entry_value, 0, 0));
         save(0, text);
         game::text_entry_flag() = 0;
         if (menu.error)

@@ -15,11 +15,11 @@ enum : int32_t { TEXT_X = 86 }; // left-aligned texts start here
 // Asks the game what lies under the pointer, cues the game's sound when that
 // changes, and makes it the modal's selection.  Returns the hovered item or -1.
 int32_t hover() {
-    int32_t hovered = (int32_t)opt_native(game::MODAL_HIT_TEST, 0, 0);
+    int32_t hovered = (int32_t)opt_native(&qd_game_slots.modal_hit_test, 0, 0);
     if (hovered < 0 || (uint32_t)hovered >= (uint32_t)menu.button_count)
         hovered = -1;
     else if (hovered != game::modal_selection())
-        opt_native(game::HOVER_CUE, 36, 127);
+        opt_native(&qd_game_slots.hover_cue, 36, 127);
     game::modal_selection() = hovered;
     return hovered;
 }
@@ -159,7 +159,7 @@ extern "C" void opt_draw(void) {
     int32_t top = menu.top;
     game::modal_pressed() = -1;
     int32_t hovered = hover();
-    opt_native(game::DRAW_MODAL_FRAME, game::MODAL_RECT, 0);
+    opt_native(&qd_game_slots.draw_modal_frame, game::MODAL_RECT, 0);
     heading(top);
 
     // The field view reads its field once a frame: the current choice is

@@ -159,7 +159,7 @@ void show(int32_t view, int32_t selected) {
     rect[3] = 580.0f;
     layout(menu.body_count, menu.button_count);
 
-    opt_native(game::MODAL_SELECT, uint32_t(selected), 0);
+    opt_native(&qd_game_slots.modal_select, uint32_t(selected), 0);
 }
 
 // The row of the open registration on the root screen it was opened from.

@@ -42,13 +42,17 @@ FUNCTION(opt_show_text)
     popad
     ret
 
-// uint32_t opt_native(routine, a, b): a game routine without stack arguments.
+// uint32_t opt_native(slot, a, b): the game routine whose address is in the
+// slot, one without stack arguments; EBX and ECX reach it as the caller's.
     .balign 16
 FUNCTION(opt_native)
     pushad
-    mov eax, [esp+40]               // EAX = a
-    mov edx, [esp+44]               // EDX = b
-    call dword ptr [esp+36]         // the routine whose address the caller passed
+    mov eax, [esp+36]               // EAX = the slot
+    push dword ptr [eax]            // the routine's address, read from its slot
+    mov eax, [esp+44]               // EAX = a (at +40, 4 bytes pushed)
+    mov edx, [esp+48]               // EDX = b (at +44, 4 bytes pushed)
+    call dword ptr [esp]            // the routine
+    add esp, 4
     mov [esp+SAVED_EAX], eax        // its result survives the POPAD
     popad
     ret

@@ -1,15 +1,23 @@
 // The game: a 32-bit executable loaded at 0x400000.  Every routine, variable
-// and record field the module touches is named here and nowhere else.
+// and record field the module touches, and the code the hooks expect at their
+// sites, is named here and nowhere else: a port to another build of the game
+// edits this file.
 #pragma once
 
 // The addresses the register-level code uses as well; the .S files include
-// this header, so these are plain macros.
+// this header, so these are plain macros.  Every game routine the module
+// calls or jumps to is one of these, reached through its word in slots.S.
 #define GAME_SHOW_MODAL 0x481a00
 #define GAME_SHOW_TEXT 0x4820f0
 #define GAME_MODAL_DRAW 0x481d80
 #define GAME_MOUSE_NAV 0x4ec790
 #define GAME_DRAW_TEXT 0x49f990
 #define GAME_DRAW_RECT 0x537820
+#define GAME_MODAL_SELECT 0x4817a0
+#define GAME_MODAL_HIT_TEST 0x481880
+#define GAME_HOVER_CUE 0x42e0f0
+#define GAME_DRAW_MODAL_FRAME 0x4801d0
+#define GAME_TEXT_ENTRY_VALUE 0x484600
 #define GAME_APPEND_RESUME 0x48f72a
 #define GAME_MODAL_KEY_RESUME 0x481c55
 #define GAME_MODAL_CALLBACK 0x726c18
@@ -30,22 +38,29 @@ enum : uint32_t {
     MOUSE_NAV = GAME_MOUSE_NAV,        // menu mouse handling; EAX: key code, 13 on activation
     DRAW_TEXT = GAME_DRAW_TEXT,        // EAX text, EDX x, EBX y, ECX 0; stack align, colour
     DRAW_RECT = GAME_DRAW_RECT,        // EAX x, EDX y, EBX width, ECX height; stack A, A, B, B
-    MODAL_SELECT = 0x4817a0,     // EAX item, EDX 0
-    MODAL_HIT_TEST = 0x481880,   // EAX 0, EDX 0; EAX: item under the pointer, negative for none
-    HOVER_CUE = 0x42e0f0,        // EAX 36, EDX 127
-    DRAW_MODAL_FRAME = 0x4801d0, // EAX address of modal_rect, EDX 0
-    TEXT_ENTRY_VALUE = 0x484600, // EAX 0, EDX 0; EAX: the entered text
+    MODAL_SELECT = GAME_MODAL_SELECT,         // EAX item, EDX 0
+    MODAL_HIT_TEST = GAME_MODAL_HIT_TEST,     // EAX 0, EDX 0; EAX: item under the pointer, negative for none
+    HOVER_CUE = GAME_HOVER_CUE,               // EAX 36, EDX 127
+    DRAW_MODAL_FRAME = GAME_DRAW_MODAL_FRAME, // EAX address of modal_rect, EDX 0
+    TEXT_ENTRY_VALUE = GAME_TEXT_ENTRY_VALUE, // EAX 0, EDX 0; EAX: the entered text
     APPEND_RESUME = GAME_APPEND_RESUME,    // options-page build, behind the entry hook
     MODAL_KEY_RESUME = GAME_MODAL_KEY_RESUME, // modal key handler, behind its first four instructions
 };
 
-// Hook sites as offsets from the image base.
+// Hook sites as offsets from the image base, and the five bytes of game code
+// each hook replaces (the loader patches nothing that differs).  The bytes
+// hold game addresses too: menu_item_last, and modal_draw and mouse_nav
+// relative to the instruction after the call.
 enum : uint32_t {
-    SITE_ENTRY = 0x8f725,  // a1 b4 66 71 00: mov eax,[menu_item_last]
-    SITE_MODAL = 0x84d25,  // e8 56 d0 ff ff: call modal_draw
-    SITE_KEY = 0x81c50,    // 51 52 55 89 e5: push ecx; push edx; push ebp; mov ebp,esp
-    SITE_MOUSE = 0x9ea5a,  // e8 31 dd 04 00: call mouse_nav
+    SITE_ENTRY = 0x8f725,
+    SITE_MODAL = 0x84d25,
+    SITE_KEY = 0x81c50,
+    SITE_MOUSE = 0x9ea5a,
 };
+inline constexpr char SITE_ENTRY_CODE[] = "a1 b4 66 71 00"; // mov eax,[menu_item_last]
+inline constexpr char SITE_MODAL_CODE[] = "e8 56 d0 ff ff"; // call modal_draw
+inline constexpr char SITE_KEY_CODE[] = "51 52 55 89 e5";   // push ecx; push edx; push ebp; mov ebp,esp
+inline constexpr char SITE_MOUSE_CODE[] = "e8 31 dd 04 00"; // call mouse_nav
 
 // Variables.
 enum : uint32_t {

@@ -2,7 +2,7 @@
 // item, relabelled "tarvel" and given the module's input handler.
 #include <string.h>
 
-#include "menu/menu.h"
+#include "patches/options_append.h"
 #include "patches/calls.h"
 #include "patches/game.h"
 #include "registry/ascii_compare.h"

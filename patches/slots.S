@@ -1,6 +1,8 @@
 // The game code addresses the module transfers to.  Every call or jump into
-// the game goes through one of these words, so the addresses live in one
-// read-only table.
+// the game goes through one of these words (the hooks and wrappers name
+// theirs; menu code hands opt_native the word of the routine it wants), so
+// the module's code holds no game routine's address but this read-only table.
+// The order is GameSlots' in calls.h.
 #include "patches/asm.h"
 
     .intel_syntax noprefix
@@ -18,5 +20,10 @@ qd_slot_modal_key_resume: .long GAME_MODAL_KEY_RESUME
 qd_slot_mouse_nav:        .long GAME_MOUSE_NAV
 qd_slot_draw_text:        .long GAME_DRAW_TEXT
 qd_slot_draw_rect:        .long GAME_DRAW_RECT
+                          .long GAME_MODAL_SELECT
+                          .long GAME_MODAL_HIT_TEST
+                          .long GAME_HOVER_CUE
+                          .long GAME_DRAW_MODAL_FRAME
+                          .long GAME_TEXT_ENTRY_VALUE
 
     NOEXECSTACK

@@ -2,12 +2,7 @@
 #include "registry/registry.h"
 
 int register_page(int32_t version, const QdOptionsPage *page, RejectInfo *why) {
-    if (version != QD_OPTIONS_VERSION) {
-        if (why) *why = RejectInfo{Reject::BAD_VERSION, -1, -1, -1};
-        return 0;
-    }
-    // No default slider and no per-field sliders: a page on its own has no slider fields.
-    if (!valid_page(page, nullptr, nullptr, 7, why)) return 0;
+    if (!valid_page(version, page, why)) return 0;
     return add_entry(OptionsEntry{page->id, page->name, page->description, page, nullptr, nullptr}, why);
 }
 
@@ -22,10 +17,10 @@ extern "C" int QD_CDECL QdOptions_Register(qd_int32 version, const QdOptionsPage
 }
 
 extern "C" int QD_CDECL QdOptions_RegisterGroup(qd_int32 version, const QdOptionsGroup *group) {
-    return register_group(version, group, nullptr, 7);
+    return register_group(version, group, nullptr, MAX_PAGE_FIELDS);
 }
 
 extern "C" int QD_CDECL QdOptions_RegisterGroupEx(qd_int32 version, const QdOptionsGroup *group,
                                                   QdOptionsSliderTable sliders) {
-    return register_group(version, group, sliders, 12);
+    return register_group(version, group, sliders, MAX_PAGE_FIELDS_EX);
 }

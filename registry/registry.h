@@ -15,7 +15,17 @@ struct OptionsEntry {
 };
 static_assert(sizeof(OptionsEntry) == 24, "OptionsEntry is six 32-bit fields");
 
-enum { MAX_ENTRIES = 32 };
+// What the module accepts, named once: validation refuses anything beyond.
+// Providers are promised these numbers (qd_options.h, the README).
+enum : uint32_t {
+    MAX_ENTRIES = 32,        // registrations the table holds
+    MAX_GROUP_PAGES = 7,     // pages of a group
+    MAX_PAGE_FIELDS = 7,     // fields of a page, through QdOptions_Register and QdOptions_RegisterGroup
+    MAX_PAGE_FIELDS_EX = 12, // fields of a page, through QdOptions_RegisterGroupEx
+    MAX_FIELD_OPTIONS = 7,   // choices of a field
+    MAX_SLIDER_BANDS = 5,    // bands of a slider
+    MAX_BAND_STEPS = 10000,  // steps of a band
+};
 
 // Slots 0..entry_count-1 in use, ascending by name, then by id (ASCII case folded).
 extern OptionsEntry entries[MAX_ENTRIES];
@@ -30,16 +40,16 @@ enum class Reject : int32_t {
     GROUP_ID,                    // group id null or empty
     GROUP_STRINGS,               // group name or description null
     GROUP_PAGES,                 // group pages null
-    PAGE_COUNT,                  // page_count not 1..7
+    PAGE_COUNT,                  // page_count not 1..MAX_GROUP_PAGES
     PAGE_NULL,                   // no page record
     PAGE_ID,                     // page id null or empty
     PAGE_STRINGS,                // page name or description null
     PAGE_CALLBACKS,              // get or set null
     PAGE_FIELDS,                 // fields null
-    FIELD_COUNT,                 // field_count not 1..7 (1..12 for RegisterGroupEx)
+    FIELD_COUNT,                 // field_count not 1..MAX_PAGE_FIELDS (MAX_PAGE_FIELDS_EX for RegisterGroupEx)
     FIELD_STRINGS,               // field name or description null
     FIELD_FLAGS,                 // flags above 3
-    FIELD_OPTION_COUNT,          // option_count above 7
+    FIELD_OPTION_COUNT,          // option_count above MAX_FIELD_OPTIONS
     CHOICE_NO_OPTIONS,           // option_count set but options null
     CHOICE_WITH_FLAGS,           // option_count set and flags not 0
     SLIDER_CELL_ON_NON_SLIDER,   // per-field slider on a field without QD_FIELD_SLIDER
@@ -48,11 +58,11 @@ enum class Reject : int32_t {
     DUPLICATE_PAGE_ID,           // page id equal to an earlier page's of the group
     SLIDER_MINIMUM_NOT_FINITE,   // minimum infinite or NaN
     SLIDER_NO_BANDS,             // bands null
-    SLIDER_BAND_COUNT,           // band_count not 1..5
+    SLIDER_BAND_COUNT,           // band_count not 1..MAX_SLIDER_BANDS
     BAND_NOT_ABOVE_PREVIOUS,     // maximum not above the previous bound (or NaN)
     BAND_NOT_FINITE,             // maximum infinite
-    BAND_STEPS,                  // steps not 1..10000
-    TABLE_FULL,                  // 32 entries registered already
+    BAND_STEPS,                  // steps not 1..MAX_BAND_STEPS
+    TABLE_FULL,                  // MAX_ENTRIES entries registered already
     DUPLICATE_ID,                // id equal to a registered entry's id
 };
 
@@ -69,12 +79,15 @@ struct RejectInfo {
 // A one-line explanation of a code, for qdsim's transcript.
 const char *reject_text(Reject code);
 
-// Validation: 1 when valid, else 0 with the reason in *why when why is not
-// null.  Nothing is read that has not been checked first; valid_slider is
-// given only sliders that are there (not null).
+// Validation, as the exports run it before registering: 1 when valid, else
+// 0 with the reason in *why when why is not null.  Both entry points check
+// the version first, then the record; nothing is read that has not been
+// checked first.  valid_page is the rule for a page registered on its own
+// (no slider fields, MAX_PAGE_FIELDS); a group's pages follow valid_group's
+// `max_fields` and slider table (null for QdOptions_RegisterGroup).
+// valid_slider is given only sliders that are there (not null).
 int valid_slider(const QdOptionsSlider *slider, RejectInfo *why = nullptr);
-int valid_page(const QdOptionsPage *page, const QdOptionsSlider *default_slider,
-               QdOptionsPageSliders field_sliders, uint32_t max_fields, RejectInfo *why = nullptr);
+int valid_page(int32_t version, const QdOptionsPage *page, RejectInfo *why = nullptr);
 int valid_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders,
                 uint32_t max_fields, RejectInfo *why = nullptr);
 

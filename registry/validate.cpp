@@ -5,11 +5,7 @@
 #include "registry/ascii_compare.h"
 #include "registry/registry.h"
 
-static const uint32_t MAX_PAGES = 7;
-static const uint32_t MAX_OPTIONS = 7;
 static const uint32_t MAX_FIELD_FLAGS = QD_FIELD_FALLBACK | QD_FIELD_SLIDER;
-static const uint32_t MAX_BANDS = 5;
-static const uint32_t MAX_STEPS = 10000;
 
 static int reject(RejectInfo *why, Reject code, int32_t page = -1, int32_t field = -1,
                   int32_t index = -1) {
@@ -20,7 +16,7 @@ static int reject(RejectInfo *why, Reject code, int32_t page = -1, int32_t field
 int valid_slider(const QdOptionsSlider *slider, RejectInfo *why) {
     if (!isfinite(slider->minimum)) return reject(why, Reject::SLIDER_MINIMUM_NOT_FINITE);
     if (!slider->bands) return reject(why, Reject::SLIDER_NO_BANDS);
-    if (slider->band_count < 1 || slider->band_count > MAX_BANDS)
+    if (slider->band_count < 1 || slider->band_count > MAX_SLIDER_BANDS)
         return reject(why, Reject::SLIDER_BAND_COUNT);
     double previous = slider->minimum;
     for (uint32_t b = 0; b < slider->band_count; b++) {
@@ -28,14 +24,15 @@ int valid_slider(const QdOptionsSlider *slider, RejectInfo *why) {
         // Negated so that a NaN maximum fails as well.
         if (!(band->maximum > previous)) return reject(why, Reject::BAND_NOT_ABOVE_PREVIOUS, -1, -1, b);
         if (!isfinite(band->maximum)) return reject(why, Reject::BAND_NOT_FINITE, -1, -1, b);
-        if (band->steps < 1 || band->steps > MAX_STEPS) return reject(why, Reject::BAND_STEPS, -1, -1, b);
+        if (band->steps < 1 || band->steps > MAX_BAND_STEPS) return reject(why, Reject::BAND_STEPS, -1, -1, b);
         previous = band->maximum;
     }
     return 1;
 }
 
-int valid_page(const QdOptionsPage *page, const QdOptionsSlider *default_slider,
-               QdOptionsPageSliders field_sliders, uint32_t max_fields, RejectInfo *why) {
+// A page on its own or one of a group's, once the version is known good.
+static int check_page(const QdOptionsPage *page, const QdOptionsSlider *default_slider,
+                      QdOptionsPageSliders field_sliders, uint32_t max_fields, RejectInfo *why) {
     if (!page) return reject(why, Reject::PAGE_NULL);
     if (!page->id || !page->id[0]) return reject(why, Reject::PAGE_ID);
     if (!page->name || !page->description) return reject(why, Reject::PAGE_STRINGS);
@@ -47,7 +44,7 @@ int valid_page(const QdOptionsPage *page, const QdOptionsSlider *default_slider,
         const QdOptionsField *f = &page->fields[i];
         if (!f->name || !f->description) return reject(why, Reject::FIELD_STRINGS, -1, i);
         if (f->flags > MAX_FIELD_FLAGS) return reject(why, Reject::FIELD_FLAGS, -1, i);
-        if (f->option_count > MAX_OPTIONS) return reject(why, Reject::FIELD_OPTION_COUNT, -1, i);
+        if (f->option_count > MAX_FIELD_OPTIONS) return reject(why, Reject::FIELD_OPTION_COUNT, -1, i);
         if (f->option_count != 0) {
             if (!f->options) return reject(why, Reject::CHOICE_NO_OPTIONS, -1, i);
             if (f->flags != 0) return reject(why, Reject::CHOICE_WITH_FLAGS, -1, i);
@@ -69,6 +66,12 @@ int valid_page(const QdOptionsPage *page, const QdOptionsSlider *default_slider,
     return 1;
 }
 
+int valid_page(int32_t version, const QdOptionsPage *page, RejectInfo *why) {
+    if (version != QD_OPTIONS_VERSION) return reject(why, Reject::BAD_VERSION);
+    // No default slider and no per-field sliders: a page on its own has no slider fields.
+    return check_page(page, nullptr, nullptr, MAX_PAGE_FIELDS, why);
+}
+
 int valid_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders,
                 uint32_t max_fields, RejectInfo *why) {
     if (version != QD_OPTIONS_VERSION) return reject(why, Reject::BAD_VERSION);
@@ -76,13 +79,13 @@ int valid_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTab
     if (!group->id || !group->id[0]) return reject(why, Reject::GROUP_ID);
     if (!group->name || !group->description) return reject(why, Reject::GROUP_STRINGS);
     if (!group->pages) return reject(why, Reject::GROUP_PAGES);
-    if (group->page_count < 1 || group->page_count > MAX_PAGES) return reject(why, Reject::PAGE_COUNT);
+    if (group->page_count < 1 || group->page_count > MAX_GROUP_PAGES) return reject(why, Reject::PAGE_COUNT);
     // Checked even when no field uses it: it is part of the description.
     if (group->default_slider && !valid_slider(group->default_slider, why)) return 0;
 
     for (uint32_t i = 0; i < group->page_count; i++) {
         const QdOptionsPage *page = &group->pages[i];
-        if (!valid_page(page, group->default_slider, sliders ? sliders[i] : nullptr, max_fields, why)) {
+        if (!check_page(page, group->default_slider, sliders ? sliders[i] : nullptr, max_fields, why)) {
             if (why) why->page = i;
             return 0;
         }

@@ -61,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                     sim::SHOW_TEXT, 1, addr(HEADING), 2, addr(LABELS),
                     {0, addr(buffer), 31, 0, addr((void *)text_action), 0xffffffff}},
         // opt_native sets only EAX and EDX: EBX and ECX are the caller's.
-        WrapperCase{"native", (void *)opt_native, {game::MODAL_SELECT, 5, 0}, sim::MODAL_SELECT, 5, 0, R.ebx,
-                    R.ecx, {}},
+        WrapperCase{"native", (void *)opt_native, {addr(&qd_game_slots.modal_select), 5, 0}, sim::MODAL_SELECT,
+                    5, 0, R.ebx, R.ecx, {}},
         WrapperCase{"text", (void *)opt_text, {addr("abc"), 86, 104, 1, 0xffa3bcd8}, sim::DRAW_TEXT, addr("abc"),
                     86, 104, 0, {1, 0xffa3bcd8}},
         // colour A twice, then colour B twice
@@ -82,16 +82,36 @@ TEST(Wrappers, ShowModalHandsTheGameTheLabels) {
 TEST(Wrappers, NativeReturnsTheRoutinesResult) {
     sim::reset();
     sim::set_result(sim::MODAL_HIT_TEST, 0xfffffffe);
-    EXPECT_EQ(opt_native(game::MODAL_HIT_TEST, 0, 0), 0xfffffffeu);
-    sim::Regs out = sim::call(addr((void *)opt_native), sim::sample_regs(), {game::MODAL_HIT_TEST, 0, 0});
+    EXPECT_EQ(opt_native(&qd_game_slots.modal_hit_test, 0, 0), 0xfffffffeu);
+    sim::Regs out =
+        sim::call(addr((void *)opt_native), sim::sample_regs(), {addr(&qd_game_slots.modal_hit_test), 0, 0});
     EXPECT_EQ(out.eax, 0xfffffffeu);
 }
 
 // The game's addresses as the game has them, written out here rather than
-// taken from the module's own header, so that a mistyped address shows.
+// taken from the module's own header, so that a mistyped address or a word
+// out of the order GameSlots names shows.
 TEST(Wrappers, SlotsHoldTheGameRoutinesInOrder) {
-    const uint32_t expected[8] = {0x48f72a, 0x481a00, 0x4820f0, 0x481d80, 0x481c55, 0x4ec790, 0x49f990, 0x537820};
-    for (int i = 0; i < 8; i++) EXPECT_EQ(qd_game_slots[i], expected[i]) << "slot " << i;
+    const struct {
+        const char *name;
+        const uint32_t &slot;
+        uint32_t address;
+    } slots[] = {
+        {"append_resume", qd_game_slots.append_resume, 0x48f72a},
+        {"show_modal", qd_game_slots.show_modal, 0x481a00},
+        {"show_text", qd_game_slots.show_text, 0x4820f0},
+        {"modal_draw", qd_game_slots.modal_draw, 0x481d80},
+        {"modal_key_resume", qd_game_slots.modal_key_resume, 0x481c55},
+        {"mouse_nav", qd_game_slots.mouse_nav, 0x4ec790},
+        {"draw_text", qd_game_slots.draw_text, 0x49f990},
+        {"draw_rect", qd_game_slots.draw_rect, 0x537820},
+        {"modal_select", qd_game_slots.modal_select, 0x4817a0},
+        {"modal_hit_test", qd_game_slots.modal_hit_test, 0x481880},
+        {"hover_cue", qd_game_slots.hover_cue, 0x42e0f0},
+        {"draw_modal_frame", qd_game_slots.draw_modal_frame, 0x4801d0},
+        {"text_entry_value", qd_game_slots.text_entry_value, 0x484600},
+    };
+    for (const auto &s : slots) EXPECT_EQ(s.slot, s.address) << s.name;
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "menu/menu.h"
 #include "patches/calls.h"
+#include "patches/options_append.h"
 #include "patches/game.h"
 #include "sim/sim.h"
 #include "support/regs.h"

@@ -1,5 +1,5 @@
-// The entry table: display order, unique ids across pages and groups, the
-// 32 slots, and what an entry holds.
+// The entry table: display order, unique ids across pages and groups, its
+// MAX_ENTRIES slots, and what an entry holds.
 #include <gtest/gtest.h>
 #include <string.h>
 #include <string>
@@ -207,17 +207,17 @@ TEST_F(EntryTable, PageIdsInsideAGroupAreNotEntryIds) {
     EXPECT_EQ(entry_count, 3u);
 }
 
-TEST_F(EntryTable, HoldsThirtyTwoEntries) {
+TEST_F(EntryTable, HoldsMaxEntries) {
     // Registered from the back, so that each insertion moves every slot.
-    for (int i = 31; i >= 1; i--) {
+    for (int i = MAX_ENTRIES - 1; i >= 1; i--) {
         char name[8];
         snprintf(name, sizeof name, "e%02d", i);
         ASSERT_EQ(i % 3 ? add_page(name, name) : add_group(name, name), 1) << name;
     }
-    ASSERT_EQ(entry_count, 31u);
-    EXPECT_EQ(add_page("e00", "e00"), 1); // the 32nd
-    ASSERT_EQ(entry_count, 32u);
-    for (uint32_t i = 0; i < 32; i++) {
+    ASSERT_EQ(entry_count, MAX_ENTRIES - 1);
+    EXPECT_EQ(add_page("e00", "e00"), 1); // the last slot
+    ASSERT_EQ(entry_count, MAX_ENTRIES);
+    for (uint32_t i = 0; i < MAX_ENTRIES; i++) {
         char name[8];
         snprintf(name, sizeof name, "e%02u", i);
         EXPECT_STREQ(entries[i].id, name);
@@ -225,7 +225,7 @@ TEST_F(EntryTable, HoldsThirtyTwoEntries) {
 
     OptionsEntry before[MAX_ENTRIES];
     memcpy(before, entries, sizeof before);
-    EXPECT_EQ(add_page("e32", "e32"), 0); // valid, unique, but no room
+    EXPECT_EQ(add_page("e99", "e99"), 0); // valid, unique, but no room
     const QdOptionsPage *refused = &pages[used - 1];
     EXPECT_EQ(add_group("a", "a_group"), 0);
     RejectInfo why;
@@ -234,7 +234,7 @@ TEST_F(EntryTable, HoldsThirtyTwoEntries) {
     // A full table is reported before a duplicate id is looked for.
     EXPECT_EQ(register_page(1, &pages[0], &why), 0);
     EXPECT_EQ(why.code, Reject::TABLE_FULL);
-    EXPECT_EQ(entry_count, 32u);
+    EXPECT_EQ(entry_count, MAX_ENTRIES);
     EXPECT_EQ(memcmp(entries, before, sizeof before), 0);
 }
 

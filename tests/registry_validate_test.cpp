@@ -17,31 +17,40 @@ template <typename T> T *unreadable() { return reinterpret_cast<T *>(1); }
 const double NaN = nan("");
 const double INF = HUGE_VAL;
 
+// One beyond each limit: what the fixture has room for.
+enum : uint32_t {
+    PAGES = MAX_GROUP_PAGES + 1,
+    FIELDS = MAX_PAGE_FIELDS_EX + 1,
+    OPTIONS = MAX_FIELD_OPTIONS + 1,
+    BANDS = MAX_SLIDER_BANDS + 1,
+};
+
 // A valid group of two pages, and room to grow it to the limits and beyond.
 // Page 0: a choice field and a text field.  Page 1: a text field and a slider
 // field that uses the group's default slider.
 struct Desc {
-    const char *labels[8] = {"one", "two", "three", "four", "five", "six", "seven", "eight"};
-    char page_ids[8][8];
-    QdOptionsBand bands[6];
+    const char *labels[OPTIONS];
+    char page_ids[PAGES][8];
+    QdOptionsBand bands[BANDS];
     QdOptionsSlider slider;      // the group's default_slider
-    QdOptionsBand own_bands[6];
+    QdOptionsBand own_bands[BANDS];
     QdOptionsSlider own;         // for a per-field cell
-    QdOptionsField fields[8][13];
-    QdOptionsPage pages[8];
+    QdOptionsField fields[PAGES][FIELDS];
+    QdOptionsPage pages[PAGES];
     QdOptionsGroup group;
-    const QdOptionsSlider *cells[8][13];
-    QdOptionsPageSliders table[8];
+    const QdOptionsSlider *cells[PAGES][FIELDS];
+    QdOptionsPageSliders table[PAGES];
 
     Desc() {
         memset(fields, 0, sizeof fields);
         memset(cells, 0, sizeof cells);
-        for (int b = 0; b < 6; b++) own_bands[b] = bands[b] = QdOptionsBand{10.0 * (b + 1), 10, 0};
+        for (uint32_t k = 0; k < OPTIONS; k++) labels[k] = "label";
+        for (uint32_t b = 0; b < BANDS; b++) own_bands[b] = bands[b] = QdOptionsBand{10.0 * (b + 1), 10, 0};
         slider = QdOptionsSlider{0.0, 2, bands};
         own = QdOptionsSlider{0.0, 2, own_bands};
-        for (int p = 0; p < 8; p++) {
-            snprintf(page_ids[p], sizeof page_ids[p], "page%d", p);
-            for (int f = 0; f < 13; f++) fields[p][f] = QdOptionsField{"text", "", 0, nullptr, QD_FIELD_FALLBACK};
+        for (uint32_t p = 0; p < PAGES; p++) {
+            snprintf(page_ids[p], sizeof page_ids[p], "page%u", p);
+            for (uint32_t f = 0; f < FIELDS; f++) fields[p][f] = QdOptionsField{"text", "", 0, nullptr, QD_FIELD_FALLBACK};
             pages[p] = QdOptionsPage{page_ids[p], "Page", "About it", 2, fields[p], get_value, set_value};
             table[p] = cells[p];
         }
@@ -65,8 +74,8 @@ int call_export(Via via, Desc &d) {
 int call_internal(Via via, Desc &d, RejectInfo *why) {
     switch (via) {
     case PAGE: return register_page(1, &d.pages[0], why);
-    case GROUP: return register_group(1, &d.group, nullptr, 7, why);
-    default: return register_group(1, &d.group, d.table, 12, why);
+    case GROUP: return register_group(1, &d.group, nullptr, MAX_PAGE_FIELDS, why);
+    default: return register_group(1, &d.group, d.table, MAX_PAGE_FIELDS_EX, why);
     }
 }
 
@@ -116,7 +125,8 @@ const Refused refused[] = {
     {"null bands before band count 0", GROUP, [](Desc &d) { d.slider.bands = nullptr; d.slider.band_count = 0; },
      Reject::SLIDER_NO_BANDS, -1, -1, -1},
     {"0 bands", GROUP, [](Desc &d) { d.slider.band_count = 0; }, Reject::SLIDER_BAND_COUNT, -1, -1, -1},
-    {"6 bands, not read", GROUP, [](Desc &d) { d.slider.band_count = 6; d.slider.bands = unreadable<QdOptionsBand>(); },
+    {"a band too many, not read", GROUP,
+     [](Desc &d) { d.slider.band_count = MAX_SLIDER_BANDS + 1; d.slider.bands = unreadable<QdOptionsBand>(); },
      Reject::SLIDER_BAND_COUNT, -1, -1, -1},
     {"first maximum equals minimum", GROUP, [](Desc &d) { d.bands[0].maximum = 0.0; },
      Reject::BAND_NOT_ABOVE_PREVIOUS, -1, -1, 0},
@@ -127,7 +137,7 @@ const Refused refused[] = {
     {"maximum +inf", GROUP, [](Desc &d) { d.bands[1].maximum = INF; }, Reject::BAND_NOT_FINITE, -1, -1, 1},
     {"maximum -inf", GROUP, [](Desc &d) { d.bands[0].maximum = -INF; }, Reject::BAND_NOT_ABOVE_PREVIOUS, -1, -1, 0},
     {"steps 0", GROUP, [](Desc &d) { d.bands[1].steps = 0; }, Reject::BAND_STEPS, -1, -1, 1},
-    {"steps 10001", GROUP, [](Desc &d) { d.bands[0].steps = 10001; }, Reject::BAND_STEPS, -1, -1, 0},
+    {"a step too many", GROUP, [](Desc &d) { d.bands[0].steps = MAX_BAND_STEPS + 1; }, Reject::BAND_STEPS, -1, -1, 0},
     {"steps of band 0 before order of band 1", GROUP, [](Desc &d) { d.bands[0].steps = 0; d.bands[1].maximum = 5; },
      Reject::BAND_STEPS, -1, -1, 0},
     {"invalid default slider no field uses", GROUP,
@@ -138,7 +148,8 @@ const Refused refused[] = {
     // A per-field slider: reported with its page and field.
     {"own slider minimum NaN", GROUP_EX, [](Desc &d) { d.cells[1][1] = &d.own; d.own.minimum = NaN; },
      Reject::SLIDER_MINIMUM_NOT_FINITE, 1, 1, -1},
-    {"own slider steps 10001", GROUP_EX, [](Desc &d) { d.cells[1][1] = &d.own; d.own_bands[1].steps = 10001; },
+    {"own slider, a step too many", GROUP_EX,
+     [](Desc &d) { d.cells[1][1] = &d.own; d.own_bands[1].steps = MAX_BAND_STEPS + 1; },
      Reject::BAND_STEPS, 1, 1, 1},
     {"own slider on a text field", GROUP_EX, [](Desc &d) { d.cells[0][1] = &d.own; },
      Reject::SLIDER_CELL_ON_NON_SLIDER, 0, 1, -1},
@@ -169,9 +180,12 @@ const Refused refused[] = {
     {"id before fields", PAGE, [](Desc &d) { d.pages[0].fields = nullptr; d.pages[0].id = ""; }, Reject::PAGE_ID, -1, -1, -1},
     {"0 fields, not read", PAGE, [](Desc &d) { d.pages[0].field_count = 0; d.pages[0].fields = unreadable<QdOptionsField>(); },
      Reject::FIELD_COUNT, -1, -1, -1},
-    {"8 fields alone", PAGE, [](Desc &d) { d.pages[0].field_count = 8; }, Reject::FIELD_COUNT, -1, -1, -1},
-    {"8 fields in a group", GROUP, [](Desc &d) { d.pages[1].field_count = 8; }, Reject::FIELD_COUNT, 1, -1, -1},
-    {"13 fields in an extended group", GROUP_EX, [](Desc &d) { d.pages[0].field_count = 13; }, Reject::FIELD_COUNT, 0, -1, -1},
+    {"a field too many alone", PAGE, [](Desc &d) { d.pages[0].field_count = MAX_PAGE_FIELDS + 1; },
+     Reject::FIELD_COUNT, -1, -1, -1},
+    {"a field too many in a group", GROUP, [](Desc &d) { d.pages[1].field_count = MAX_PAGE_FIELDS + 1; },
+     Reject::FIELD_COUNT, 1, -1, -1},
+    {"a field too many in an extended group", GROUP_EX, [](Desc &d) { d.pages[0].field_count = MAX_PAGE_FIELDS_EX + 1; },
+     Reject::FIELD_COUNT, 0, -1, -1},
     {"2^32-1 fields, not read", GROUP_EX,
      [](Desc &d) { d.pages[0].field_count = 0xFFFFFFFFu; d.pages[0].fields = unreadable<QdOptionsField>(); },
      Reject::FIELD_COUNT, 0, -1, -1},
@@ -181,8 +195,11 @@ const Refused refused[] = {
     {"field description null", PAGE, [](Desc &d) { d.fields[0][0].description = nullptr; }, Reject::FIELD_STRINGS, -1, 0, -1},
     {"flags 4", PAGE, [](Desc &d) { d.fields[0][1].flags = 4; }, Reject::FIELD_FLAGS, -1, 1, -1},
     {"flags 2^31", PAGE, [](Desc &d) { d.fields[0][1].flags = 0x80000000u; }, Reject::FIELD_FLAGS, -1, 1, -1},
-    {"8 choices, not read", PAGE,
-     [](Desc &d) { d.fields[0][0].option_count = 8; d.fields[0][0].options = unreadable<const char *const>(); },
+    {"a choice too many, not read", PAGE,
+     [](Desc &d) {
+         d.fields[0][0].option_count = MAX_FIELD_OPTIONS + 1;
+         d.fields[0][0].options = unreadable<const char *const>();
+     },
      Reject::FIELD_OPTION_COUNT, -1, 0, -1},
     {"2^31 choices", PAGE, [](Desc &d) { d.fields[0][0].option_count = 0x80000000u; }, Reject::FIELD_OPTION_COUNT, -1, 0, -1},
     {"choices without options", PAGE, [](Desc &d) { d.fields[0][0].options = nullptr; }, Reject::CHOICE_NO_OPTIONS, -1, 0, -1},
@@ -206,9 +223,10 @@ const Refused refused[] = {
     {"pages null before page count 0", GROUP, [](Desc &d) { d.group.pages = nullptr; d.group.page_count = 0; },
      Reject::GROUP_PAGES, -1, -1, -1},
     {"0 pages", GROUP, [](Desc &d) { d.group.page_count = 0; }, Reject::PAGE_COUNT, -1, -1, -1},
-    {"8 pages, not read", GROUP_EX, [](Desc &d) { d.group.page_count = 8; d.group.pages = unreadable<QdOptionsPage>(); },
+    {"a page too many, not read", GROUP_EX,
+     [](Desc &d) { d.group.page_count = MAX_GROUP_PAGES + 1; d.group.pages = unreadable<QdOptionsPage>(); },
      Reject::PAGE_COUNT, -1, -1, -1},
-    {"8 valid pages", GROUP, [](Desc &d) { d.group.page_count = 8; }, Reject::PAGE_COUNT, -1, -1, -1},
+    {"a valid page too many", GROUP, [](Desc &d) { d.group.page_count = MAX_GROUP_PAGES + 1; }, Reject::PAGE_COUNT, -1, -1, -1},
     {"page count before default slider", GROUP, [](Desc &d) { d.group.page_count = 0; d.slider.minimum = NaN; },
      Reject::PAGE_COUNT, -1, -1, -1},
     {"a bad second page", GROUP, [](Desc &d) { d.pages[1].get = nullptr; }, Reject::PAGE_CALLBACKS, 1, -1, -1},
@@ -250,19 +268,19 @@ const Accepted accepted[] = {
     {"the base group", GROUP, [](Desc &) {}},
     {"the base group, extended", GROUP_EX, [](Desc &) {}},
     {"extended with a null table", GROUP_EX, [](Desc &d) { memset(d.table, 0, sizeof d.table); }},
-    {"steps 1 and 10000", GROUP, [](Desc &d) { d.bands[0].steps = 1; d.bands[1].steps = 10000; }},
-    {"5 bands", GROUP, [](Desc &d) { d.slider.band_count = 5; }},
+    {"steps 1 and the most", GROUP, [](Desc &d) { d.bands[0].steps = 1; d.bands[1].steps = MAX_BAND_STEPS; }},
+    {"the most bands", GROUP, [](Desc &d) { d.slider.band_count = MAX_SLIDER_BANDS; }},
     {"one band from -1e308 to 1e308", GROUP,
      [](Desc &d) { d.slider.minimum = -1e308; d.slider.band_count = 1; d.bands[0].maximum = 1e308; }},
     {"negative bounds", GROUP, [](Desc &d) { d.slider.minimum = -5; d.bands[0].maximum = -4.5; d.bands[1].maximum = -4; }},
     {"unused band word set", GROUP, [](Desc &d) { d.bands[0].unused = 0xFFFFFFFFu; }},
     {"text field with an empty name", PAGE, [](Desc &d) { d.fields[0][1].name = ""; d.fields[0][1].description = ""; }},
-    {"7 choices", PAGE, [](Desc &d) { d.fields[0][0].option_count = 7; }},
-    {"7 fields alone", PAGE, [](Desc &d) { d.pages[0].field_count = 7; }},
-    {"7 fields in a group", GROUP, [](Desc &d) { d.pages[1].field_count = 7; }},
-    {"8 fields in an extended group", GROUP_EX, [](Desc &d) { d.pages[1].field_count = 8; }},
-    {"12 fields in an extended group", GROUP_EX, [](Desc &d) { d.pages[0].field_count = 12; }},
-    {"7 pages", GROUP, [](Desc &d) { d.group.page_count = 7; }},
+    {"the most choices", PAGE, [](Desc &d) { d.fields[0][0].option_count = MAX_FIELD_OPTIONS; }},
+    {"the most fields alone", PAGE, [](Desc &d) { d.pages[0].field_count = MAX_PAGE_FIELDS; }},
+    {"the most fields in a group", GROUP, [](Desc &d) { d.pages[1].field_count = MAX_PAGE_FIELDS; }},
+    {"more fields in an extended group", GROUP_EX, [](Desc &d) { d.pages[1].field_count = MAX_PAGE_FIELDS + 1; }},
+    {"the most fields in an extended group", GROUP_EX, [](Desc &d) { d.pages[0].field_count = MAX_PAGE_FIELDS_EX; }},
+    {"the most pages", GROUP, [](Desc &d) { d.group.page_count = MAX_GROUP_PAGES; }},
     {"1 page", GROUP, [](Desc &d) { d.group.page_count = 1; }},
     {"slider field with fallback", GROUP, [](Desc &d) { d.fields[1][1].flags = QD_FIELD_SLIDER | QD_FIELD_FALLBACK; }},
     {"own slider, no default", GROUP_EX, [](Desc &d) { d.group.default_slider = nullptr; d.cells[1][1] = &d.own; }},
@@ -299,7 +317,7 @@ TEST_F(Validation, NullRecordsAreRefused) {
     EXPECT_EQ(why.code, Reject::PAGE_NULL);
     EXPECT_EQ(QdOptions_RegisterGroup(1, nullptr), 0);
     EXPECT_EQ(QdOptions_RegisterGroupEx(1, nullptr, nullptr), 0);
-    EXPECT_EQ(register_group(1, nullptr, nullptr, 12, &why), 0);
+    EXPECT_EQ(register_group(1, nullptr, nullptr, MAX_PAGE_FIELDS_EX, &why), 0);
     EXPECT_EQ(why.code, Reject::GROUP_NULL);
     EXPECT_EQ(entry_count, 2u);
 }
@@ -318,7 +336,12 @@ TEST_F(Validation, OtherVersionsAreRefusedUnread) {
         RejectInfo why;
         EXPECT_EQ(register_page(version, page, &why), 0);
         EXPECT_EQ(why.code, Reject::BAD_VERSION);
-        EXPECT_EQ(register_group(version, group, sliders, 12, &why), 0);
+        EXPECT_EQ(register_group(version, group, sliders, MAX_PAGE_FIELDS_EX, &why), 0);
+        EXPECT_EQ(why.code, Reject::BAD_VERSION);
+        // qdsim explains a refusal through the validation alone.
+        EXPECT_EQ(valid_page(version, page, &why), 0);
+        EXPECT_EQ(why.code, Reject::BAD_VERSION);
+        EXPECT_EQ(valid_group(version, group, sliders, MAX_PAGE_FIELDS_EX, &why), 0);
         EXPECT_EQ(why.code, Reject::BAD_VERSION);
     }
     EXPECT_TRUE(table_now() == before);

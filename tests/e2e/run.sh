@@ -1,7 +1,9 @@
 #!/bin/sh
 # run.sh EMULATOR QDSIM SCRIPT [QDSIM OPTIONS...]: plays SCRIPT through qdsim
 # (under EMULATOR unless it is empty) and compares the transcript with the
-# .expected file beside it; on a difference prints it and fails.
+# .expected file beside it; on a difference prints it and fails.  With
+# QD_UPDATE_TRANSCRIPTS=1 (make update-transcripts) it writes the transcript
+# to the .expected file instead, and fails only when qdsim does.
 emulator=$1 qdsim=$2 script=$3
 shift 3
 expected=${script%.qds}.expected
@@ -13,6 +15,13 @@ if [ $status -ne 0 ]; then
   echo "qdsim exited with status $status; transcript so far:"
   cat "$out"
   exit 1
+fi
+if [ "${QD_UPDATE_TRANSCRIPTS:-}" = 1 ]; then
+  if ! cmp -s "$expected" "$out"; then
+    cat "$out" >"$expected" || exit 1
+    echo "rewrote $expected"
+  fi
+  exit 0
 fi
 if ! diff -u "$expected" "$out"; then
   echo "transcript differs from $expected (- expected, + got)"

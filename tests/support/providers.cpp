@@ -124,7 +124,7 @@ Slider::Slider(double minimum, std::initializer_list<std::pair<double, uint32_t>
 
 Group::Group(const std::string &name, std::initializer_list<Page *> pages, const std::string &id)
     : id_(id.empty() ? name : id), name_(name), members_(pages) {
-    require(members_.size() <= 7, "a group has at most 7 pages");
+    require(members_.size() <= MAX_GROUP_PAGES, "more pages than a group holds");
     group_.id = id_.c_str();
     group_.name = name_.c_str();
     group_.description = "";
@@ -171,7 +171,7 @@ OptionsEntry entry_of(Group &group) {
 }
 
 void set_entries(std::initializer_list<OptionsEntry> list) {
-    require(list.size() <= MAX_ENTRIES, "the table has 32 slots");
+    require(list.size() <= MAX_ENTRIES, "more entries than the table holds");
     memset(entries, 0, sizeof entries);
     entry_count = 0;
     for (const OptionsEntry &e : list)

@@ -97,7 +97,7 @@ public:
 private:
     std::string id_, name_;
     std::vector<Page *> members_;
-    QdOptionsPage pages_[7]{};
+    QdOptionsPage pages_[MAX_GROUP_PAGES]{};
     QdOptionsGroup group_{};
     std::vector<std::vector<const QdOptionsSlider *>> cells_;
     std::vector<QdOptionsPageSliders> table_;

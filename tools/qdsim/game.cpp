@@ -1,6 +1,6 @@
 // The simulated game around the menu: what the game itself does with its
 // options page, its keys, its mouse and its modal drawing, which the module
-// relies on but does not contain.  The game's routines (tests/sim) answer
+// relies on but does not contain.  The game's routines (harness/sim) answer
 // from here and print what the module asks of them.
 #include <string.h>
 #include "patches/game.h"

@@ -22,19 +22,19 @@ namespace qdsim {
 
 namespace {
 
-// Enough for 32 entries of 7 pages; a rejected registration gives its
-// pages back.
-const int MAX_PAGES = 256;
-const int MAX_GROUPS = 32;
+// Room for every page and group the module's table can hold, and for the
+// registration in flight; a refused registration gives its copies back.
+const int TRACED_PAGES = (MAX_ENTRIES + 1) * MAX_GROUP_PAGES;
+const int TRACED_GROUPS = MAX_ENTRIES + 1;
 
 struct TracedPage {
     const QdOptionsPage *original;
     std::string label; // "id", or "group/id" for a page of a group
 };
-TracedPage traced[MAX_PAGES];
-QdOptionsPage copies[MAX_PAGES]; // the pages the module sees, groups contiguous
+TracedPage traced[TRACED_PAGES];
+QdOptionsPage copies[TRACED_PAGES]; // the pages the module sees, groups contiguous
 int page_count;
-QdOptionsGroup group_copies[MAX_GROUPS];
+QdOptionsGroup group_copies[TRACED_GROUPS];
 int group_count;
 
 QdOptionsRegisterFn real_register;
@@ -70,24 +70,20 @@ const std::pair<QdOptionsGetFn, QdOptionsSetFn> *make_thunks(std::index_sequence
         {(QdOptionsGetFn)&traced_get<N>, (QdOptionsSetFn)&traced_set<N>}...};
     return table;
 }
-const std::pair<QdOptionsGetFn, QdOptionsSetFn> *thunks = make_thunks(std::make_index_sequence<MAX_PAGES>());
+const std::pair<QdOptionsGetFn, QdOptionsSetFn> *thunks = make_thunks(std::make_index_sequence<TRACED_PAGES>());
 
-// Copies `count` pages into the next free slots with traced callbacks;
-// returns the copies, or null when there is no room.
+// Copies `count` valid pages into the next free slots with traced
+// callbacks; returns the copies, or null when there is no room.
 const QdOptionsPage *trace_pages(const QdOptionsPage *pages, uint32_t count, const char *group_id) {
-    if (page_count + int(count) > MAX_PAGES)
+    if (page_count + int(count) > TRACED_PAGES)
         return nullptr;
     QdOptionsPage *out = &copies[page_count];
     for (uint32_t i = 0; i < count; i++, page_count++) {
         const QdOptionsPage &p = pages[i];
-        std::string id = p.id ? p.id : "?";
-        traced[page_count] = {&p, group_id ? std::string(group_id) + "/" + id : id};
+        traced[page_count] = {&p, group_id ? std::string(group_id) + "/" + p.id : std::string(p.id)};
         copies[page_count] = p;
-        // A missing callback stays missing, for the module to reject.
-        if (p.get)
-            copies[page_count].get = thunks[page_count].first;
-        if (p.set)
-            copies[page_count].set = thunks[page_count].second;
+        copies[page_count].get = thunks[page_count].first;
+        copies[page_count].set = thunks[page_count].second;
     }
     return out;
 }
@@ -113,30 +109,26 @@ void report(const char *export_name, const char *id, int result, const RejectInf
         event("register %s %s -> %d: %s", export_name, quote(id).c_str(), result, refusal(why).c_str());
 }
 
-// Registrations that the module refuses before reading the records (a
-// version other than 1, a null record) and groups whose page table cannot be
-// copied go through unchanged: the module rejects those itself.
+// Only descriptions that pass the module's validation are copied: the rest
+// go through unchanged, for the module to refuse without the copies ever
+// being read.  The module's validation, run again over the provider's own
+// records, then says why.
 DLL_CALLBACK int shim_register(qd_int32 version, const QdOptionsPage *page) {
     int start = page_count;
-    const QdOptionsPage *copy = version == QD_OPTIONS_VERSION && page ? trace_pages(page, 1, nullptr) : nullptr;
-    int result = real_register(version, copy ? copy : page);
     RejectInfo why = {Reject::ACCEPTED, -1, -1, -1};
-    if (!result) {
+    bool valid = valid_page(version, page, &why);
+    const QdOptionsPage *copy = valid ? trace_pages(page, 1, nullptr) : nullptr;
+    int result = real_register(version, copy ? copy : page);
+    if (!result)
         page_count = start;
-        if (version != QD_OPTIONS_VERSION)
-            why.code = Reject::BAD_VERSION;
-        else
-            valid_page(page, nullptr, nullptr, 7, &why);
-    }
     report("QdOptions_Register", version == QD_OPTIONS_VERSION && page ? page->id : nullptr, result, why);
     return result;
 }
 
-const QdOptionsGroup *trace_group(qd_int32 version, const QdOptionsGroup *group) {
-    if (version != QD_OPTIONS_VERSION || !group || !group->pages || group->page_count < 1 ||
-        group->page_count > 7 || group_count == MAX_GROUPS)
+const QdOptionsGroup *trace_group(bool valid, const QdOptionsGroup *group) {
+    if (!valid || group_count == TRACED_GROUPS)
         return group;
-    const QdOptionsPage *pages = trace_pages(group->pages, group->page_count, group->id ? group->id : "?");
+    const QdOptionsPage *pages = trace_pages(group->pages, group->page_count, group->id);
     if (!pages)
         return group;
     QdOptionsGroup *copy = &group_copies[group_count++];
@@ -149,25 +141,25 @@ template <typename F>
 int register_group(const char *export_name, qd_int32 version, const QdOptionsGroup *group,
                    QdOptionsSliderTable sliders, uint32_t max_fields, F call) {
     int pages = page_count, groups = group_count;
-    int result = call(trace_group(version, group));
     RejectInfo why = {Reject::ACCEPTED, -1, -1, -1};
+    bool valid = valid_group(version, group, sliders, max_fields, &why);
+    int result = call(trace_group(valid, group));
     if (!result) {
         page_count = pages;
         group_count = groups;
-        valid_group(version, group, sliders, max_fields, &why);
     }
     report(export_name, version == QD_OPTIONS_VERSION && group ? group->id : nullptr, result, why);
     return result;
 }
 
 DLL_CALLBACK int shim_register_group(qd_int32 version, const QdOptionsGroup *group) {
-    return register_group("QdOptions_RegisterGroup", version, group, nullptr, 7,
+    return register_group("QdOptions_RegisterGroup", version, group, nullptr, MAX_PAGE_FIELDS,
                           [&](const QdOptionsGroup *g) { return real_register_group(version, g); });
 }
 
 DLL_CALLBACK int shim_register_group_ex(qd_int32 version, const QdOptionsGroup *group,
                                         QdOptionsSliderTable sliders) {
-    return register_group("QdOptions_RegisterGroupEx", version, group, sliders, 12,
+    return register_group("QdOptions_RegisterGroupEx", version, group, sliders, MAX_PAGE_FIELDS_EX,
                           [&](const QdOptionsGroup *g) { return real_register_group_ex(version, g, sliders); });
 }
 
