@@ -63,12 +63,13 @@ std::vector<std::string> width_problems(const Frame &frame, const Style &style) 
         if (t.text.empty())
             continue;
         // The field: the label that starts the text's line, else the nearest
-        // label above it (the section bar's label above a slider's scale).
+        // label above it (the section bar's label above a slider's scale);
+        // none when the text is that label.
         const Draw *label = nullptr;
         for (const Draw *u : texts)
             if (u->alignment == 0 && u->y <= t.y && (!label || u->y > label->y))
                 label = u;
-        std::string name = page + " field " + quoted(label ? label->text : t.text) + ": ";
+        std::string name = page + (label && label != &t ? " field " + quoted(label->text) : "") + ": ";
         Span s = span(t, style);
         if (panel && (s.left < panel->x || s.right > panel->x + panel->width)) {
             char edge[64];

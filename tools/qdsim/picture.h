@@ -46,8 +46,9 @@ double ascent(double font_size);
 std::string svg(const Frame &frame, const Style &style, const std::string &id_prefix, const std::string &title);
 
 // Texts that do not fit, with the stand-in font's metric: each message names
-// the page (the frame's heading) and the field (the label of the text's line)
-// and says which text runs past the panel's edge or into which other text.
+// the page (the frame's heading) and the field (the label of the text's line,
+// unless the text is that label) and says which text runs past the panel's
+// left or right edge or into which other text of its line.
 std::vector<std::string> width_problems(const Frame &frame, const Style &style);
 
 // The text's bytes as the game's code page 1252, for XML: escaped, UTF-8, and
