@@ -22,6 +22,7 @@ std::vector<picture::Step> steps;
 picture::Frame frame;
 bool drawing;     // between begin_frame and end_frame
 int frame_number; // frames drawn so far in the whole script
+int frame_taken;  // the frame last handed out by take_frame_svg
 
 bool write_file(const std::string &path, const std::string &content) {
     FILE *f = fopen(path.c_str(), "wb");
@@ -110,6 +111,16 @@ void end_frame() {
     }
     if (storyboard_on && !steps.empty())
         steps.back().pieces.push_back({true, picture::svg(frame, style, std::string(name) + "-", title)});
+}
+
+bool take_frame_svg(std::string &svg) {
+    if (frame_number == frame_taken || drawing)
+        return false;
+    frame_taken = frame_number;
+    char name[32];
+    snprintf(name, sizeof name, "frame-%04d", frame_number);
+    svg = picture::svg(frame, style, "", name);
+    return true;
 }
 
 bool finish_storyboard(const std::string &ending) {

@@ -1,5 +1,6 @@
 // qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] [--svg DIR] [--html FILE]
 //       [--font-size PX] SCRIPT
+// qdsim --interactive [OPTIONS...] [-]
 //
 // Loads the simulated game and tarvel_options.vrx, plays SCRIPT ("-": standard
 // input) line by line and prints the transcript on stdout.  Exit status 0 when
@@ -31,7 +32,8 @@ std::vector<std::string> dirs;
 
 void usage() {
     fprintf(stderr, "usage: qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] [--svg DIR] [--html FILE]\n"
-                    "             [--font-size PX] SCRIPT\n");
+                    "             [--font-size PX] SCRIPT\n"
+                    "       qdsim --interactive [OPTIONS...] [-]\n");
     exit(2);
 }
 
@@ -97,6 +99,17 @@ double font_size(const char *text) {
         exit(2);
     }
     return v;
+}
+
+// --interactive: a program drives qdsim line by line through a pipe.  After
+// each line's transcript comes the picture of the frame it drew, if it drew
+// one, then a line that marks the step's end.  Transcript lines never start
+// with '@', so the marks cannot be mistaken for them.
+void end_step() {
+    std::string svg;
+    if (take_frame_svg(svg))
+        printf("@@frame\n%s", svg.c_str());
+    printf("@@end %d\n", line_number);
 }
 
 void expect_args(const std::vector<std::string> &w, size_t low, size_t high, const char *form) {
@@ -202,11 +215,16 @@ int script_line() { return line_number; }
 int main(int argc, char **argv) {
     using namespace qdsim;
     std::string vrx = QD_VRX_PATH, exe, svg_dir, html_file;
-    bool cost = false;
+    bool cost = false, interactive = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1]; i += 2) {
         if (strcmp(argv[i], "--cost") == 0) {
             cost = true;
+            i--;
+            continue;
+        }
+        if (strcmp(argv[i], "--interactive") == 0) {
+            interactive = true;
             i--;
             continue;
         }
@@ -227,9 +245,12 @@ int main(int argc, char **argv) {
         else
             usage();
     }
-    if (i + 1 != argc)
+    if (interactive && i == argc)
+        script = "-";
+    else if (i + 1 == argc && (!interactive || strcmp(argv[i], "-") == 0))
+        script = argv[i];
+    else
         usage();
-    script = argv[i];
     if (!svg_dir.empty() && !write_svgs_to(svg_dir))
         return 4;
     if (!html_file.empty() && !write_storyboard_to(html_file))
@@ -265,6 +286,8 @@ int main(int argc, char **argv) {
     for (std::string line; std::getline(*in, line);) {
         line_number++;
         play(line);
+        if (interactive)
+            end_step();
         fflush(stdout);
     }
     report_allocations();

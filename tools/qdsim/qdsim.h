@@ -98,6 +98,9 @@ void begin_frame(int32_t fade);
 void frame_draw(const picture::Draw &draw);
 void frame_game_modal();
 void end_frame();
+// The picture of the last frame drawn, when one was drawn since the last
+// call (--interactive).
+bool take_frame_svg(std::string &svg);
 // Writes the storyboard, with `ending` when the script stopped early; false
 // (with the message on stderr) when the file cannot be written.
 bool finish_storyboard(const std::string &ending);
