@@ -33,3 +33,8 @@ endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
   add_subdirectory(tests/e2e)
 endif()
+
+# The live preview test's rebuilt provider DLL.
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/preview/CMakeLists.txt)
+  add_subdirectory(tests/preview)
+endif()

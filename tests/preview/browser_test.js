@@ -1,0 +1,252 @@
+'use strict';
+// The live preview in headless Chromium: the page's token, malformed
+// requests, the menu worked with the pointer and the keys, a slider moved by
+// key and by drag and saved, the game's text box, a rebuilt and a broken
+// provider DLL, the downloaded script replayed by qdsim, and Ctrl+C.
+//
+// node browser_test.js --qdsim PATH --emulator CMD --vrx PATH --example DLL --rebuilt DLL
+// (puppeteer-core from NODE_PATH, Chromium at /usr/bin/chromium)
+const assert = require('assert');
+const { spawn, spawnSync, execFileSync } = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const net = require('net');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const SERVER = path.resolve(__dirname, '..', '..', 'tools', 'preview', 'server.js');
+const WAIT = { timeout: 20000 };
+
+function options() {
+  const o = {};
+  const argv = process.argv.slice(2);
+  for (let i = 0; i + 1 < argv.length; i += 2) o[argv[i].replace(/^--/, '')] = argv[i + 1];
+  for (const k of ['qdsim', 'emulator', 'vrx', 'example', 'rebuilt']) assert(k in o, `--${k} is missing`);
+  return o;
+}
+
+// A request as a browser or anyone else on the machine might send it.
+function request(url, { method = 'GET', headers = {}, body } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(url, { method, headers }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (c) => { text += c; });
+      res.on('end', () => resolve({ status: res.statusCode, text }));
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+function rawRequest(port, bytes) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const socket = net.connect(port, '127.0.0.1', () => socket.write(bytes));
+    socket.setEncoding('utf8');
+    socket.on('data', (c) => { text += c; });
+    socket.on('end', () => resolve(text));
+    socket.on('error', reject);
+  });
+}
+
+function startServer(o, dll, cwd) {
+  const child = spawn(process.execPath, [SERVER, '--qdsim', o.qdsim, '--emulator', o.emulator, '--vrx', o.vrx,
+    `${dll}:ExampleProvider_Register`], { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+  child.output = '';
+  child.stderr.on('data', (c) => { child.output += c; });
+  return new Promise((resolve, reject) => {
+    child.stdout.on('data', (c) => {
+      child.output += c;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\/(\w+)\//.exec(child.output);
+      if (m) resolve({ child, url: m[0], port: Number(m[1]), token: m[2] });
+    });
+    child.on('exit', (code) => reject(new Error(`the preview ended with status ${code}:\n${child.output}`)));
+  });
+}
+
+async function checkRefusals(s) {
+  const json = { 'Content-Type': 'application/json' };
+  const wrong = s.token.replace(/^./, (c) => (c === '0' ? '1' : '0'));
+  const cases = [
+    ['no token', `http://127.0.0.1:${s.port}/`, {}, 403],
+    ['a wrong token', `http://127.0.0.1:${s.port}/${wrong}/`, {}, 403],
+    ['the token in the query only', `http://127.0.0.1:${s.port}/events?${s.token}`, {}, 403],
+    ['another host name', s.url, { headers: { Host: `evil.example:${s.port}` } }, 403],
+    ['an unknown path', `${s.url}nothing`, {}, 404],
+    ['a GET of the input', `${s.url}input`, {}, 405],
+    ['a form post', `${s.url}input`, { method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: 'key Enter' }, 415],
+    ['broken JSON', `${s.url}input`, { method: 'POST', headers: json, body: '{"actions": [' }, 400],
+    ['an unknown action', `${s.url}input`, { method: 'POST', headers: json, body: '{"actions": [["load", "x.dll"]]}' }, 400],
+    ['a key the game has no name for', `${s.url}input`, { method: 'POST', headers: json, body: '{"actions": [["key", "F1"]]}' }, 400],
+    ['a text that is not a line', `${s.url}input`, { method: 'POST', headers: json, body: '{"actions": [["type", "a\\nload x"]]}' }, 400],
+    ['a huge body', `${s.url}input`, { method: 'POST', headers: json, body: 'x'.repeat(100000) }, 413],
+  ];
+  for (const [what, url, init, status] of cases) {
+    const r = await request(url, init).catch((e) => ({ status: e.code, text: '' }));
+    assert.strictEqual(r.status, status, `${what}: expected ${status}, got ${r.status} ${r.text}`);
+  }
+  assert.match(await rawRequest(s.port, 'NOT HTTP AT ALL\r\n\r\n'), /^HTTP\/1\.1 400 /, 'a request that is not HTTP');
+  // ... and after all of that the server still answers.
+  assert.strictEqual((await request(s.url)).status, 200, 'the page after the malformed requests');
+}
+
+// The picture's texts, and a click at the middle of one of them.
+const texts = (page) => page.$$eval('#screen svg text', (ts) => ts.map((t) => t.textContent));
+
+function waitForText(page, text) {
+  return page.waitForFunction(
+    (t) => [...document.querySelectorAll('#screen svg text')].some((e) => e.textContent === t), WAIT, text)
+    .catch(async () => assert.fail(`the picture never showed "${text}"; it shows ${JSON.stringify(await texts(page))}`));
+}
+
+async function clickText(page, text) {
+  await waitForText(page, text);
+  const box = await page.$$eval('#screen svg text', (ts, t) => {
+    const r = ts.find((e) => e.textContent === t).getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  }, text);
+  await page.mouse.click(box.x, box.y);
+}
+
+function waitForTranscript(page, line) {
+  return page.waitForFunction((l) => document.getElementById('transcript').textContent.includes(l), WAIT, line)
+    .catch(() => assert.fail(`the transcript never showed: ${line}`));
+}
+
+// The game's coordinates on the page.
+async function clientPoint(page, x, y) {
+  const r = await page.$eval('#screen', (e) => { const b = e.getBoundingClientRect(); return [b.x, b.y, b.width]; });
+  return { x: r[0] + (x * r[2]) / 640, y: r[1] + (y * r[2]) / 640 };
+}
+
+async function main() {
+  const o = options();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'preview-test-'));
+  const dll = path.join(dir, 'example_provider.dll');
+  fs.copyFileSync(o.example, dll);
+  const s = await startServer(o, dll, dir);
+  let browser = null;
+  try {
+    await checkRefusals(s);
+
+    browser = await puppeteer.launch({
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      userDataDir: path.join(dir, 'profile'),
+      args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+        '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'],
+    });
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 900 });
+    // The page loads nothing from anywhere but the preview.
+    const elsewhere = [];
+    page.on('request', (r) => { if (!r.url().startsWith(s.url)) elsewhere.push(r.url()); });
+    await page.goto(s.url);
+
+    // The options page's entry opens the menu.
+    await page.waitForFunction(() => !document.getElementById('entry').disabled, WAIT);
+    assert.strictEqual(await page.$eval('#entry', (e) => e.textContent), 'tarvel');
+    await page.click('#entry');
+    await waitForText(page, 'Example provider');
+
+    // A rebuilt DLL appears at the same place without reloading the page; a
+    // broken one shows the loader's message and the last good build runs on.
+    fs.copyFileSync(o.rebuilt, dll);
+    await page.waitForFunction(() => document.body.dataset.builds === '2', WAIT);
+    await waitForText(page, 'Rebuilt provider');
+    fs.writeFileSync(dll, 'not a DLL at all\n');
+    await page.waitForFunction(() => !document.getElementById('error').hidden, WAIT);
+    assert.match(await page.$eval('#error', (e) => e.textContent), /example_provider\.dll: not a 32-bit PE image/);
+    assert.strictEqual(await page.evaluate(() => document.body.dataset.builds), '2');
+    assert((await texts(page)).includes('Rebuilt provider'), 'the last good build is still shown');
+    fs.copyFileSync(o.example, dll);
+    await page.waitForFunction(() => document.body.dataset.builds === '3', WAIT);
+    await waitForText(page, 'Example provider');
+    assert(await page.$eval('#error', (e) => e.hidden), 'the error goes with a good build');
+
+    // Down to the menu speed slider (0.5 to 2 by 0.1, at 1) with the pointer.
+    await clickText(page, 'Example provider');
+    await clickText(page, 'Tuning');
+    await clickText(page, 'Menu speed');
+    await waitForText(page, 'Save');
+    const before = await page.$eval('#screen', (e) => e.innerHTML);
+
+    // Right moves it a step.
+    await page.focus('#screen');
+    await page.keyboard.press('ArrowRight');
+    await waitForText(page, '1.1 *');
+    assert.notStrictEqual(await page.$eval('#screen', (e) => e.innerHTML), before, 'the picture changed');
+
+    // The knob dragged from 1.1 to 1.7 along the track, which runs between
+    // its two end ticks, labelled with the slider's ends.
+    const track = await page.$$eval('#screen svg text', (ts) => {
+      const at = (label) => Number(ts.find((t) => t.textContent === label).getAttribute('x'));
+      const left = at('0.5');
+      const right = at('2');
+      const bar = [...document.querySelectorAll('#screen svg rect')].find((r) =>
+        Number(r.getAttribute('x')) === left && Number(r.getAttribute('width')) === right - left);
+      return { left, right, y: Number(bar.getAttribute('y')) + Number(bar.getAttribute('height')) / 2 };
+    });
+    const xOf = (v) => track.left + ((v - 0.5) / 1.5) * (track.right - track.left);
+    const from = await clientPoint(page, xOf(1.1), track.y);
+    const to = await clientPoint(page, xOf(1.7), track.y);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y, { steps: 6 });
+    await page.mouse.up();
+    await waitForText(page, '1.7 *');
+
+    await clickText(page, 'Save');
+    await waitForTranscript(page, 'set example/tuning 0 choice 0 text "1.7" -> 0');
+    await page.waitForFunction(() => [...document.querySelectorAll('#values tr')].some((r) =>
+      r.textContent.startsWith('example/tuning 0') && r.textContent.includes('"1.7"')), WAIT);
+
+    // The game's text box: Escape back to the sections, Display, Player
+    // title, "Edit value"; the text typed there is what the game hands back.
+    await page.focus('#screen');
+    await page.keyboard.press('Escape');
+    await clickText(page, 'Display');
+    await clickText(page, 'Player title');
+    await clickText(page, 'Edit value');
+    await page.waitForFunction(() => !document.getElementById('textbox').hidden, WAIT);
+    assert.strictEqual(await page.$eval('#text-input', (e) => e.value), 'Captain');
+    await page.click('#text-input', { clickCount: 3 });
+    await page.keyboard.type('Admiral');
+    await page.keyboard.press('Enter');
+    await waitForTranscript(page, 'set example/display 2 choice 0 text "Admiral" -> 0');
+
+    // The downloaded script plays the session again in qdsim.
+    const script = await page.evaluate(() => fetch('session.qds').then((r) => r.text()));
+    fs.writeFileSync(path.join(dir, 'session.qds'), script);
+    const emulator = o.emulator ? [o.emulator] : [];
+    const replay = spawnSync(emulator[0] || o.qdsim, [...emulator.slice(1), ...(emulator.length ? [o.qdsim] : []),
+      '--vrx', o.vrx, 'session.qds'], { cwd: dir, encoding: 'utf8' });
+    assert.strictEqual(replay.status, 0, `the downloaded script: ${replay.stderr}`);
+    assert.match(replay.stdout, /set example\/tuning 0 choice 0 text "1\.7" -> 0/);
+    assert.match(replay.stdout, /set example\/display 2 choice 0 text "Admiral" -> 0/);
+
+    assert.deepStrictEqual(elsewhere, [], 'requests to other places');
+  } catch (error) {
+    s.child.kill('SIGINT'); // the server stops its qdsim
+    throw error;
+  } finally {
+    if (browser) await browser.close();
+  }
+
+  // Ctrl+C: the server ends with status 0 and takes qdsim with it.
+  const children = execFileSync('ps', ['-o', 'pid=', '--ppid', String(s.child.pid)], { encoding: 'utf8' })
+    .split('\n').filter((l) => l.trim()).map(Number);
+  assert(children.length >= 1, 'qdsim runs under the preview');
+  const ended = new Promise((resolve) => s.child.on('exit', (code, signal) => resolve({ code, signal })));
+  s.child.kill('SIGINT');
+  assert.deepStrictEqual(await ended, { code: 0, signal: null });
+  for (const pid of children) assert.throws(() => process.kill(pid, 0), { code: 'ESRCH' }, `qdsim ${pid} still runs`);
+  fs.rmSync(dir, { recursive: true, force: true });
+}
+
+main().then(() => console.log('preview: every check passed'), (error) => {
+  console.error(error.stack || error);
+  process.exit(1);
+});

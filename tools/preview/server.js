@@ -1,0 +1,255 @@
+#!/usr/bin/env node
+'use strict';
+// The live preview: qdsim runs the module with the author's provider DLLs,
+// and a page on the loopback address shows the menu and takes the author's
+// pointer, keys and text.  See README.md beside this file.
+const crypto = require('crypto');
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const { Session, inputLines } = require('./session');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const USAGE = `usage: node tools/preview/server.js [--port N] [--qdsim PATH] [--emulator CMD] [--vrx PATH]
+                                   [--exe PATH] [-L DIR]... [--font-size PX] DLL[:EXPORT[,EXPORT]...]...`;
+const MAX_BODY = 16384;
+
+function usage(message) {
+  if (message) process.stderr.write(`preview: ${message}\n`);
+  process.stderr.write(USAGE + '\n');
+  process.exit(2);
+}
+
+function parseArgs(argv) {
+  const o = { port: 0, qdsim: null, emulator: null, passed: [], dlls: [] };
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    const value = () => {
+      if (i + 1 >= argv.length) usage(`${a} needs a value`);
+      return argv[++i];
+    };
+    if (a === '--port') {
+      o.port = Number(value());
+      if (!Number.isInteger(o.port) || o.port < 0 || o.port > 65535) usage('--port takes 0 to 65535');
+    } else if (a === '--qdsim') o.qdsim = value();
+    else if (a === '--emulator') o.emulator = value();
+    else if (a === '--vrx' || a === '--exe' || a === '-L' || a === '--font-size') o.passed.push(a, value());
+    else if (a === '-h' || a === '--help') {
+      process.stdout.write(USAGE + '\n');
+      process.exit(0);
+    } else if (a.startsWith('-')) usage(`unknown option ${a}`);
+    else o.dlls.push(dllArgument(a));
+  }
+  if (!o.dlls.length) usage('name at least one provider DLL');
+  const names = new Set();
+  for (const d of o.dlls) {
+    if (names.has(d.name.toLowerCase())) usage(`two DLLs named ${d.name}: qdsim tells DLLs apart by their file names`);
+    names.add(d.name.toLowerCase());
+  }
+  return o;
+}
+
+// DLL[:EXPORT[,EXPORT]...]: the part after the last ':' names exports when
+// it holds no '/', so that a path with a ':' of its own still works.
+function dllArgument(a) {
+  const colon = a.lastIndexOf(':');
+  let file = a;
+  let exports = [];
+  if (colon > 0 && !a.slice(colon + 1).includes('/')) {
+    file = a.slice(0, colon);
+    exports = a.slice(colon + 1).split(',').filter((e) => e);
+  }
+  for (const e of exports) if (!/^[A-Za-z_@?$][\w@?$]*$/.test(e)) usage(`not an export name: ${e}`);
+  if (/\s/.test(file)) usage(`a DLL path without blanks, please (qdsim's "load" takes one word): ${file}`);
+  // `given` goes into the script as typed, so that the downloaded script
+  // replays from the same directory.
+  return { file: path.resolve(file), given: file, name: path.basename(file), exports };
+}
+
+// How i386 programs run here: the test tree's own finding when qdsim is the
+// one built there, else qemu-i386 unless this is an i386 machine.
+function emulatorFor(qdsim, given) {
+  if (given !== null) return given.split(' ').filter((w) => w);
+  for (let dir = path.dirname(qdsim); dir !== path.dirname(dir); dir = path.dirname(dir)) {
+    const cache = path.join(dir, 'CMakeCache.txt');
+    if (fs.existsSync(cache)) {
+      const m = /^QD_I386_EMULATOR:\w+=(.*)$/m.exec(fs.readFileSync(cache, 'utf8'));
+      if (m) return m[1].split(';').filter((w) => w);
+      break;
+    }
+  }
+  return process.arch === 'ia32' ? [] : ['qemu-i386'];
+}
+
+function main() {
+  const o = parseArgs(process.argv.slice(2));
+  const qdsim = path.resolve(o.qdsim || path.join(ROOT, 'build', 'tests', 'tools', 'qdsim', 'qdsim'));
+  if (!fs.existsSync(qdsim)) {
+    process.stderr.write(`preview: no qdsim at ${qdsim}: run \`make qdsim\` first, or name it with --qdsim\n`);
+    process.exit(2);
+  }
+  for (const d of o.dlls) if (!fs.existsSync(d.file)) process.stderr.write(`preview: ${d.file} does not exist yet; the preview starts when it does\n`);
+
+  const token = crypto.randomBytes(16).toString('hex');
+  const page = fs.readFileSync(path.join(__dirname, 'page.html'), 'utf8');
+  const clients = new Set();
+  let port = 0;
+
+  const emulator = emulatorFor(qdsim, o.emulator);
+  const session = new Session({
+    qdsim: [...emulator, qdsim, '--interactive', ...o.passed],
+    dlls: o.dlls,
+    cwd: process.cwd(),
+    onChange: () => {
+      const data = `data: ${JSON.stringify(session.state())}\n\n`;
+      for (const res of clients) res.write(data);
+    },
+  });
+
+  const send = (res, status, text, headers = {}) => {
+    res.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-store', ...headers });
+    res.end(text + '\n');
+  };
+
+  // The token is the page's only key: a page of another site in the same
+  // browser can send requests here but cannot know it.
+  const tokenBytes = Buffer.from(token);
+  const tokenOk = (given) => {
+    const b = Buffer.from(given || '');
+    return b.length === tokenBytes.length && crypto.timingSafeEqual(b, tokenBytes);
+  };
+
+  const routes = {
+    '': {
+      GET: (req, res) => {
+        // A fresh nonce for each page: the page's own script runs, and
+        // nothing that found its way into a picture can.
+        const nonce = crypto.randomBytes(12).toString('base64');
+        res.writeHead(200, {
+          'Content-Type': 'text/html; charset=utf-8',
+          'Cache-Control': 'no-store',
+          'Referrer-Policy': 'no-referrer',
+          'X-Content-Type-Options': 'nosniff',
+          'Content-Security-Policy': `default-src 'none'; script-src 'nonce-${nonce}'; style-src 'unsafe-inline'; ` +
+            "connect-src 'self'; img-src data:; base-uri 'none'; form-action 'none'; frame-ancestors 'none'",
+        });
+        res.end(page.replace(/\{\{NONCE\}\}/g, nonce));
+      },
+    },
+    events: {
+      GET: (req, res) => {
+        res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' });
+        res.write(`retry: 1000\ndata: ${JSON.stringify(session.state())}\n\n`);
+        clients.add(res);
+        req.on('close', () => clients.delete(res));
+      },
+    },
+    input: {
+      POST: (req, res) => {
+        if (!/^application\/json\b/.test(req.headers['content-type'] || ''))
+          return send(res, 415, 'an input is sent as application/json');
+        readBody(req, res, (body) => {
+          let lines;
+          try {
+            lines = inputLines(JSON.parse(body).actions);
+          } catch (error) {
+            return send(res, 400, `bad input: ${error.message}`);
+          }
+          if (!session.running() && !session.replaying) return send(res, 409, 'no build runs: the page says why');
+          session.add(lines);
+          send(res, 202, 'queued');
+        });
+      },
+    },
+    'session.qds': {
+      GET: (req, res) => {
+        const text = `# qdsim script of a preview session, ${new Date().toISOString()}\n` +
+          `# replay in ${process.cwd()}:\n#   ${[...emulator, path.relative(process.cwd(), qdsim), ...o.passed].join(' ')} session.qds\n` +
+          session.script().join('\n') + '\n';
+        res.writeHead(200, {
+          'Content-Type': 'text/plain; charset=windows-1252',
+          'Content-Disposition': 'attachment; filename="session.qds"',
+          'Cache-Control': 'no-store',
+        });
+        res.end(Buffer.from(text, 'latin1'));
+      },
+    },
+  };
+
+  const server = http.createServer((req, res) => {
+    try {
+      const host = req.headers.host;
+      if (host !== `127.0.0.1:${port}` && host !== `localhost:${port}`)
+        return send(res, 403, 'refused: the preview answers only requests addressed to 127.0.0.1');
+      const parts = req.url.split('?')[0].split('/');
+      if (parts[0] !== '' || !tokenOk(parts[1]))
+        return send(res, 403, 'refused: the address needs the token the preview printed when it started');
+      if (parts.length === 2) return send(res, 301, 'moved', { Location: `/${token}/` });
+      const route = routes[parts.slice(2).join('/')];
+      if (!route) return send(res, 404, `not found: ${req.url.split('?')[0].replace(token, 'TOKEN')}`);
+      const handler = route[req.method];
+      if (!handler) return send(res, 405, `method ${req.method} not allowed here`, { Allow: Object.keys(route).join(', ') });
+      handler(req, res);
+    } catch (error) {
+      process.stderr.write(`preview: ${error.stack}\n`);
+      if (!res.headersSent) send(res, 500, 'the preview failed on this request; it goes on running');
+      else res.end();
+    }
+  });
+
+  // A request Node cannot parse: a clear answer, and the server goes on.
+  server.on('clientError', (error, socket) => {
+    if (socket.writable)
+      socket.end('HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n' +
+        `malformed request: ${error.code || error.message}\n`);
+    else socket.destroy();
+  });
+
+  server.on('error', (error) => {
+    process.stderr.write(`preview: cannot listen on 127.0.0.1:${o.port}: ${error.message}\n`);
+    process.exit(1);
+  });
+
+  server.listen(o.port, '127.0.0.1', () => {
+    port = server.address().port;
+    process.stdout.write(`preview: http://127.0.0.1:${port}/${token}/\n` +
+      'preview: open that address in a browser; Ctrl+C stops the preview\n');
+    session.start();
+  });
+
+  const keepAlive = setInterval(() => {
+    for (const res of clients) res.write(': still here\n\n');
+  }, 15000);
+
+  const stop = async () => {
+    clearInterval(keepAlive);
+    for (const res of clients) res.end();
+    server.close();
+    server.closeAllConnections();
+    await session.stop();
+    process.stdout.write('preview: stopped\n');
+    process.exit(0);
+  };
+  process.on('SIGINT', stop);
+  process.on('SIGTERM', stop);
+}
+
+function readBody(req, res, then) {
+  const chunks = [];
+  let size = 0;
+  req.on('error', () => {}); // the browser went away mid-request: nothing to answer
+  // A body too large is read to its end and dropped, so that the client
+  // gets the answer rather than a reset connection.
+  req.on('data', (chunk) => {
+    size += chunk.length;
+    if (size <= MAX_BODY) chunks.push(chunk);
+  });
+  req.on('end', () => {
+    if (size > MAX_BODY) {
+      res.writeHead(413, { 'Content-Type': 'text/plain; charset=utf-8' });
+      res.end(`an input is at most ${MAX_BODY} bytes\n`);
+    } else then(Buffer.concat(chunks).toString('utf8'));
+  });
+}
+
+main();
