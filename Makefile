@@ -1,5 +1,7 @@
 # `make` installs what is missing and builds build/tarvel_options.vrx;
 # `make check` also builds the 32-bit Linux tests and runs them.
+# `make storyboard` writes the example provider's storyboard page,
+# build/storyboard.html (see tools/qdsim/README.md).
 # `make QD_SIGNATURE_FILE=path` signs with that 256-byte block (kept for later
 # builds; `make QD_SIGNATURE_FILE=` goes back to the zero block).
 
@@ -12,7 +14,7 @@ MODULE_DIR := build/module
 TEST_DIR   := build/tests
 JOBS       ?= 2
 
-.PHONY: all module check deps clean
+.PHONY: all module check storyboard deps clean
 
 all: module
 
@@ -36,6 +38,9 @@ $(TEST_DIR)/CMakeCache.txt: | deps
 check: module $(TEST_DIR)/CMakeCache.txt
 	@cmake --build $(TEST_DIR) -j $(JOBS) -- --no-print-directory -s $(QUIET)
 	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+storyboard: module $(TEST_DIR)/CMakeCache.txt
+	@cmake --build $(TEST_DIR) --target storyboard -- --no-print-directory -s $(QUIET)
 
 clean:
 	rm -rf build
