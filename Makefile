@@ -2,6 +2,8 @@
 # `make qdsim` builds the module and qdsim only (build/tests/tools/qdsim/qdsim);
 # `make check` builds everything and runs every test;
 # `make update-transcripts` rewrites tests/e2e/*.expected from the current module.
+# `make storyboard` writes the example provider's storyboard page,
+# build/storyboard.html (see tools/qdsim/README.md).
 # `make preview [ARGS="my.dll:MyPatch_Register ..."]` serves the live preview
 # (tools/preview/README.md); without ARGS, of the example provider.
 # `make QD_SIGNATURE_FILE=path` signs with that 256-byte block (kept for later
@@ -16,7 +18,7 @@ MODULE_DIR := build/module
 TEST_DIR   := build/tests
 JOBS       ?= 2
 
-.PHONY: all module qdsim check update-transcripts preview deps clean
+.PHONY: all module qdsim check update-transcripts storyboard preview deps clean
 
 all: module
 
@@ -54,6 +56,9 @@ update-transcripts: qdsim
 ARGS ?= $(MODULE_DIR)/examples/example_provider.dll:ExampleProvider_Register
 preview: qdsim
 	@node tools/preview/server.js $(ARGS)
+
+storyboard: module $(TEST_DIR)/CMakeCache.txt
+	@cmake --build $(TEST_DIR) --target storyboard -- --no-print-directory -s $(QUIET)
 
 clean:
 	rm -rf build

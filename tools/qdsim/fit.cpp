@@ -21,22 +21,6 @@ Span span(const Draw &t, const Style &style) {
     return {t.x, t.x + w};
 }
 
-std::string quoted(const std::string &text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        if (c < 0x20 || c >= 0x7F) {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
-
 std::string where(const std::string &text, Span s) {
     char at[64];
     snprintf(at, sizeof at, " at x %.0f..%.0f", s.left, s.right);

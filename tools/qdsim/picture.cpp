@@ -94,6 +94,23 @@ void border(std::string &out, const Draw &d, int32_t fade) {
 
 } // namespace
 
+std::string quoted(const std::string &text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
 std::string xml_text(const std::string &bytes) {
     std::string out;
     for (unsigned char c : bytes) {
