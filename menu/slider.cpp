@@ -11,8 +11,8 @@ namespace {
 enum : int32_t {
     TRACK_SLACK = 8,       // the pointer may miss either end by this much
     TRACK_HIT_HEIGHT = 12, // half-height of the track's hit area
-    KNOB_HIT_WIDTH = 5,
-    KNOB_HIT_HEIGHT = 9,
+    KNOB_HIT_WIDTH = KNOB_HALF_WIDTH, // half-sizes: the knob as drawn
+    KNOB_HIT_HEIGHT = KNOB_HEIGHT / 2,
 };
 
 double upper(const QdOptionsSlider *s, uint32_t band) { return s->bands[band].maximum; }

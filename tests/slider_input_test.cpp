@@ -1,5 +1,6 @@
 // The slider editor worked with the Left and Right keys and the mouse.
 #include <gtest/gtest.h>
+#include "menu/layout.h"
 #include "menu/state.h"
 #include "patches/game.h"
 #include "sim/sim.h"
@@ -19,7 +20,7 @@ const QdOptionsPage SLIDER_PAGE[] = {{"sound", "Sound", "", 1, SLIDER_FIELD, get
 
 // The slider editor's centre line with the editor's panel top of 133.
 const int32_t TOP = 133;
-const int32_t TRACK_Y = TOP + 93;
+const int32_t LINE_Y = TOP + TRACK_CENTRE;
 
 class SliderInput : public ::testing::Test {
 protected:
@@ -126,7 +127,7 @@ TEST_F(SliderInput, DragSwallowsEveryKeyButEscape) {
 
 TEST_F(SliderInput, GrabbedKnobFollowsThePointerAtItsOffset) {
     edit(&PERCENT, 40); // knob at 280
-    EXPECT_EQ(mouse(283, TRACK_Y + 9, true), 0);
+    EXPECT_EQ(mouse(283, LINE_Y + 9, true), 0);
     EXPECT_EQ(slider.dragging, 1);
     EXPECT_EQ(slider.grab_offset, 3);
     EXPECT_EQ(slider.slider_value, 40.0) << "grabbing does not move the knob";
@@ -140,17 +141,17 @@ TEST_F(SliderInput, GrabbedKnobFollowsThePointerAtItsOffset) {
     EXPECT_EQ(mouse(-900, 0, true), 0);
     EXPECT_EQ(slider.slider_value, 0.0);
     // Movement seen with the release still counts; then the drag is over.
-    EXPECT_EQ(mouse(303, TRACK_Y, false, 13), 0);
+    EXPECT_EQ(mouse(303, LINE_Y, false, 13), 0);
     EXPECT_EQ(slider.slider_value, 40.0);
     EXPECT_EQ(slider.dragging, 0);
-    EXPECT_EQ(mouse(303, TRACK_Y, false, 7), 7);
+    EXPECT_EQ(mouse(303, LINE_Y, false, 7), 7);
 }
 
 TEST_F(SliderInput, PressAndReleaseOnTheKnobChangesNothing) {
     edit(&PERCENT, 40);
-    EXPECT_EQ(mouse(275, TRACK_Y - 9, true), 0);
-    EXPECT_EQ(mouse(275, TRACK_Y - 9, false), 0);
-    EXPECT_EQ(mouse(275, TRACK_Y - 9, false, 13), 0) << "the activation of the click is taken too";
+    EXPECT_EQ(mouse(275, LINE_Y - 9, true), 0);
+    EXPECT_EQ(mouse(275, LINE_Y - 9, false), 0);
+    EXPECT_EQ(mouse(275, LINE_Y - 9, false, 13), 0) << "the activation of the click is taken too";
     EXPECT_EQ(slider.slider_value, 40.0);
     EXPECT_EQ(slider.slider_changed, 0);
     EXPECT_EQ(slider.dragging, 0);
@@ -158,13 +159,13 @@ TEST_F(SliderInput, PressAndReleaseOnTheKnobChangesNothing) {
 
 TEST_F(SliderInput, KnobBetweenStepsStaysUntilThePointerMoves) {
     edit(&FINE_COARSE, 5.5); // knob at 435
-    EXPECT_EQ(mouse(435, TRACK_Y, true), 0);
+    EXPECT_EQ(mouse(435, LINE_Y, true), 0);
     EXPECT_EQ(slider.slider_value, 5.5);
-    EXPECT_EQ(mouse(435, TRACK_Y, true), 0);
+    EXPECT_EQ(mouse(435, LINE_Y, true), 0);
     EXPECT_EQ(slider.slider_value, 5.5) << "no movement, no snapping";
-    EXPECT_EQ(mouse(434, TRACK_Y, true), 0);
+    EXPECT_EQ(mouse(434, LINE_Y, true), 0);
     EXPECT_EQ(slider.slider_value, 5.0);
-    EXPECT_EQ(mouse(435, TRACK_Y, true), 0);
+    EXPECT_EQ(mouse(435, LINE_Y, true), 0);
     EXPECT_EQ(slider.slider_value, 6.0);
 }
 
@@ -173,8 +174,8 @@ TEST_F(SliderInput, PressOnTheTrackJumpsToTheStepThere) {
         int32_t x, y;
         double value;
     } cases[] = {
-        {300, TRACK_Y, 40}, {94, TRACK_Y, 0}, {554, TRACK_Y, 100}, {400, TRACK_Y + 12, 70},
-        {400, TRACK_Y - 12, 70}, {195, TRACK_Y + 10, 20}, // beside the knob (at 191) but below it
+        {300, LINE_Y, 40}, {94, LINE_Y, 0}, {554, LINE_Y, 100}, {400, LINE_Y + 12, 70},
+        {400, LINE_Y - 12, 70}, {195, LINE_Y + 10, 20}, // beside the knob (at 191) but below it
     };
     for (const Case &c : cases) {
         edit(&PERCENT, 20);
@@ -191,7 +192,7 @@ TEST_F(SliderInput, PressOnTheTrackJumpsToTheStepThere) {
 TEST_F(SliderInput, PressesOffTheTrackPass) {
     struct Case {
         int32_t x, y;
-    } cases[] = {{93, TRACK_Y}, {555, TRACK_Y}, {300, TRACK_Y + 13}, {300, TRACK_Y - 13}};
+    } cases[] = {{93, LINE_Y}, {555, LINE_Y}, {300, LINE_Y + 13}, {300, LINE_Y - 13}};
     for (const Case &c : cases) {
         edit(&PERCENT, 20);
         slider.left_down = 0;
@@ -204,12 +205,12 @@ TEST_F(SliderInput, PressesOffTheTrackPass) {
 
 TEST_F(SliderInput, PressStartedOffTheTrackNeverDrags) {
     edit(&PERCENT, 20);
-    EXPECT_EQ(mouse(300, TRACK_Y + 40, true, 0), 0);
-    EXPECT_EQ(mouse(300, TRACK_Y, true, 0), 0) << "slid onto the track with the button held";
+    EXPECT_EQ(mouse(300, LINE_Y + 40, true, 0), 0);
+    EXPECT_EQ(mouse(300, LINE_Y, true, 0), 0) << "slid onto the track with the button held";
     EXPECT_EQ(slider.dragging, 0);
     EXPECT_EQ(slider.slider_value, 20.0);
-    EXPECT_EQ(mouse(300, TRACK_Y, false, 0), 0);
-    EXPECT_EQ(mouse(300, TRACK_Y, true, 0), 0);
+    EXPECT_EQ(mouse(300, LINE_Y, false, 0), 0);
+    EXPECT_EQ(mouse(300, LINE_Y, true, 0), 0);
     EXPECT_EQ(slider.dragging, 1);
     EXPECT_EQ(slider.slider_value, 40.0);
 }
@@ -217,62 +218,62 @@ TEST_F(SliderInput, PressStartedOffTheTrackNeverDrags) {
 TEST_F(SliderInput, ButtonHeldWhenTheMenuOpenedIsNoPress) {
     edit(&PERCENT, 20);
     slider.left_down = 1; // as opt_open leaves it with the button down
-    EXPECT_EQ(mouse(300, TRACK_Y, true, 0), 0);
+    EXPECT_EQ(mouse(300, LINE_Y, true, 0), 0);
     EXPECT_EQ(slider.dragging, 0);
     EXPECT_EQ(slider.slider_value, 20.0);
 }
 
 TEST_F(SliderInput, ReleaseActivationOnTheTrack) {
     edit(&PERCENT, 20); // knob at 191
-    EXPECT_EQ(mouse(300, TRACK_Y, false, 4), 4) << "only the activation code is taken";
+    EXPECT_EQ(mouse(300, LINE_Y, false, 4), 4) << "only the activation code is taken";
     EXPECT_EQ(slider.slider_value, 20.0);
-    EXPECT_EQ(mouse(195, TRACK_Y, false, 13), 0) << "on the knob";
+    EXPECT_EQ(mouse(195, LINE_Y, false, 13), 0) << "on the knob";
     EXPECT_EQ(slider.slider_value, 20.0);
     EXPECT_EQ(slider.slider_changed, 0);
-    EXPECT_EQ(mouse(300, TRACK_Y, false, 13), 0);
+    EXPECT_EQ(mouse(300, LINE_Y, false, 13), 0);
     EXPECT_EQ(slider.slider_value, 40.0);
     EXPECT_EQ(slider.slider_changed, 1);
-    EXPECT_EQ(mouse(300, TRACK_Y + 13, false, 13), 13) << "off the track";
+    EXPECT_EQ(mouse(300, LINE_Y + 13, false, 13), 13) << "off the track";
 }
 
 TEST_F(SliderInput, PointerDisabledEndsTheDragAndPassesEverything) {
     edit(&PERCENT, 40);
-    EXPECT_EQ(mouse(280, TRACK_Y, true), 0);
+    EXPECT_EQ(mouse(280, LINE_Y, true), 0);
     ASSERT_EQ(slider.dragging, 1);
     game::mouse_enabled() = 0;
-    EXPECT_EQ(mouse(400, TRACK_Y, true, 13), 13);
+    EXPECT_EQ(mouse(400, LINE_Y, true, 13), 13);
     EXPECT_EQ(slider.dragging, 0);
     EXPECT_EQ(slider.slider_value, 40.0);
-    EXPECT_EQ(mouse(300, TRACK_Y, true, 13), 13) << "no press is taken while the pointer is unusable";
+    EXPECT_EQ(mouse(300, LINE_Y, true, 13), 13) << "no press is taken while the pointer is unusable";
     EXPECT_EQ(slider.dragging, 0);
 }
 
 TEST_F(SliderInput, ButtonPressedWhileThePointerIsUnusableIsNoPressLater) {
     edit(&PERCENT, 20);
     game::mouse_enabled() = 0;
-    EXPECT_EQ(mouse(300, TRACK_Y, true, 13), 13);
+    EXPECT_EQ(mouse(300, LINE_Y, true, 13), 13);
     game::mouse_enabled() = 1;
-    EXPECT_EQ(mouse(300, TRACK_Y, true, 0), 0);
+    EXPECT_EQ(mouse(300, LINE_Y, true, 0), 0);
     EXPECT_EQ(slider.dragging, 0);
     EXPECT_EQ(slider.slider_value, 20.0);
 }
 
 TEST_F(SliderInput, DragOutlivingTheEditorTouchesNoValue) {
     edit(&PERCENT, 40);
-    EXPECT_EQ(mouse(280, TRACK_Y, true), 0);
+    EXPECT_EQ(mouse(280, LINE_Y, true), 0);
     menu.view = VIEW_PAGE; // left with Escape while the button is held
-    EXPECT_EQ(mouse(500, TRACK_Y, true, 13), 0);
+    EXPECT_EQ(mouse(500, LINE_Y, true, 13), 0);
     EXPECT_EQ(slider.slider_value, 40.0);
     EXPECT_EQ(slider.slider_changed, 0);
-    EXPECT_EQ(mouse(500, TRACK_Y, false, 13), 0) << "the release is still the drag's";
+    EXPECT_EQ(mouse(500, LINE_Y, false, 13), 0) << "the release is still the drag's";
     EXPECT_EQ(slider.dragging, 0);
-    EXPECT_EQ(mouse(500, TRACK_Y, false, 13), 13);
+    EXPECT_EQ(mouse(500, LINE_Y, false, 13), 13);
 }
 
 TEST_F(SliderInput, OtherViewsPassTheMouse) {
     edit(&PERCENT, 40);
     menu.view = VIEW_PAGE;
-    EXPECT_EQ(mouse(280, TRACK_Y, true, 13), 13);
+    EXPECT_EQ(mouse(280, LINE_Y, true, 13), 13);
     EXPECT_EQ(slider.dragging, 0);
     EXPECT_EQ(slider.left_down, 1);
 }
