@@ -1,9 +1,11 @@
 // One frame of the settings panel, drawn over the layout that show() fixed.
-// Everything is read fresh: the menu state, the game's rectangles and every
-// provider value, so the panel always shows what the providers hold now.
-#include <stdio.h>
+// The menu state, the game's rectangles and every provider value are read
+// fresh, so the panel always shows what the providers hold now; texts made
+// from what stays put while a view is open (its title, the slider editor's
+// numbers) were made when they changed, and a frame only draws them.
 #include "menu/draw.h"
 #include "menu/layout.h"
+#include "menu/slider.h"
 #include "menu/state.h"
 #include "patches/calls.h"
 #include "patches/game.h"
@@ -28,20 +30,14 @@ void heading(int32_t top) {
     const OptionsEntry &entry = menu.entry;
     switch (menu.view) {
     case VIEW_ROOT:
-        snprintf(menu.title, sizeof menu.title, "tarvel");
         subtitle = "Patch settings";
         section = "Installed patches";
         break;
     case VIEW_SECTIONS:
-        snprintf(menu.title, sizeof menu.title, "tarvel / %s", entry.name);
         subtitle = entry.description;
         section = "Sections";
         break;
     default:
-        if (has_sections())
-            snprintf(menu.title, sizeof menu.title, "%s / %s", entry.name, menu.page->name);
-        else
-            snprintf(menu.title, sizeof menu.title, "tarvel / %s", entry.name);
         if (menu.view == VIEW_PAGE) {
             subtitle = menu.page->description;
             section = "Settings";
@@ -104,33 +100,6 @@ void body_rows(int32_t top, int32_t hovered, int32_t choice) {
     }
 }
 
-void slider_block(const QdOptionsSlider *s, const QdOptionsValue &stored, int32_t top) {
-    int32_t kx = slider_x(s);
-    fill(PANEL_X, top + SLIDER_BAND_Y, PANEL_WIDTH, SLIDER_BAND_HEIGHT, ROW_EVEN, ROW_ODD);
-    fill(TRACK_LEFT, top + TRACK_Y, TRACK_WIDTH, TRACK_HEIGHT, TRACK_A, TRACK_B);
-    if (kx > TRACK_LEFT)
-        fill(TRACK_LEFT, top + TRACK_FILL_Y, kx - TRACK_LEFT, TRACK_FILL_HEIGHT, TRACK_FILL_A, TRACK_FILL_B);
-    // One tick at each band boundary, truncated, where the knob rounds.
-    char number[32];
-    for (uint32_t k = 0; k <= s->band_count; k++) {
-        int32_t tx = TRACK_LEFT + (int32_t)(k * TRACK_WIDTH / s->band_count);
-        fill(tx, top + TICK_Y, 1, TICK_HEIGHT, TEXT_DIM, TEXT_DIM);
-        snprintf(number, sizeof number, "%.6g", band_min(s, k));
-        text(number, tx, top + SCALE_Y, ALIGN_CENTRE, TEXT_DIM);
-    }
-    fill(kx - KNOB_HALF_WIDTH, top + KNOB_Y, 2 * KNOB_HALF_WIDTH + 1, KNOB_HEIGHT,
-         slider.dragging ? TEXT_GOLD : KNOB_A, KNOB_B);
-    fill(kx - 1, top + KNOB_LINE_Y, 3, KNOB_LINE_HEIGHT, TEXT_BRIGHT, TRACK_FILL_A);
-    text("Drag the slider or use Left / Right", TEXT_X, top + HINT_Y, ALIGN_LEFT, TEXT_DIM);
-    // The working value while it is being worked, the provider's otherwise.
-    if (slider.dragging || slider.slider_changed) {
-        snprintf(number, sizeof number, "%.12g%s", slider.slider_value, slider.slider_changed ? " *" : "");
-        text(number, VALUE_X, top + BAR_TEXT_Y, ALIGN_RIGHT, TEXT_GOLD);
-    } else {
-        value_text(current(), stored, top + BAR_TEXT_Y);
-    }
-}
-
 void message_line(int32_t y) {
     if (menu.error) {
         text(menu.error, TEXT_X, y, ALIGN_LEFT, TEXT_ERROR);
@@ -180,7 +149,7 @@ extern "C" void opt_draw(void) {
         text("No compatible settings providers are installed.", TEXT_X, top + ROW_TOP + ROW_TEXT_DY, ALIGN_LEFT,
              TEXT_DIM);
     else if (s)
-        slider_block(s, value, top);
+        draw_slider(s, value, top);
     else
         body_rows(top, hovered, choice);
 

@@ -1,6 +1,6 @@
 // The panel's geometry in the game's menu coordinates, shared by the views
-// (which hand the rows' rectangles to the game), the slider editor (which
-// maps the pointer onto the track) and the drawing.  Offsets named *_Y count
+// (which hand the rows' rectangles to the game) and the drawing; the slider
+// editor's own block is laid out in slider.h.  Offsets named *_Y count
 // from the panel's top, *_DY from the item they belong to.
 #pragma once
 #include <stdint.h>
@@ -45,27 +45,4 @@ enum : int32_t {
     BUTTON_HEIGHT = 25,
     BUTTON_GAP = 4,
     BUTTON_TEXT_DY = 4,
-
-    // The slider editor, CHROME_HEIGHT + SLIDER_EXTRA taller than its one row.
-    SLIDER_EXTRA = 43,
-    SLIDER_BAND_Y = 81, // the band the track lies in
-    SLIDER_BAND_HEIGHT = 28,
-    TRACK_LEFT = 102,  // the track: the minimum at its left end,
-    TRACK_RIGHT = 546, // the last band's maximum at its right end
-    TRACK_WIDTH = TRACK_RIGHT - TRACK_LEFT,
-    TRACK_Y = 89,
-    TRACK_HEIGHT = 8,
-    TRACK_CENTRE = TRACK_Y + TRACK_HEIGHT / 2,
-    TRACK_FILL_Y = 91, // filled from the left end up to the knob
-    TRACK_FILL_HEIGHT = 4,
-    TICK_Y = 98,
-    TICK_HEIGHT = 4,
-    SCALE_Y = 108, // the scale's numbers, centred on their ticks
-    KNOB_Y = 84,
-    KNOB_HALF_WIDTH = 5, // the knob is centred on its x, 11 pixels wide
-    KNOB_HEIGHT = 18,
-    KNOB_LINE_Y = 87, // the knob's bright middle line
-    KNOB_LINE_HEIGHT = 12,
-    HINT_Y = 126,
-    SLIDER_MESSAGE_Y = 144,
 };

@@ -1,13 +1,14 @@
 // The menu's views: building the labels and the panel of each level of the
 // settings tree, handing them to the game's list modal, and moving down and
 // up the tree.
+#include "menu/join.h"
 #include "menu/layout.h"
+#include "menu/slider.h"
 #include "menu/state.h"
 #include "patches/calls.h"
 #include "patches/game.h"
 
 MenuState menu;
-SliderState slider;
 
 const QdOptionsField *current() { return &menu.page->fields[menu.field]; }
 
@@ -47,6 +48,18 @@ static void layout(int32_t body_count, int32_t button_count) {
     for (int32_t j = body_count; j < button_count; j++)
         rect[j] = {int16_t(menu.bottom - FOOTER_BOTTOM), int16_t(PANEL_X + HIT_INSET_LEFT + (j - body_count) * width),
                    int16_t(width - BUTTON_GAP - inset), BUTTON_HEIGHT};
+}
+
+// The heading's first line: where the view stands in the settings tree.
+static void make_title(int32_t view) {
+    char *title = menu.title;
+    const OptionsEntry &entry = menu.entry;
+    if (view == VIEW_ROOT)
+        join(title, sizeof menu.title, "tarvel");
+    else if (view != VIEW_SECTIONS && has_sections())
+        join(title, sizeof menu.title, entry.name, " / ", menu.page->name);
+    else
+        join(title, sizeof menu.title, "tarvel / ", entry.name);
 }
 
 void show(int32_t view, int32_t selected) {
@@ -140,6 +153,7 @@ void show(int32_t view, int32_t selected) {
     } else {
         label[count++] = "Back";
     }
+    make_title(view);
     menu.body_count = int32_t(n);
     menu.button_count = int32_t(count);
 
@@ -198,7 +212,7 @@ void open_field(int32_t index) {
     menu.field = index;
     QdOptionsValue value = get_value(menu.page, index);
     if (const QdOptionsSlider *s = field_slider()) {
-        load_slider(s, value);
+        open_slider(s, value);
         show(VIEW_FIELD, 1); // "Save"
     } else {
         show(VIEW_FIELD, current()->option_count ? value.choice : 0);
@@ -209,9 +223,7 @@ extern "C" int32_t opt_open(void) {
     menu.error = nullptr;
     menu.restart_notice = 0;
     menu.root_page = 0;
-    slider.dragging = 0;
-    // A button still held from the click that opened the menu is no new press.
-    slider.left_down = game::mouse_buttons() & 1;
+    settle_slider_mouse();
     show(VIEW_ROOT, 0);
     return 2;
 }

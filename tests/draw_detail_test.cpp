@@ -290,21 +290,20 @@ TEST_F(DrawDetail, ScaleHasATickAndALabelAtEachBandBoundary) {
 TEST_F(DrawDetail, WorkingValueIsShownWithTwelveDigits) {
     const QdOptionsBand band[] = {{1, 10, 0}, {1e16, 3, 0}};
     const QdOptionsSlider s = {0, 2, band};
-    edit_slider(&s, "0");
+    edit_slider(&s, "1e-1");
     const int32_t y = menu.top + BAR_TEXT_Y;
     auto shown = [y] { return text_at(frame(), VALUE_X, y); };
-    EXPECT_EQ(shown(), Value("0", y));
-    opt_slider_key(game::KEY_RIGHT);
-    EXPECT_EQ(shown(), Value("0.1 *", y, TEXT_GOLD));
-    slider.slider_changed = 0; // held but not moved since loaded: the same number, unmarked
-    slider.dragging = 1;
+    EXPECT_EQ(shown(), Value("1e-1", y)); // the provider's text
+    slider.dragging = 1; // held but not moved since loaded: the working value, unmarked
     EXPECT_EQ(shown(), Value("0.1", y, TEXT_GOLD));
-    slider.slider_changed = 1;
-    slider.slider_value = 1.0 / 3;
+    slider.dragging = 0;
+    opt_slider_key(game::KEY_RIGHT);
+    EXPECT_EQ(shown(), Value("0.2 *", y, TEXT_GOLD));
+    move_slider(1.0 / 3);
     EXPECT_EQ(shown(), Value("0.333333333333 *", y, TEXT_GOLD));
-    slider.slider_value = 2.5e15;
+    move_slider(2.5e15);
     EXPECT_EQ(shown(), Value("2.5e+15 *", y, TEXT_GOLD));
-    slider.slider_value = 9876543210987654.0;
+    move_slider(9876543210987654.0);
     EXPECT_EQ(shown(), Value("9.87654321099e+15 *", y, TEXT_GOLD));
 
     // "Use fallback" stored: the provider's value is reloaded and shown again.

@@ -9,6 +9,7 @@
 #include <vector>
 #include "menu/layout.h"
 #include "menu/palette.h"
+#include "menu/slider.h"
 #include "support/menu_fixture.h"
 
 namespace draw_test {

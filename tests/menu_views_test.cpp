@@ -210,6 +210,7 @@ TEST_F(MenuViews, LongPagesAreShownSixFieldsAScreen) {
         SCOPED_TRACE(testing::Message() << c.fields << " fields, field " << c.selected);
         Page p("Page");
         p.texts(c.fields);
+        menu.entry = providers::entry_of(p);
         menu.page = p.record();
         show(VIEW_PAGE, c.selected);
         EXPECT_EQ(heading(), "Page");
@@ -270,12 +271,12 @@ TEST_F(MenuViews, SliderFieldOpensWithTheProvidersValueHeldToItsRange) {
     g.default_slider(scale);
     menu.entry = providers::entry_of(g);
     menu.page = &g.record()->pages[0];
-    slider.slider_changed = 1;
+    slider.changed = 1;
     slider.dragging = 1;
     p.set_text(0, "25");
     open_field(0);
-    EXPECT_EQ(slider.slider_value, 10.0);
-    EXPECT_EQ(slider.slider_changed, 0);
+    EXPECT_EQ(slider.value, 10.0);
+    EXPECT_EQ(slider.changed, 0);
     EXPECT_EQ(slider.dragging, 0);
     EXPECT_EQ(active_slider(), scale.record());
 }
@@ -480,11 +481,11 @@ TEST_F(MenuViews, LoadSliderParsesTheTextAndHoldsItToTheRange) {
         QdOptionsValue v{};
         strcpy(v.text, c.text);
         v.choice = 3;
-        slider.slider_changed = 1;
+        slider.changed = 1;
         slider.dragging = 1;
         load_slider(c.s->record(), v);
-        EXPECT_EQ(slider.slider_value, c.want) << '"' << c.text << '"';
-        EXPECT_EQ(slider.slider_changed, 0);
+        EXPECT_EQ(slider.value, c.want) << '"' << c.text << '"';
+        EXPECT_EQ(slider.changed, 0);
         EXPECT_EQ(slider.dragging, 0);
     }
 }
