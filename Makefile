@@ -2,6 +2,8 @@
 # `make qdsim` builds the module and qdsim only (build/tests/tools/qdsim/qdsim);
 # `make check` builds everything and runs every test;
 # `make update-transcripts` rewrites tests/e2e/*.expected from the current module.
+# `make storyboard` writes the example provider's storyboard page,
+# build/storyboard.html (see tools/qdsim/README.md).
 # `make QD_SIGNATURE_FILE=path` signs with that 256-byte block (kept for later
 # builds; `make QD_SIGNATURE_FILE=` goes back to the zero block).
 
@@ -14,7 +16,7 @@ MODULE_DIR := build/module
 TEST_DIR   := build/tests
 JOBS       ?= 2
 
-.PHONY: all module qdsim check update-transcripts deps clean
+.PHONY: all module qdsim check update-transcripts storyboard deps clean
 
 all: module
 
@@ -48,6 +50,9 @@ check: module $(TEST_DIR)/CMakeCache.txt
 update-transcripts: qdsim
 	@cd $(TEST_DIR) && QD_UPDATE_TRANSCRIPTS=1 ctest -L transcript -j $(JOBS) --output-on-failure
 	@git diff --stat -- 'tests/e2e/*.expected' 2>/dev/null || true
+
+storyboard: module $(TEST_DIR)/CMakeCache.txt
+	@cmake --build $(TEST_DIR) --target storyboard -- --no-print-directory -s $(QUIET)
 
 clean:
 	rm -rf build

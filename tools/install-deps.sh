@@ -3,6 +3,9 @@
 # everything is already there.
 set -e
 pkgs="make cmake g++ g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686 qemu-user googletest"
+# The pictures' tests: an XML reader, a browser, the pictures' font, and zlib
+# for 32-bit programs (to read the browser's screenshot).
+pkgs="$pkgs libxml2-utils chromium fonts-dejavu-core lib32z1-dev"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # errors.sh EMULATOR QDSIM: how qdsim reports a bad script line (status 2,
-# "SCRIPT:LINE: message" on stderr, the transcript up to that line on stdout)
-# and a DLL it cannot load (status 1 with the loader's message).
+# "SCRIPT:LINE: message" on stderr, the transcript up to that line on stdout),
+# a DLL it cannot load (status 1 with the loader's message) and pictures it
+# cannot write (status 4).
 emulator=$1 qdsim=$2
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
@@ -36,4 +37,15 @@ expect "call before load" 2 "$dir/call.qds:1: no provider nothing.dll loaded" "$
 printf 'load nothing.dll\n' >"$dir/load.qds"
 expect "missing provider" 1 "$dir/load.qds:1: nothing.dll: No such file or directory" "$dir/load.qds"
 expect "missing module" 1 "qdsim: $dir/none.vrx: No such file or directory" --vrx "$dir/none.vrx" "$dir/load.qds"
+
+# Pictures: where they cannot go (status 4, before the script runs), a font
+# size out of range, and a storyboard that ends with the bad line's message.
+expect "svg onto a file" 4 "qdsim: $dir/load.qds is not a directory" --svg "$dir/load.qds" "$dir/args.qds"
+expect "html in a missing directory" 4 "qdsim: cannot write $dir/none/story.html" --html "$dir/none/story.html" "$dir/args.qds"
+expect "font size" 2 "qdsim: --font-size takes pixels from 4 to 64, not 0" --font-size 0 "$dir/args.qds"
+expect "storyboard of a bad script" 2 "$dir/bad.qds:2: unknown command: jump" --html "$dir/story.html" "$dir/bad.qds"
+if ! grep -qF "<p class=\"error\">$dir/bad.qds:2: unknown command: jump</p>" "$dir/story.html"; then
+  echo "storyboard of a bad script: the page should end with the message"
+  failed=1
+fi
 exit $failed

@@ -76,6 +76,7 @@ uint32_t modal_select(const sim::Call &c) {
 
 uint32_t modal_draw(const sim::Call &) {
     event("game modal-draw");
+    frame_game_modal();
     return 0;
 }
 
@@ -91,29 +92,37 @@ uint32_t mouse_nav(const sim::Call &) {
 
 uint32_t hit_test(const sim::Call &) { return uint32_t(item_under_pointer()); }
 
+// The drawing routines print each call as the record the pictures are drawn from.
 uint32_t draw_rect(const sim::Call &c) {
     const std::vector<uint32_t> &a = c.args;
+    int32_t x = int32_t(c.regs.eax), y = int32_t(c.regs.edx), w = int32_t(c.regs.ebx), h = int32_t(c.regs.ecx);
+    picture::Draw d{picture::Draw::RECT, double(x), double(y), double(w), double(h), {a[0], a[1], a[2], a[3]}, 0, ""};
     if (a[0] == a[1] && a[2] == a[3])
-        event("rect %d %d %d %d %s %s", int32_t(c.regs.eax), int32_t(c.regs.edx), int32_t(c.regs.ebx),
-              int32_t(c.regs.ecx), colour(a[0]).c_str(), colour(a[2]).c_str());
+        event("rect %d %d %d %d %s %s", x, y, w, h, colour(a[0]).c_str(), colour(a[2]).c_str());
     else // the game takes four colours; the module always gives A, A, B, B
-        event("rect %d %d %d %d %s %s %s %s", int32_t(c.regs.eax), int32_t(c.regs.edx), int32_t(c.regs.ebx),
-              int32_t(c.regs.ecx), colour(a[0]).c_str(), colour(a[1]).c_str(), colour(a[2]).c_str(),
-              colour(a[3]).c_str());
+        event("rect %d %d %d %d %s %s %s %s", x, y, w, h, colour(a[0]).c_str(), colour(a[1]).c_str(),
+              colour(a[2]).c_str(), colour(a[3]).c_str());
+    frame_draw(d);
     return 0;
 }
 
 uint32_t draw_text(const sim::Call &c) {
-    event("text %s %d %d %d %s%s", quote(c.text.c_str()).c_str(), int32_t(c.regs.edx), int32_t(c.regs.ebx),
-          int32_t(c.args[0]), colour(c.args[1]).c_str(), c.regs.ecx ? " (ecx not 0)" : "");
+    int32_t x = int32_t(c.regs.edx), y = int32_t(c.regs.ebx);
+    picture::Draw d{picture::Draw::TEXT, double(x), double(y), 0, 0, {c.args[1], 0, 0, 0}, int32_t(c.args[0]), c.text};
+    event("text %s %d %d %d %s%s", quote(c.text.c_str()).c_str(), x, y, d.alignment, colour(c.args[1]).c_str(),
+          c.regs.ecx ? " (ecx not 0)" : "");
+    frame_draw(d);
     return 0;
 }
 
 uint32_t draw_modal_frame(const sim::Call &c) {
-    if (c.regs.eax == game::MODAL_RECT)
-        event("frame-border");
-    else
+    if (c.regs.eax != game::MODAL_RECT) {
         event("frame-border at 0x%x", c.regs.eax);
+        return 0;
+    }
+    event("frame-border");
+    const float *r = game::modal_rect(); // top, left, bottom, right
+    frame_draw({picture::Draw::BORDER, r[1], r[0], r[3] - r[1], r[2] - r[0], {0, 0, 0, 0}, 0, ""});
     return 0;
 }
 
@@ -381,7 +390,9 @@ void frames(int count) {
         }
         event("frame %d", k);
         Nest inside;
+        begin_frame(game::fade_alpha());
         game_pass("draw", sim::MODAL_FRAME, sim::sample_regs());
+        end_frame();
     }
 }
 

@@ -1,9 +1,11 @@
-// qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] SCRIPT
+// qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] [--svg DIR] [--html FILE]
+//       [--font-size PX] SCRIPT
 //
 // Loads the simulated game and tarvel_options.vrx, plays SCRIPT ("-": standard
 // input) line by line and prints the transcript on stdout.  Exit status 0 when
 // the script ran to its end, 1 when a DLL could not be loaded, 2 for a bad
-// script line, 3 when the process crashed.  See README.md.
+// script line, 3 when the process crashed, 4 when a picture or the storyboard
+// cannot be written.  See README.md.
 #include <errno.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -23,20 +25,20 @@ namespace qdsim {
 
 namespace {
 
-std::string script_name = "-";
+std::string script = "-";
 int line_number;
 std::vector<std::string> dirs;
 
 void usage() {
-    fprintf(stderr, "usage: qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] SCRIPT\n");
+    fprintf(stderr, "usage: qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] [--svg DIR] [--html FILE]\n"
+                    "             [--font-size PX] SCRIPT\n");
     exit(2);
 }
 
 void crashed(int signal) {
     fflush(stdout);
     char message[256];
-    int n = snprintf(message, sizeof message, "%s:%d: crashed with signal %d\n", script_name.c_str(), line_number,
-                     signal);
+    int n = snprintf(message, sizeof message, "%s:%d: crashed with signal %d\n", script.c_str(), line_number, signal);
     if (write(2, message, n) < 0) {
     }
     _exit(3);
@@ -84,6 +86,17 @@ std::string text_argument(const std::string &rest) {
         out += rest[i];
     }
     return out;
+}
+
+// --font-size: pixels, from a glyph too small to read to one taller than a row.
+double font_size(const char *text) {
+    char *end;
+    double v = strtod(text, &end);
+    if (end == text || *end || !(v >= 4 && v <= 64)) {
+        fprintf(stderr, "qdsim: --font-size takes pixels from 4 to 64, not %s\n", text);
+        exit(2);
+    }
+    return v;
 }
 
 void expect_args(const std::vector<std::string> &w, size_t low, size_t high, const char *form) {
@@ -171,17 +184,24 @@ void fail(int status, const char *format, ...) {
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    fprintf(stderr, "%s:%d: %s\n", script_name.c_str(), line_number, message);
+    fprintf(stderr, "%s:%d: %s\n", script.c_str(), line_number, message);
+    char ending[1100];
+    snprintf(ending, sizeof ending, "%s:%d: %s", script.c_str(), line_number, message);
+    finish_storyboard(ending);
     exit(status);
 }
 
 std::vector<std::string> &library_dirs() { return dirs; }
 
+const std::string &script_name() { return script; }
+
+int script_line() { return line_number; }
+
 } // namespace qdsim
 
 int main(int argc, char **argv) {
     using namespace qdsim;
-    std::string vrx = QD_VRX_PATH, exe;
+    std::string vrx = QD_VRX_PATH, exe, svg_dir, html_file;
     bool cost = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1]; i += 2) {
@@ -198,19 +218,29 @@ int main(int argc, char **argv) {
             exe = argv[i + 1];
         else if (strcmp(argv[i], "-L") == 0)
             dirs.push_back(argv[i + 1]);
+        else if (strcmp(argv[i], "--svg") == 0)
+            svg_dir = argv[i + 1];
+        else if (strcmp(argv[i], "--html") == 0)
+            html_file = argv[i + 1];
+        else if (strcmp(argv[i], "--font-size") == 0)
+            set_font_size(font_size(argv[i + 1]));
         else
             usage();
     }
     if (i + 1 != argc)
         usage();
-    script_name = argv[i];
+    script = argv[i];
+    if (!svg_dir.empty() && !write_svgs_to(svg_dir))
+        return 4;
+    if (!html_file.empty() && !write_storyboard_to(html_file))
+        return 4;
 
     std::ifstream file;
     std::istream *in = &std::cin;
-    if (script_name != "-") {
-        file.open(script_name);
+    if (script != "-") {
+        file.open(script);
         if (!file) {
-            fprintf(stderr, "qdsim: cannot read %s\n", script_name.c_str());
+            fprintf(stderr, "qdsim: cannot read %s\n", script.c_str());
             return 2;
         }
         in = &file;
@@ -226,6 +256,7 @@ int main(int argc, char **argv) {
     std::string error;
     if (!load_module(vrx, error)) {
         fprintf(stderr, "qdsim: %s\n", error.c_str());
+        finish_storyboard("qdsim: " + error);
         return 1;
     }
     install_registration_shims();
@@ -237,5 +268,5 @@ int main(int argc, char **argv) {
         fflush(stdout);
     }
     report_allocations();
-    return 0;
+    return finish_storyboard("") ? 0 : 4;
 }

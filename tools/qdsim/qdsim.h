@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string>
 #include <vector>
+#include "picture.h"
 #include "sim/sim.h"
 
 namespace pe {
@@ -38,6 +39,9 @@ std::string colour(uint32_t argb);
 [[noreturn]] void fail(int status, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // Directories searched for a relative path of `load`, after the current one.
 std::vector<std::string> &library_dirs();
+// The script as named on the command line, and the line being played.
+const std::string &script_name();
+int script_line();
 
 // ---- symbols.cpp: names of the module's code addresses --------------------
 
@@ -73,6 +77,30 @@ void enable_cost(pe::Module *module);
 // "cost PASS" line.
 sim::Regs call_module(const char *pass, uint32_t address, sim::Regs in);
 void report_allocations();
+
+// ---- drawing.cpp: the frames as pictures ---------------------------------
+
+// The stand-in font's size, for the pictures and the width warnings.
+void set_font_size(double pixels);
+// --svg DIR: each frame as DIR/frame-NNNN.svg.  False (with the message on
+// stderr) when DIR cannot be made.
+bool write_svgs_to(const std::string &dir);
+// --html FILE: the storyboard, written by finish_storyboard.  False (with the
+// message on stderr) when FILE cannot be written.
+bool write_storyboard_to(const std::string &file);
+// Every transcript line, for the storyboard: a script line as read, and an
+// event line as printed.
+void story_line(const std::string &line);
+void story_event(const std::string &line);
+// A frame of the game's drawing: its draw calls between the two.  end_frame
+// prints the width warnings and makes the pictures.
+void begin_frame(int32_t fade);
+void frame_draw(const picture::Draw &draw);
+void frame_game_modal();
+void end_frame();
+// Writes the storyboard, with `ending` when the script stopped early; false
+// (with the message on stderr) when the file cannot be written.
+bool finish_storyboard(const std::string &ending);
 
 // ---- game.cpp: the simulated game around the menu ------------------------
 

@@ -2,6 +2,7 @@
 // event, indented two spaces for each level.
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 #include "qdsim.h"
 
 namespace qdsim {
@@ -18,6 +19,7 @@ void echo(const std::string &line) {
         printf("%s\n", line.c_str());
     else
         printf("> %s\n", line.c_str());
+    story_line(line);
 }
 
 void event(const char *format, ...) {
@@ -27,26 +29,11 @@ void event(const char *format, ...) {
     vsnprintf(line, sizeof line, format, args);
     va_end(args);
     printf("%*s%s\n", 2 * depth, "", line);
+    story_event(std::string(2 * depth, ' ') + line);
 }
 
 std::string quote(const char *text, size_t limit) {
-    if (!text)
-        return "null";
-    std::string out = "\"";
-    for (size_t i = 0; i < limit && text[i]; i++) {
-        unsigned char c = (unsigned char)text[i];
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20 || c >= 0x7f) {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
+    return text ? picture::quoted(std::string(text, strnlen(text, limit))) : "null";
 }
 
 std::string colour(uint32_t argb) {
