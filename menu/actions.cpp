@@ -1,7 +1,7 @@
 // The player's confirmations and cancellations in the menu's list modal and
 // in the text-entry modal, and the saving of values through the providers.
-#include <stdio.h>
 #include <string.h>
+#include "menu/slider.h"
 #include "menu/state.h"
 #include "patches/calls.h"
 #include "patches/game.h"
@@ -49,24 +49,6 @@ static void page_action(int32_t s) {
         show(VIEW_PAGE, menu.field_first + 6);
     else
         open_field(menu.field_first + s);
-}
-
-static void slider_action(const QdOptionsSlider *s, int32_t label) {
-    if (label == 1) { // "Save"
-        if (!slider.slider_changed) {
-            show_parent();
-            return;
-        }
-        char buffer[32];
-        snprintf(buffer, sizeof buffer, "%.12g", slider.slider_value);
-        save(0, buffer);
-        if (!menu.error)
-            show_parent();
-    } else if (label == 2) { // "Use fallback": take the stored value back in
-        save(0, nullptr);
-        if (!menu.error)
-            load_slider(s, get_value(menu.page, menu.field));
-    }
 }
 
 static void field_action(int32_t s) {

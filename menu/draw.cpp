@@ -1,16 +1,16 @@
 // One frame of the settings panel, drawn over the layout that show() fixed.
-// Everything is read fresh: the menu state, the game's rectangles and every
-// provider value, so the panel always shows what the providers hold now.
-#include <stdio.h>
+// The menu state, the game's rectangles and every provider value are read
+// fresh, so the panel always shows what the providers hold now; texts made
+// from what stays put while a view is open (its title, the slider editor's
+// numbers) were made when they changed, and a frame only draws them.
 #include "menu/draw.h"
 #include "menu/layout.h"
+#include "menu/slider.h"
 #include "menu/state.h"
 #include "patches/calls.h"
 #include "patches/game.h"
 
 namespace {
-
-enum : int32_t { TEXT_X = 86 }; // left-aligned texts start here
 
 // Asks the game what lies under the pointer, cues the game's sound when that
 // changes, and makes it the modal's selection.  Returns the hovered item or -1.
@@ -30,20 +30,14 @@ void heading(int32_t top) {
     const OptionsEntry &entry = menu.entry;
     switch (menu.view) {
     case VIEW_ROOT:
-        snprintf(menu.title, sizeof menu.title, "tarvel");
         subtitle = "Patch settings";
         section = "Installed patches";
         break;
     case VIEW_SECTIONS:
-        snprintf(menu.title, sizeof menu.title, "tarvel / %s", entry.name);
         subtitle = entry.description;
         section = "Sections";
         break;
     default:
-        if (has_sections())
-            snprintf(menu.title, sizeof menu.title, "%s / %s", entry.name, menu.page->name);
-        else
-            snprintf(menu.title, sizeof menu.title, "tarvel / %s", entry.name);
         if (menu.view == VIEW_PAGE) {
             subtitle = menu.page->description;
             section = "Settings";
@@ -53,11 +47,12 @@ void heading(int32_t top) {
         }
         break;
     }
-    fill(PANEL_X, top + 17, PANEL_WIDTH, menu.bottom - top - 60, 0xFA101943, 0xFA14173A);
-    text(menu.title, TEXT_X, top + 22, ALIGN_LEFT, TEXT_BRIGHT);
-    text(subtitle, TEXT_X, top + 39, ALIGN_LEFT, TEXT_DIM);
-    fill(PANEL_X, top + 59, PANEL_WIDTH, 19, 0xFD145775, 0xFD102B63);
-    text(section, TEXT_X, top + 61, ALIGN_LEFT, TEXT_BRIGHT);
+    fill(PANEL_X, top + BACKGROUND_Y, PANEL_WIDTH, menu.bottom - BACKGROUND_BOTTOM - (top + BACKGROUND_Y),
+         BACKGROUND_A, BACKGROUND_B);
+    text(menu.title, TEXT_X, top + TITLE_Y, ALIGN_LEFT, TEXT_BRIGHT);
+    text(subtitle, TEXT_X, top + SUBTITLE_Y, ALIGN_LEFT, TEXT_DIM);
+    fill(PANEL_X, top + BAR_Y, PANEL_WIDTH, BAR_HEIGHT, BAR_A, BAR_B);
+    text(section, TEXT_X, top + BAR_TEXT_Y, ALIGN_LEFT, TEXT_BRIGHT);
 }
 
 // The value column of a row that stands for a whole page: the value of its
@@ -97,45 +92,19 @@ void value_column(int32_t j, int32_t y) {
 void body_rows(int32_t top, int32_t hovered, int32_t choice) {
     for (int32_t j = 0; j < menu.body_count; j++) {
         bool lit = j == hovered || j == choice;
-        uint32_t colour = lit ? 0xFF173E5C : j % 2 == 0 ? 0xFC142C53 : 0xFC102248;
+        uint32_t colour = lit ? ROW_LIT : j % 2 == 0 ? ROW_EVEN : ROW_ODD;
         int32_t y = top + ROW_TOP + ROW_PITCH * j;
         fill(PANEL_X, y, PANEL_WIDTH, ROW_HEIGHT, colour, colour);
-        text(menu.buttons[j], TEXT_X, y + 3, ALIGN_LEFT, lit ? TEXT_GOLD : TEXT_BRIGHT);
-        value_column(j, y + 3);
-    }
-}
-
-void slider_block(const QdOptionsSlider *s, const QdOptionsValue &stored, int32_t top) {
-    int32_t kx = slider_x(s);
-    fill(PANEL_X, top + 81, PANEL_WIDTH, 28, 0xFC142C53, 0xFC102248);
-    fill(TRACK_LEFT, top + 89, TRACK_WIDTH, 8, 0xFF091129, 0xFF244973);
-    if (kx > TRACK_LEFT)
-        fill(TRACK_LEFT, top + 91, kx - TRACK_LEFT, 4, 0xFF72E6E8, 0xFF2587A8);
-    // One tick at each band boundary, truncated, where the knob rounds.
-    char number[32];
-    for (uint32_t k = 0; k <= s->band_count; k++) {
-        int32_t tx = TRACK_LEFT + (int32_t)(k * TRACK_WIDTH / s->band_count);
-        fill(tx, top + 98, 1, 4, TEXT_DIM, TEXT_DIM);
-        snprintf(number, sizeof number, "%.6g", band_min(s, k));
-        text(number, tx, top + 108, ALIGN_CENTRE, TEXT_DIM);
-    }
-    fill(kx - 5, top + 84, 11, 18, slider.dragging ? 0xFFFFDC93 : 0xFF82F7FF, 0xFF287B9A);
-    fill(kx - 1, top + 87, 3, 12, 0xFFEDF8FF, 0xFF72E6E8);
-    text("Drag the slider or use Left / Right", TEXT_X, top + 126, ALIGN_LEFT, TEXT_DIM);
-    // The working value while it is being worked, the provider's otherwise.
-    if (slider.dragging || slider.slider_changed) {
-        snprintf(number, sizeof number, "%.12g%s", slider.slider_value, slider.slider_changed ? " *" : "");
-        text(number, VALUE_X, top + 61, ALIGN_RIGHT, TEXT_GOLD);
-    } else {
-        value_text(current(), stored, top + 61);
+        text(menu.buttons[j], TEXT_X, y + ROW_TEXT_DY, ALIGN_LEFT, lit ? TEXT_GOLD : TEXT_BRIGHT);
+        value_column(j, y + ROW_TEXT_DY);
     }
 }
 
 void message_line(int32_t y) {
     if (menu.error) {
-        text(menu.error, TEXT_X, y, ALIGN_LEFT, 0xFFFF9090);
+        text(menu.error, TEXT_X, y, ALIGN_LEFT, TEXT_ERROR);
     } else if (menu.restart_notice) {
-        fill(PANEL_X, y - 2, PANEL_WIDTH, 21, 0xFF513D26, 0xFF35261C);
+        fill(PANEL_X, y + NOTICE_DY, PANEL_WIDTH, NOTICE_HEIGHT, NOTICE_A, NOTICE_B);
         text("Settings saved. Restart the game to apply.", TEXT_X, y, ALIGN_LEFT, TEXT_GOLD);
     }
 }
@@ -145,10 +114,11 @@ void footer(int32_t hovered) {
     const game::ItemRect *rects = game::item_rects();
     for (int32_t j = menu.body_count; j < menu.button_count; j++) {
         const game::ItemRect &r = rects[j];
-        int32_t x = r.x - 14;
-        int32_t width = r.width + 24;
-        fill(x, r.y, width, r.height, j == hovered ? 0xFF265773 : 0xFF193655, 0xFF132747);
-        text(menu.buttons[j], x + width / 2, r.y + 4, ALIGN_CENTRE, j == hovered ? TEXT_GOLD : TEXT_BRIGHT);
+        int32_t x = r.x - HIT_INSET_LEFT;
+        int32_t width = r.width + HIT_INSET_LEFT + HIT_INSET_RIGHT;
+        fill(x, r.y, width, r.height, j == hovered ? BUTTON_LIT_A : BUTTON_A, BUTTON_B);
+        text(menu.buttons[j], x + width / 2, r.y + BUTTON_TEXT_DY, ALIGN_CENTRE,
+             j == hovered ? TEXT_GOLD : TEXT_BRIGHT);
     }
 }
 
@@ -172,17 +142,18 @@ extern "C" void opt_draw(void) {
         if (f->option_count != 0)
             choice = value.choice;
         else if (!s)
-            value_text(f, value, top + 61);
+            value_text(f, value, top + BAR_TEXT_Y);
     }
 
     if (menu.body_count == 0)
-        text("No compatible settings providers are installed.", TEXT_X, top + 82, ALIGN_LEFT, TEXT_DIM);
+        text("No compatible settings providers are installed.", TEXT_X, top + ROW_TOP + ROW_TEXT_DY, ALIGN_LEFT,
+             TEXT_DIM);
     else if (s)
-        slider_block(s, value, top);
+        draw_slider(s, value, top);
     else
         body_rows(top, hovered, choice);
 
     if (menu.error || menu.restart_notice)
-        message_line(s ? top + 144 : top + 81 + ROW_PITCH * menu.body_count);
+        message_line(top + (s ? SLIDER_MESSAGE_Y : ROW_TOP + ROW_PITCH * menu.body_count + MESSAGE_DY));
     footer(hovered);
 }

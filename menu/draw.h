@@ -2,16 +2,10 @@
 // the whole panel fades with the game's modal.
 #pragma once
 #include <stdint.h>
+#include "menu/layout.h"
+#include "menu/palette.h"
 #include "qd_options.h"
 
-// The panel's text colours.
-enum : uint32_t {
-    TEXT_BRIGHT = 0xFFEDF8FF, // headings and labels
-    TEXT_DIM = 0xFFA3BCD8,    // descriptions, values, the scale
-    TEXT_GOLD = 0xFFFFDC93,   // highlighted labels, edited values, notices
-};
-// Texts end here when right-aligned.
-enum : int32_t { VALUE_X = 562 };
 // Alignments of text(), as the game's draw_text takes them.
 enum : int32_t { ALIGN_LEFT = 0, ALIGN_RIGHT = 1, ALIGN_CENTRE = 2 };
 

@@ -1,6 +1,6 @@
 // The panel's primitives over the game's rectangle and text routines.
-#include <stdio.h>
 #include "menu/draw.h"
+#include "menu/join.h"
 #include "patches/calls.h"
 #include "patches/game.h"
 
@@ -26,9 +26,7 @@ void value_text(const QdOptionsField *field, const QdOptionsValue &value, int32_
         shown = value.text[0] ? value.text : "-";
     // A value with its note is cut to the 96-byte line, whatever the provider's lengths.
     char line[96];
-    if (value.note) {
-        snprintf(line, sizeof line, "%s (%s)", shown, value.note);
-        shown = line;
-    }
+    if (value.note)
+        shown = join(line, sizeof line, shown, " (", value.note, ")");
     text(shown, VALUE_X, y, ALIGN_RIGHT, TEXT_DIM);
 }

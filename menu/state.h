@@ -1,5 +1,5 @@
-// The menu's state record, the slider editor's working value, and the
-// operations the menu's files share.
+// The menu's state record and the operations the menu's files share; the
+// slider editor's own state is in slider.h.
 #pragma once
 #include <stdint.h>
 #include "menu/menu.h"
@@ -22,7 +22,7 @@ struct MenuState {
     int32_t next;                 // index of "Next" in buttons, or -1
     int32_t top;
     int32_t bottom;
-    char title[128];              // heading, rebuilt by every frame
+    char title[128];              // heading's first line, made by show()
     const char *error;            // message under the rows, or null
     int32_t restart_notice;
     char edit_buffer[32];         // text handed to the game's text-entry modal
@@ -30,35 +30,21 @@ struct MenuState {
     OptionsEntry root_rows[7];
 };
 
-struct SliderState {
-    double slider_value;
-    int32_t slider_changed;
-    int32_t dragging;
-    int32_t left_down;
-    int32_t drag_x;
-    int32_t grab_offset;
-};
-
 extern MenuState menu;
-extern SliderState slider;
 
 // views.cpp
 const QdOptionsField *current();
 bool has_sections();
 const QdOptionsSlider *field_slider();
 const QdOptionsSlider *active_slider();
-QdOptionsValue get_value(const QdOptionsPage *page, int32_t field);
-void load_slider(const QdOptionsSlider *s, const QdOptionsValue &value);
 void show(int32_t view, int32_t selected);
 void show_parent();
 void open_page(const QdOptionsPage *page);
 void open_field(int32_t index);
 
-// actions.cpp
-int32_t save(int32_t choice, const char *text);
+// value.cpp: a field's value as its provider reports it now.
+QdOptionsValue get_value(const QdOptionsPage *page, int32_t field);
 
-// slider.cpp
-double band_min(const QdOptionsSlider *s, uint32_t band);
-double at_step(const QdOptionsSlider *s, uint32_t band, uint32_t step);
-int32_t slider_x(const QdOptionsSlider *s);
-void slider_at_x(const QdOptionsSlider *s, int32_t x);
+// actions.cpp: stores through the open page's set and keeps the outcome for
+// the message line; returns the provider's status.
+int32_t save(int32_t choice, const char *text);

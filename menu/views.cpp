@@ -1,13 +1,14 @@
 // The menu's views: building the labels and the panel of each level of the
 // settings tree, handing them to the game's list modal, and moving down and
 // up the tree.
+#include "menu/join.h"
 #include "menu/layout.h"
+#include "menu/slider.h"
 #include "menu/state.h"
 #include "patches/calls.h"
 #include "patches/game.h"
 
 MenuState menu;
-SliderState slider;
 
 const QdOptionsField *current() { return &menu.page->fields[menu.field]; }
 
@@ -39,11 +40,26 @@ static uint32_t root_rows_shown() {
 // footer buttons sharing one line near the bottom.
 static void layout(int32_t body_count, int32_t button_count) {
     game::ItemRect *rect = game::item_rects();
+    const int16_t inset = HIT_INSET_LEFT + HIT_INSET_RIGHT;
     for (int32_t i = 0; i < body_count; i++)
-        rect[i] = {int16_t(menu.top + ROW_TOP + ROW_PITCH * i), 92, 468, ROW_HEIGHT};
-    uint32_t width = 492u / uint32_t(button_count - body_count);
+        rect[i] = {int16_t(menu.top + ROW_TOP + ROW_PITCH * i), PANEL_X + HIT_INSET_LEFT, PANEL_WIDTH - inset,
+                   ROW_HEIGHT};
+    uint32_t width = uint32_t(PANEL_WIDTH) / uint32_t(button_count - body_count);
     for (int32_t j = body_count; j < button_count; j++)
-        rect[j] = {int16_t(menu.bottom - 35), int16_t(92 + (j - body_count) * width), int16_t(width - 28), 25};
+        rect[j] = {int16_t(menu.bottom - FOOTER_BOTTOM), int16_t(PANEL_X + HIT_INSET_LEFT + (j - body_count) * width),
+                   int16_t(width - BUTTON_GAP - inset), BUTTON_HEIGHT};
+}
+
+// The heading's first line: where the view stands in the settings tree.
+static void make_title(int32_t view) {
+    char *title = menu.title;
+    const OptionsEntry &entry = menu.entry;
+    if (view == VIEW_ROOT)
+        join(title, sizeof menu.title, "tarvel");
+    else if (view != VIEW_SECTIONS && has_sections())
+        join(title, sizeof menu.title, entry.name, " / ", menu.page->name);
+    else
+        join(title, sizeof menu.title, "tarvel / ", entry.name);
 }
 
 void show(int32_t view, int32_t selected) {
@@ -137,26 +153,26 @@ void show(int32_t view, int32_t selected) {
     } else {
         label[count++] = "Back";
     }
+    make_title(view);
     menu.body_count = int32_t(n);
     menu.button_count = int32_t(count);
 
     if (uint32_t(selected) >= count)
         selected = 0;
 
-    // The panel is centred on y 240; the slider editor needs 43 more pixels.
     int32_t h = n ? ROW_PITCH * int32_t(n) : ROW_PITCH;
-    int32_t half = ((editor ? 191 : 148) + h) / 2;
-    menu.top = 240 - half;
-    menu.bottom = 240 + half;
+    int32_t half = (CHROME_HEIGHT + (editor ? SLIDER_EXTRA : 0) + h) / 2;
+    menu.top = CENTRE_Y - half;
+    menu.bottom = CENTRE_Y + half;
 
     opt_show_modal(&menu.rows, menu.button_count, menu.buttons, selected);
 
     // The opener has set its own geometry by now; the menu's replaces it.
     float *rect = game::modal_rect();
     rect[0] = float(menu.top);
-    rect[1] = 60.0f;
+    rect[1] = float(MODAL_LEFT);
     rect[2] = float(menu.bottom);
-    rect[3] = 580.0f;
+    rect[3] = float(MODAL_RIGHT);
     layout(menu.body_count, menu.button_count);
 
     opt_native(&qd_game_slots.modal_select, uint32_t(selected), 0);
@@ -196,7 +212,7 @@ void open_field(int32_t index) {
     menu.field = index;
     QdOptionsValue value = get_value(menu.page, index);
     if (const QdOptionsSlider *s = field_slider()) {
-        load_slider(s, value);
+        open_slider(s, value);
         show(VIEW_FIELD, 1); // "Save"
     } else {
         show(VIEW_FIELD, current()->option_count ? value.choice : 0);
@@ -207,9 +223,7 @@ extern "C" int32_t opt_open(void) {
     menu.error = nullptr;
     menu.restart_notice = 0;
     menu.root_page = 0;
-    slider.dragging = 0;
-    // A button still held from the click that opened the menu is no new press.
-    slider.left_down = game::mouse_buttons() & 1;
+    settle_slider_mouse();
     show(VIEW_ROOT, 0);
     return 2;
 }

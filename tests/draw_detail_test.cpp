@@ -109,14 +109,11 @@ TEST_F(DrawDetail, HoveredItemIsHighlightedAndNothingElse) {
     for (int32_t hit : {-1, 5}) {
         sim::set_result(sim::MODAL_HIT_TEST, uint32_t(hit));
         for (const std::string &l : frame())
-            EXPECT_EQ(l.find("ff173e5c"), std::string::npos) << l;
+            EXPECT_EQ(l.find(hex(ROW_LIT)), std::string::npos) << l;
     }
     sim::set_result(sim::MODAL_HIT_TEST, 4); // "Close"
     std::vector<std::string> f = frame();
-    EXPECT_EQ(lines(tail(f, 2)), lines({
-        Rect(78, 325, 488, 25, 0xFF265773, 0xFF132747),
-        Text("Close", 322, 329, CENTRE, 0xFFFFDC93),
-    }));
+    EXPECT_EQ(lines(tail(f, 2)), lines(Footer(menu.bottom, {"Close"}, 0)));
 }
 
 TEST_F(DrawDetail, CurrentChoiceIsMarkedWhateverThePointer) {
@@ -134,7 +131,8 @@ TEST_F(DrawDetail, CurrentChoiceIsMarkedWhateverThePointer) {
         sim::set_result(sim::MODAL_HIT_TEST, uint32_t(c.hit));
         std::vector<std::string> f = frame();
         for (int j = 0; j < 2; j++) {
-            std::string row = Rect(78, 143 + 79 + 23 * j, 492, 22, 0xFF173E5C, 0xFF173E5C);
+            std::string row =
+                Rect(PANEL_X, menu.top + ROW_TOP + ROW_PITCH * j, PANEL_WIDTH, ROW_HEIGHT, ROW_LIT, ROW_LIT);
             bool found = std::find(f.begin(), f.end(), row) != f.end();
             EXPECT_EQ(found, c.lit[size_t(j)]) << "choice " << c.choice << " row " << j;
         }
@@ -153,23 +151,24 @@ TEST_F(DrawDetail, HeadingNamesTheEntryAndItsSection) {
     ASSERT_EQ(QdOptions_RegisterGroup(1, &single), 1);
     ASSERT_EQ(QdOptions_Register(1, &wide), 1);
 
-    auto heading = [] { return frame()[3]; };
+    auto heading = [] { return text_at(frame(), TEXT_X, menu.top + TITLE_Y); };
     opt_open(); // the long name sorts first: n before s
     act(0);
     ASSERT_EQ(menu.view, VIEW_PAGE);
     // Cut to what the 128-byte heading holds.
-    EXPECT_EQ(heading(), Text("tarvel / " + std::string(127 - 9, 'n'), 86, menu.top + 22, LEFT, 0xFFEDF8FF));
+    EXPECT_EQ(heading(), Text("tarvel / " + std::string(127 - 9, 'n'), TEXT_X, menu.top + TITLE_Y, LEFT, TEXT_BRIGHT));
     EXPECT_EQ(strlen(menu.title), 127u);
 
     open_entry(1); // Single: a group of one page goes straight to it
-    EXPECT_EQ(heading(), Text("tarvel / Single", 86, menu.top + 22, LEFT, 0xFFEDF8FF));
+    EXPECT_EQ(heading(), Text("tarvel / Single", TEXT_X, menu.top + TITLE_Y, LEFT, TEXT_BRIGHT));
     act(1);
     ASSERT_EQ(menu.view, VIEW_FIELD);
-    EXPECT_EQ(heading(), Text("tarvel / Single", 86, menu.top + 22, LEFT, 0xFFEDF8FF));
-    EXPECT_EQ(frame()[4], Text("Second", 86, menu.top + 39, LEFT, 0xFFA3BCD8));
+    EXPECT_EQ(heading(), Text("tarvel / Single", TEXT_X, menu.top + TITLE_Y, LEFT, TEXT_BRIGHT));
+    EXPECT_EQ(text_at(frame(), TEXT_X, menu.top + SUBTITLE_Y),
+              Text("Second", TEXT_X, menu.top + SUBTITLE_Y, LEFT, TEXT_DIM));
 
     open_advanced(2);
-    EXPECT_EQ(heading(), Text("Beta / Advanced", 86, menu.top + 22, LEFT, 0xFFEDF8FF));
+    EXPECT_EQ(heading(), Text("Beta / Advanced", TEXT_X, menu.top + TITLE_Y, LEFT, TEXT_BRIGHT));
 }
 
 // ---- values as providers report them ----
@@ -196,15 +195,9 @@ TEST_F(DrawDetail, ValuesAreTakenAsTheyCome) {
     ASSERT_EQ(menu.view, VIEW_PAGE);
 
     const int T = 86; // seven rows
-    auto value = [&](int row, const std::string &shown) {
-        return Text(shown, 562, T + 82 + 23 * row, RIGHT, 0xFFA3BCD8);
-    };
+    auto value = [&](int row, const std::string &shown) { return Value(shown, row_text_y(T, row)); };
     std::vector<std::string> f = frame();
-    std::vector<std::string> shown;
-    for (size_t i = 0; i < f.size(); i++)
-        if (f[i].find(" right ") != std::string::npos)
-            shown.push_back(f[i]);
-    EXPECT_EQ(lines(shown), lines({
+    EXPECT_EQ(lines(containing(f, " right ")), lines({
         value(0, "5 (max)"),
         value(1, "5"),
         value(2, "0123456789abcdefghijklmnopqrstu"),
@@ -219,16 +212,17 @@ TEST_F(DrawDetail, ValuesAreTakenAsTheyCome) {
     // or an empty text.
     silent[EDGES] = true;
     f = frame();
-    EXPECT_EQ(f[9], value(0, "-"));
-    EXPECT_EQ(f[6 + 3 * 5], value(4, "first"));
+    EXPECT_EQ(text_at(f, VALUE_X, row_text_y(T, 0)), value(0, "-"));
+    EXPECT_EQ(text_at(f, VALUE_X, row_text_y(T, 4)), value(4, "first"));
 }
 
 TEST_F(DrawDetail, EveryFrameReadsTheProviderAgain) {
     open_advanced(2);
     store(ADVANCED, 2, "old");
-    EXPECT_EQ(frame()[7], Text("old", 562, 143 + 61, RIGHT, 0xFFA3BCD8));
+    const int32_t y = menu.top + BAR_TEXT_Y;
+    EXPECT_EQ(text_at(frame(), VALUE_X, y), Value("old", y));
     store(ADVANCED, 2, "new");
-    EXPECT_EQ(frame()[7], Text("new", 562, 143 + 61, RIGHT, 0xFFA3BCD8));
+    EXPECT_EQ(text_at(frame(), VALUE_X, y), Value("new", y));
     EXPECT_EQ(gets[ADVANCED], 1 + 2) << "once when opened, once a frame";
 }
 
@@ -288,36 +282,34 @@ TEST_F(DrawDetail, ScaleHasATickAndALabelAtEachBandBoundary) {
     }
     // The knob of the first boundary of five bands rounds to 191, beside its tick at 190.
     std::vector<std::string> f = frame();
-    EXPECT_NE(std::find(f.begin(), f.end(), Rect(186, menu.top + 84, 11, 18, 0xFF82F7FF, 0xFF287B9A)), f.end());
+    EXPECT_NE(std::find(f.begin(), f.end(), Rect(191 - KNOB_HALF_WIDTH, menu.top + KNOB_Y, 2 * KNOB_HALF_WIDTH + 1,
+                                                 KNOB_HEIGHT, KNOB_A, KNOB_B)),
+              f.end());
 }
 
 TEST_F(DrawDetail, WorkingValueIsShownWithTwelveDigits) {
     const QdOptionsBand band[] = {{1, 10, 0}, {1e16, 3, 0}};
     const QdOptionsSlider s = {0, 2, band};
-    edit_slider(&s, "0");
-    auto shown = [] {
-        std::vector<std::string> f = frame();
-        return f[f.size() - 7]; // before the three footer buttons
-    };
-    const int T = menu.top;
-    EXPECT_EQ(shown(), Text("0", 562, T + 61, RIGHT, 0xFFA3BCD8));
+    edit_slider(&s, "1e-1");
+    const int32_t y = menu.top + BAR_TEXT_Y;
+    auto shown = [y] { return text_at(frame(), VALUE_X, y); };
+    EXPECT_EQ(shown(), Value("1e-1", y)); // the provider's text
+    slider.dragging = 1; // held but not moved since loaded: the working value, unmarked
+    EXPECT_EQ(shown(), Value("0.1", y, TEXT_GOLD));
+    slider.dragging = 0;
     opt_slider_key(game::KEY_RIGHT);
-    EXPECT_EQ(shown(), Text("0.1 *", 562, T + 61, RIGHT, 0xFFFFDC93));
-    slider.slider_changed = 0; // held but not moved since loaded: the same number, unmarked
-    slider.dragging = 1;
-    EXPECT_EQ(shown(), Text("0.1", 562, T + 61, RIGHT, 0xFFFFDC93));
-    slider.slider_changed = 1;
-    slider.slider_value = 1.0 / 3;
-    EXPECT_EQ(shown(), Text("0.333333333333 *", 562, T + 61, RIGHT, 0xFFFFDC93));
-    slider.slider_value = 2.5e15;
-    EXPECT_EQ(shown(), Text("2.5e+15 *", 562, T + 61, RIGHT, 0xFFFFDC93));
-    slider.slider_value = 9876543210987654.0;
-    EXPECT_EQ(shown(), Text("9.87654321099e+15 *", 562, T + 61, RIGHT, 0xFFFFDC93));
+    EXPECT_EQ(shown(), Value("0.2 *", y, TEXT_GOLD));
+    move_slider(1.0 / 3);
+    EXPECT_EQ(shown(), Value("0.333333333333 *", y, TEXT_GOLD));
+    move_slider(2.5e15);
+    EXPECT_EQ(shown(), Value("2.5e+15 *", y, TEXT_GOLD));
+    move_slider(9876543210987654.0);
+    EXPECT_EQ(shown(), Value("9.87654321099e+15 *", y, TEXT_GOLD));
 
     // "Use fallback" stored: the provider's value is reloaded and shown again.
     store(EDGES, 0, "0.7");
     act(2);
-    EXPECT_EQ(shown(), Text("0.7", 562, T + 61, RIGHT, 0xFFA3BCD8));
+    EXPECT_EQ(shown(), Value("0.7", y));
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "menu/layout.h"
+#include "menu/palette.h"
+#include "menu/slider.h"
 #include "support/menu_fixture.h"
 
 namespace draw_test {
@@ -56,6 +59,83 @@ inline std::string line(const sim::Call &c) {
     default:
         return Native(c.routine, r.eax, r.edx);
     }
+}
+
+using Lines = std::vector<std::string>;
+
+inline Lines operator+(Lines a, const Lines &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The block every view starts with, for a panel from `top` to `bottom`: the
+// background, the title and subtitle, and the bar naming the section.
+inline Lines Heading(int32_t top, int32_t bottom, const std::string &title, const std::string &subtitle,
+                     const std::string &section) {
+    return {
+        Rect(PANEL_X, top + BACKGROUND_Y, PANEL_WIDTH, bottom - BACKGROUND_BOTTOM - (top + BACKGROUND_Y),
+             BACKGROUND_A, BACKGROUND_B),
+        Text(title, TEXT_X, top + TITLE_Y, LEFT, TEXT_BRIGHT),
+        Text(subtitle, TEXT_X, top + SUBTITLE_Y, LEFT, TEXT_DIM),
+        Rect(PANEL_X, top + BAR_Y, PANEL_WIDTH, BAR_HEIGHT, BAR_A, BAR_B),
+        Text(section, TEXT_X, top + BAR_TEXT_Y, LEFT, TEXT_BRIGHT),
+    };
+}
+
+// Where body row j's texts stand.
+inline int32_t row_text_y(int32_t top, int32_t j) { return top + ROW_TOP + ROW_PITCH * j + ROW_TEXT_DY; }
+
+// Body row j: its band and its label.
+inline Lines Row(int32_t top, int32_t j, uint32_t band, const std::string &label, uint32_t colour = TEXT_BRIGHT) {
+    return {Rect(PANEL_X, top + ROW_TOP + ROW_PITCH * j, PANEL_WIDTH, ROW_HEIGHT, band, band),
+            Text(label, TEXT_X, row_text_y(top, j), LEFT, colour)};
+}
+
+// A body row with its value in the value column.
+inline Lines ValueRow(int32_t top, int32_t j, uint32_t band, const std::string &label, const std::string &value,
+                      uint32_t colour = TEXT_BRIGHT) {
+    return Row(top, j, band, label, colour) + Lines{Text(value, VALUE_X, row_text_y(top, j), RIGHT, TEXT_DIM)};
+}
+
+// A value as the value column shows it at y.
+inline std::string Value(const std::string &shown, int32_t y, uint32_t colour = TEXT_DIM) {
+    return Text(shown, VALUE_X, y, RIGHT, colour);
+}
+
+// The footer buttons of a panel ending at `bottom`, sharing the panel's width;
+// `lit` is the hovered one's index, or -1.
+inline Lines Footer(int32_t bottom, const std::vector<std::string> &labels, int lit = -1) {
+    Lines out;
+    int32_t pitch = PANEL_WIDTH / int32_t(labels.size());
+    int32_t y = bottom - FOOTER_BOTTOM;
+    for (int32_t k = 0; k < int32_t(labels.size()); k++) {
+        int32_t x = PANEL_X + k * pitch, width = pitch - BUTTON_GAP;
+        out.push_back(Rect(x, y, width, BUTTON_HEIGHT, k == lit ? BUTTON_LIT_A : BUTTON_A, BUTTON_B));
+        out.push_back(Text(labels[size_t(k)], x + width / 2, y + BUTTON_TEXT_DY, CENTRE,
+                           k == lit ? TEXT_GOLD : TEXT_BRIGHT));
+    }
+    return out;
+}
+
+// The lines of a frame that hold `part`, in order.
+inline Lines containing(const Lines &f, const std::string &part) {
+    Lines out;
+    for (const std::string &l : f)
+        if (l.find(part) != std::string::npos)
+            out.push_back(l);
+    return out;
+}
+
+// The one text a frame draws at (x, y), or a line saying there was none or several.
+inline std::string text_at(const Lines &f, int32_t x, int32_t y) {
+    std::string at = "text " + std::to_string(x) + "," + std::to_string(y) + " ";
+    Lines found;
+    for (const std::string &l : f)
+        if (l.compare(0, at.size(), at) == 0)
+            found.push_back(l);
+    if (found.size() != 1)
+        return std::to_string(found.size()) + " texts at " + std::to_string(x) + "," + std::to_string(y);
+    return found[0];
 }
 
 inline std::string lines(const std::vector<std::string> &v) {

@@ -91,7 +91,7 @@ TEST_F(MenuActions, OtherEventsAndSelectionsOutsideTheLabelsChangeNothing) {
         for (const Input &in : inputs) {
             SCOPED_TRACE(testing::Message() << w.name << ": label " << in.label << ", event " << in.event);
             show_outcome(INVALID, 1);
-            slider.slider_changed = 1;
+            slider.changed = 1;
             size_t before = modals();
             EXPECT_EQ(act(in.label, in.event), 0);
             EXPECT_EQ(modals(), before);
@@ -273,8 +273,8 @@ TEST_F(MenuActions, SliderSaveSendsTheValueAsTwelveSignificantDigits) {
         SCOPED_TRACE(c.text);
         open_display_field(1, 0);
         sound.sets.clear();
-        slider.slider_value = c.value;
-        slider.slider_changed = 1;
+        slider.value = c.value;
+        slider.changed = 1;
         act(1);
         EXPECT_EQ(sound.sets, (std::vector<SetCall>{{0, 0, true, c.text}}));
         EXPECT_EQ(menu.view, VIEW_PAGE);
@@ -307,8 +307,8 @@ TEST_F(MenuActions, SliderSaveStaysOpenOnAnErrorAndCarriesTheRestartNoticeUp) {
         SCOPED_TRACE(c.status);
         open_display_field(1, 0);
         sound.status = c.status;
-        slider.slider_value = 4;
-        slider.slider_changed = 1;
+        slider.value = 4;
+        slider.changed = 1;
         size_t before = modals();
         act(1);
         EXPECT_EQ(menu.view, c.view);
@@ -316,8 +316,8 @@ TEST_F(MenuActions, SliderSaveStaysOpenOnAnErrorAndCarriesTheRestartNoticeUp) {
         EXPECT_EQ(menu.restart_notice, c.status == QD_SET_SAVED_RESTART);
         if (c.error) {
             EXPECT_EQ(modals(), before) << "the editor stays as it is";
-            EXPECT_EQ(slider.slider_value, 4);
-            EXPECT_EQ(slider.slider_changed, 1);
+            EXPECT_EQ(slider.value, 4);
+            EXPECT_EQ(slider.changed, 1);
         }
     }
 }
@@ -334,28 +334,28 @@ TEST_F(MenuActions, SliderFallbackReloadsTheStoredValueOnlyWhenSaved) {
         open_display_field(1, 1);
         sound.sets.clear();
         sound.status = status;
-        slider.slider_value = 3;
-        slider.slider_changed = 1;
+        slider.value = 3;
+        slider.changed = 1;
         size_t before = modals();
         act(2);
         EXPECT_EQ(sound.sets, (std::vector<SetCall>{{1, 0, false, ""}}));
         EXPECT_EQ(modals(), before) << "the editor stays open";
         EXPECT_EQ(menu.view, VIEW_FIELD);
-        EXPECT_EQ(slider.slider_value, status == QD_SET_SAVED ? 7.5 : 3.0);
-        EXPECT_EQ(slider.slider_changed, status == QD_SET_SAVED ? 0 : 1);
+        EXPECT_EQ(slider.value, status == QD_SET_SAVED ? 7.5 : 3.0);
+        EXPECT_EQ(slider.changed, status == QD_SET_SAVED ? 0 : 1);
         EXPECT_STREQ(menu.error, status == QD_SET_SAVED ? nullptr : FAILED);
     }
 }
 
 TEST_F(MenuActions, AdjustSliderDoesNothingAndWithoutFallbackTheThirdLabelIsBack) {
     open_display_field(1, 0);
-    slider.slider_value = 3;
-    slider.slider_changed = 1;
+    slider.value = 3;
+    slider.changed = 1;
     size_t before = modals();
     EXPECT_EQ(act(0), 0);
     EXPECT_EQ(modals(), before);
     EXPECT_TRUE(sound.sets.empty());
-    EXPECT_EQ(slider.slider_value, 3);
+    EXPECT_EQ(slider.value, 3);
     EXPECT_EQ(labels(), (Labels{"Adjust slider", "Save", "Back"}));
     act(2);
     EXPECT_EQ(menu.view, VIEW_PAGE);
@@ -548,8 +548,8 @@ TEST_F(MenuActions, RegistrationWhileALaterEntryIsOpenKeepsItsPlace) {
     ASSERT_EQ(entries[0].group, charlie.record());
 
     EXPECT_EQ(active_slider(), own.record());
-    slider.slider_value = 150;
-    slider.slider_changed = 1;
+    slider.value = 150;
+    slider.changed = 1;
     act(1); // Save
     EXPECT_EQ(second.sets, (std::vector<SetCall>{{1, 0, true, "150"}}));
     EXPECT_EQ(menu.view, VIEW_PAGE);

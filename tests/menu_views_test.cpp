@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <new>
+#include "menu/layout.h"
 #include "support/menu_fixture.h"
 
 using providers::Group;
@@ -90,25 +91,25 @@ void expect_panel(int32_t top, int32_t bottom, const std::vector<int> &footer_x,
     EXPECT_EQ(menu.bottom, bottom);
     const float *r = game::modal_rect();
     EXPECT_EQ(r[0], float(top));
-    EXPECT_EQ(r[1], 60.0f);
+    EXPECT_EQ(r[1], float(MODAL_LEFT));
     EXPECT_EQ(r[2], float(bottom));
-    EXPECT_EQ(r[3], 580.0f);
+    EXPECT_EQ(r[3], float(MODAL_RIGHT));
     const game::ItemRect *item = game::item_rects();
     for (int32_t i = 0; i < menu.body_count; i++) {
         SCOPED_TRACE(testing::Message() << "row " << i);
-        EXPECT_EQ(item[i].y, top + 79 + 23 * i);
-        EXPECT_EQ(item[i].x, 92);
-        EXPECT_EQ(item[i].width, 468);
-        EXPECT_EQ(item[i].height, 22);
+        EXPECT_EQ(item[i].y, top + ROW_TOP + ROW_PITCH * i);
+        EXPECT_EQ(item[i].x, PANEL_X + HIT_INSET_LEFT);
+        EXPECT_EQ(item[i].width, PANEL_WIDTH - HIT_INSET_LEFT - HIT_INSET_RIGHT);
+        EXPECT_EQ(item[i].height, ROW_HEIGHT);
     }
     ASSERT_EQ(menu.button_count - menu.body_count, int32_t(footer_x.size()));
     for (size_t k = 0; k < footer_x.size(); k++) {
         SCOPED_TRACE(testing::Message() << "footer " << k);
         const game::ItemRect &f = item[menu.body_count + int32_t(k)];
-        EXPECT_EQ(f.y, bottom - 35);
+        EXPECT_EQ(f.y, bottom - FOOTER_BOTTOM);
         EXPECT_EQ(f.x, footer_x[k]);
         EXPECT_EQ(f.width, footer_width);
-        EXPECT_EQ(f.height, 25);
+        EXPECT_EQ(f.height, BUTTON_HEIGHT);
     }
 }
 
@@ -209,6 +210,7 @@ TEST_F(MenuViews, LongPagesAreShownSixFieldsAScreen) {
         SCOPED_TRACE(testing::Message() << c.fields << " fields, field " << c.selected);
         Page p("Page");
         p.texts(c.fields);
+        menu.entry = providers::entry_of(p);
         menu.page = p.record();
         show(VIEW_PAGE, c.selected);
         EXPECT_EQ(heading(), "Page");
@@ -269,12 +271,12 @@ TEST_F(MenuViews, SliderFieldOpensWithTheProvidersValueHeldToItsRange) {
     g.default_slider(scale);
     menu.entry = providers::entry_of(g);
     menu.page = &g.record()->pages[0];
-    slider.slider_changed = 1;
+    slider.changed = 1;
     slider.dragging = 1;
     p.set_text(0, "25");
     open_field(0);
-    EXPECT_EQ(slider.slider_value, 10.0);
-    EXPECT_EQ(slider.slider_changed, 0);
+    EXPECT_EQ(slider.value, 10.0);
+    EXPECT_EQ(slider.changed, 0);
     EXPECT_EQ(slider.dragging, 0);
     EXPECT_EQ(active_slider(), scale.record());
 }
@@ -479,11 +481,11 @@ TEST_F(MenuViews, LoadSliderParsesTheTextAndHoldsItToTheRange) {
         QdOptionsValue v{};
         strcpy(v.text, c.text);
         v.choice = 3;
-        slider.slider_changed = 1;
+        slider.changed = 1;
         slider.dragging = 1;
         load_slider(c.s->record(), v);
-        EXPECT_EQ(slider.slider_value, c.want) << '"' << c.text << '"';
-        EXPECT_EQ(slider.slider_changed, 0);
+        EXPECT_EQ(slider.value, c.want) << '"' << c.text << '"';
+        EXPECT_EQ(slider.changed, 0);
         EXPECT_EQ(slider.dragging, 0);
     }
 }

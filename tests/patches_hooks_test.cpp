@@ -3,6 +3,7 @@
 // routines around them.
 #include <gtest/gtest.h>
 
+#include "menu/slider.h"
 #include "menu/state.h"
 #include "patches/calls.h"
 #include "patches/game.h"
@@ -66,7 +67,7 @@ class Hooks : public ::testing::Test {
         menu.entry = OptionsEntry{GROUP.id, GROUP.name, GROUP.description, nullptr, &GROUP, nullptr};
         menu.page = &PAGE;
         menu.field = 0;
-        slider.slider_value = 40;
+        slider.value = 40;
     }
     sim::Regs in;
 };
@@ -188,7 +189,7 @@ TEST_F(Hooks, KeysAreTakenOrReachTheHandlerUntouched) {
         if (c.taken) {
             EXPECT_EQ(out.eax, 0u) << c.what;
             EXPECT_EQ(resume, nullptr) << c.what << ": the game's handler must not run";
-            EXPECT_NE(slider.slider_value, 40.0) << c.what;
+            EXPECT_NE(slider.value, 40.0) << c.what;
         } else {
             ASSERT_NE(resume, nullptr) << c.what;
             // As if the handler had run from its entry: ECX, EDX, EBP pushed, EBP = ESP.
@@ -204,7 +205,7 @@ TEST_F(Hooks, KeysAreTakenOrReachTheHandlerUntouched) {
             EXPECT_EQ(resume->stack[1], in.edx);
             EXPECT_EQ(resume->stack[2], in.ecx);
             EXPECT_EQ(out.eax, 0x77u) << c.what;
-            EXPECT_EQ(slider.slider_value, 40.0) << c.what;
+            EXPECT_EQ(slider.value, 40.0) << c.what;
         }
         expect_all_but_eax(out, as_returned(in), c.what);
     }
@@ -259,7 +260,7 @@ TEST_F(Hooks, MenuCodeRunsAtDoublePrecisionAndHandsTheGameItsFpuBack) {
     menu.page = &TENTHS_PAGE;
     menu.field = 0;
     show(VIEW_FIELD, 1);
-    slider.slider_value = 0.2;
+    slider.value = 0.2;
     const uint16_t SINGLE = 0x007f, TEST_DEFAULT = fpu_control();
     const uint16_t EXCEPTION_FLAGS = 0x3f;
 
@@ -276,7 +277,7 @@ TEST_F(Hooks, MenuCodeRunsAtDoublePrecisionAndHandsTheGameItsFpuBack) {
     sim::Regs right = in;
     right.eax = 0x4d00;
     as_the_game([&] { sim::call(sim::MODAL_KEY_HANDLER, right); });
-    EXPECT_EQ(slider.slider_value, 0.3); // not 0.30000001192092896
+    EXPECT_EQ(slider.value, 0.3); // not 0.30000001192092896
 
     as_the_game([&] { sim::call(sim::MODAL_FRAME, in); });
     bool drawn = false;

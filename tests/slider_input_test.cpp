@@ -1,5 +1,6 @@
 // The slider editor worked with the Left and Right keys and the mouse.
 #include <gtest/gtest.h>
+#include "menu/slider.h"
 #include "menu/state.h"
 #include "patches/game.h"
 #include "sim/sim.h"
@@ -19,7 +20,7 @@ const QdOptionsPage SLIDER_PAGE[] = {{"sound", "Sound", "", 1, SLIDER_FIELD, get
 
 // The slider editor's centre line with the editor's panel top of 133.
 const int32_t TOP = 133;
-const int32_t TRACK_Y = TOP + 93;
+const int32_t LINE_Y = TOP + TRACK_CENTRE;
 
 class SliderInput : public ::testing::Test {
 protected:
@@ -41,8 +42,8 @@ protected:
         menu.field = 0;
         menu.view = VIEW_FIELD;
         menu.top = TOP;
-        slider.slider_value = value;
-        slider.slider_changed = 0;
+        slider.value = value;
+        slider.changed = 0;
         ASSERT_EQ(active_slider(), s);
     }
 
@@ -73,8 +74,8 @@ TEST_F(SliderInput, ArrowKeysMoveOneStepAcrossBands) {
     for (const Case &c : cases) {
         edit(c.slider, c.from);
         EXPECT_EQ(opt_slider_key(c.key), 1) << c.from << " key " << c.key;
-        EXPECT_EQ(slider.slider_value, c.to) << c.from << " key " << c.key;
-        EXPECT_EQ(slider.slider_changed, 1) << "even when the value stays at an end";
+        EXPECT_EQ(slider.value, c.to) << c.from << " key " << c.key;
+        EXPECT_EQ(slider.changed, 1) << "even when the value stays at an end";
     }
 }
 
@@ -85,30 +86,30 @@ TEST_F(SliderInput, KeysWalkEveryStepBothWays) {
     const double up[] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     for (double expected : up) {
         opt_slider_key(game::KEY_RIGHT);
-        ASSERT_EQ(slider.slider_value, expected);
+        ASSERT_EQ(slider.value, expected);
     }
     for (int i = 17; i >= -1; i--) {
         opt_slider_key(game::KEY_LEFT);
-        ASSERT_EQ(slider.slider_value, i >= 0 ? up[i] : 0.0);
+        ASSERT_EQ(slider.value, i >= 0 ? up[i] : 0.0);
     }
     edit(&FINE_COARSE, 0.30000000000000004);
     opt_slider_key(game::KEY_RIGHT);
-    EXPECT_EQ(slider.slider_value, 0.4);
+    EXPECT_EQ(slider.value, 0.4);
     edit(&FINE_COARSE, 0.30000000000000004);
     opt_slider_key(game::KEY_LEFT);
-    EXPECT_EQ(slider.slider_value, 0.2);
+    EXPECT_EQ(slider.value, 0.2);
 }
 
 TEST_F(SliderInput, OtherKeysAndOtherViewsPassThrough) {
     edit(&PERCENT, 40);
     for (int32_t key : std::initializer_list<int32_t>{game::KEY_ENTER, game::KEY_ESCAPE, 0x4800, 0x5000, 0x4b, 'a'}) {
         EXPECT_EQ(opt_slider_key(key), 0) << key;
-        EXPECT_EQ(slider.slider_value, 40.0);
-        EXPECT_EQ(slider.slider_changed, 0);
+        EXPECT_EQ(slider.value, 40.0);
+        EXPECT_EQ(slider.changed, 0);
     }
     menu.view = VIEW_PAGE;
     EXPECT_EQ(opt_slider_key(game::KEY_RIGHT), 0);
-    EXPECT_EQ(slider.slider_value, 40.0);
+    EXPECT_EQ(slider.value, 40.0);
 }
 
 TEST_F(SliderInput, DragSwallowsEveryKeyButEscape) {
@@ -116,8 +117,8 @@ TEST_F(SliderInput, DragSwallowsEveryKeyButEscape) {
     slider.dragging = 1;
     for (int32_t key : std::initializer_list<int32_t>{game::KEY_LEFT, game::KEY_RIGHT, game::KEY_ENTER, 'a'})
         EXPECT_EQ(opt_slider_key(key), 1) << key;
-    EXPECT_EQ(slider.slider_value, 40.0);
-    EXPECT_EQ(slider.slider_changed, 0);
+    EXPECT_EQ(slider.value, 40.0);
+    EXPECT_EQ(slider.changed, 0);
     EXPECT_EQ(opt_slider_key(game::KEY_ESCAPE), 0);
     // A drag that outlived its editor does not hold the other views' keys.
     menu.view = VIEW_PAGE;
@@ -126,46 +127,46 @@ TEST_F(SliderInput, DragSwallowsEveryKeyButEscape) {
 
 TEST_F(SliderInput, GrabbedKnobFollowsThePointerAtItsOffset) {
     edit(&PERCENT, 40); // knob at 280
-    EXPECT_EQ(mouse(283, TRACK_Y + 9, true), 0);
+    EXPECT_EQ(mouse(283, LINE_Y + 9, true), 0);
     EXPECT_EQ(slider.dragging, 1);
     EXPECT_EQ(slider.grab_offset, 3);
-    EXPECT_EQ(slider.slider_value, 40.0) << "grabbing does not move the knob";
-    EXPECT_EQ(slider.slider_changed, 0);
+    EXPECT_EQ(slider.value, 40.0) << "grabbing does not move the knob";
+    EXPECT_EQ(slider.changed, 0);
 
     EXPECT_EQ(mouse(327, 400, true), 0); // the pointer may leave the track while dragging
-    EXPECT_EQ(slider.slider_value, 50.0); // the step under 324
-    EXPECT_EQ(slider.slider_changed, 1);
+    EXPECT_EQ(slider.value, 50.0); // the step under 324
+    EXPECT_EQ(slider.changed, 1);
     EXPECT_EQ(mouse(900, 0, true), 0);
-    EXPECT_EQ(slider.slider_value, 100.0);
+    EXPECT_EQ(slider.value, 100.0);
     EXPECT_EQ(mouse(-900, 0, true), 0);
-    EXPECT_EQ(slider.slider_value, 0.0);
+    EXPECT_EQ(slider.value, 0.0);
     // Movement seen with the release still counts; then the drag is over.
-    EXPECT_EQ(mouse(303, TRACK_Y, false, 13), 0);
-    EXPECT_EQ(slider.slider_value, 40.0);
+    EXPECT_EQ(mouse(303, LINE_Y, false, 13), 0);
+    EXPECT_EQ(slider.value, 40.0);
     EXPECT_EQ(slider.dragging, 0);
-    EXPECT_EQ(mouse(303, TRACK_Y, false, 7), 7);
+    EXPECT_EQ(mouse(303, LINE_Y, false, 7), 7);
 }
 
 TEST_F(SliderInput, PressAndReleaseOnTheKnobChangesNothing) {
     edit(&PERCENT, 40);
-    EXPECT_EQ(mouse(275, TRACK_Y - 9, true), 0);
-    EXPECT_EQ(mouse(275, TRACK_Y - 9, false), 0);
-    EXPECT_EQ(mouse(275, TRACK_Y - 9, false, 13), 0) << "the activation of the click is taken too";
-    EXPECT_EQ(slider.slider_value, 40.0);
-    EXPECT_EQ(slider.slider_changed, 0);
+    EXPECT_EQ(mouse(275, LINE_Y - 9, true), 0);
+    EXPECT_EQ(mouse(275, LINE_Y - 9, false), 0);
+    EXPECT_EQ(mouse(275, LINE_Y - 9, false, 13), 0) << "the activation of the click is taken too";
+    EXPECT_EQ(slider.value, 40.0);
+    EXPECT_EQ(slider.changed, 0);
     EXPECT_EQ(slider.dragging, 0);
 }
 
 TEST_F(SliderInput, KnobBetweenStepsStaysUntilThePointerMoves) {
     edit(&FINE_COARSE, 5.5); // knob at 435
-    EXPECT_EQ(mouse(435, TRACK_Y, true), 0);
-    EXPECT_EQ(slider.slider_value, 5.5);
-    EXPECT_EQ(mouse(435, TRACK_Y, true), 0);
-    EXPECT_EQ(slider.slider_value, 5.5) << "no movement, no snapping";
-    EXPECT_EQ(mouse(434, TRACK_Y, true), 0);
-    EXPECT_EQ(slider.slider_value, 5.0);
-    EXPECT_EQ(mouse(435, TRACK_Y, true), 0);
-    EXPECT_EQ(slider.slider_value, 6.0);
+    EXPECT_EQ(mouse(435, LINE_Y, true), 0);
+    EXPECT_EQ(slider.value, 5.5);
+    EXPECT_EQ(mouse(435, LINE_Y, true), 0);
+    EXPECT_EQ(slider.value, 5.5) << "no movement, no snapping";
+    EXPECT_EQ(mouse(434, LINE_Y, true), 0);
+    EXPECT_EQ(slider.value, 5.0);
+    EXPECT_EQ(mouse(435, LINE_Y, true), 0);
+    EXPECT_EQ(slider.value, 6.0);
 }
 
 TEST_F(SliderInput, PressOnTheTrackJumpsToTheStepThere) {
@@ -173,16 +174,16 @@ TEST_F(SliderInput, PressOnTheTrackJumpsToTheStepThere) {
         int32_t x, y;
         double value;
     } cases[] = {
-        {300, TRACK_Y, 40}, {94, TRACK_Y, 0}, {554, TRACK_Y, 100}, {400, TRACK_Y + 12, 70},
-        {400, TRACK_Y - 12, 70}, {195, TRACK_Y + 10, 20}, // beside the knob (at 191) but below it
+        {300, LINE_Y, 40}, {94, LINE_Y, 0}, {554, LINE_Y, 100}, {400, LINE_Y + 12, 70},
+        {400, LINE_Y - 12, 70}, {195, LINE_Y + 10, 20}, // beside the knob (at 191) but below it
     };
     for (const Case &c : cases) {
         edit(&PERCENT, 20);
         slider.left_down = 0;
         slider.dragging = 0;
         EXPECT_EQ(mouse(c.x, c.y, true), 0) << c.x << "," << c.y;
-        EXPECT_EQ(slider.slider_value, c.value) << c.x << "," << c.y;
-        EXPECT_EQ(slider.slider_changed, 1);
+        EXPECT_EQ(slider.value, c.value) << c.x << "," << c.y;
+        EXPECT_EQ(slider.changed, 1);
         EXPECT_EQ(slider.dragging, 1);
         EXPECT_EQ(slider.grab_offset, 0);
     }
@@ -191,88 +192,88 @@ TEST_F(SliderInput, PressOnTheTrackJumpsToTheStepThere) {
 TEST_F(SliderInput, PressesOffTheTrackPass) {
     struct Case {
         int32_t x, y;
-    } cases[] = {{93, TRACK_Y}, {555, TRACK_Y}, {300, TRACK_Y + 13}, {300, TRACK_Y - 13}};
+    } cases[] = {{93, LINE_Y}, {555, LINE_Y}, {300, LINE_Y + 13}, {300, LINE_Y - 13}};
     for (const Case &c : cases) {
         edit(&PERCENT, 20);
         slider.left_down = 0;
         EXPECT_EQ(mouse(c.x, c.y, true, 5), 5) << c.x << "," << c.y;
         EXPECT_EQ(slider.dragging, 0);
-        EXPECT_EQ(slider.slider_value, 20.0);
-        EXPECT_EQ(slider.slider_changed, 0);
+        EXPECT_EQ(slider.value, 20.0);
+        EXPECT_EQ(slider.changed, 0);
     }
 }
 
 TEST_F(SliderInput, PressStartedOffTheTrackNeverDrags) {
     edit(&PERCENT, 20);
-    EXPECT_EQ(mouse(300, TRACK_Y + 40, true, 0), 0);
-    EXPECT_EQ(mouse(300, TRACK_Y, true, 0), 0) << "slid onto the track with the button held";
+    EXPECT_EQ(mouse(300, LINE_Y + 40, true, 0), 0);
+    EXPECT_EQ(mouse(300, LINE_Y, true, 0), 0) << "slid onto the track with the button held";
     EXPECT_EQ(slider.dragging, 0);
-    EXPECT_EQ(slider.slider_value, 20.0);
-    EXPECT_EQ(mouse(300, TRACK_Y, false, 0), 0);
-    EXPECT_EQ(mouse(300, TRACK_Y, true, 0), 0);
+    EXPECT_EQ(slider.value, 20.0);
+    EXPECT_EQ(mouse(300, LINE_Y, false, 0), 0);
+    EXPECT_EQ(mouse(300, LINE_Y, true, 0), 0);
     EXPECT_EQ(slider.dragging, 1);
-    EXPECT_EQ(slider.slider_value, 40.0);
+    EXPECT_EQ(slider.value, 40.0);
 }
 
 TEST_F(SliderInput, ButtonHeldWhenTheMenuOpenedIsNoPress) {
     edit(&PERCENT, 20);
     slider.left_down = 1; // as opt_open leaves it with the button down
-    EXPECT_EQ(mouse(300, TRACK_Y, true, 0), 0);
+    EXPECT_EQ(mouse(300, LINE_Y, true, 0), 0);
     EXPECT_EQ(slider.dragging, 0);
-    EXPECT_EQ(slider.slider_value, 20.0);
+    EXPECT_EQ(slider.value, 20.0);
 }
 
 TEST_F(SliderInput, ReleaseActivationOnTheTrack) {
     edit(&PERCENT, 20); // knob at 191
-    EXPECT_EQ(mouse(300, TRACK_Y, false, 4), 4) << "only the activation code is taken";
-    EXPECT_EQ(slider.slider_value, 20.0);
-    EXPECT_EQ(mouse(195, TRACK_Y, false, 13), 0) << "on the knob";
-    EXPECT_EQ(slider.slider_value, 20.0);
-    EXPECT_EQ(slider.slider_changed, 0);
-    EXPECT_EQ(mouse(300, TRACK_Y, false, 13), 0);
-    EXPECT_EQ(slider.slider_value, 40.0);
-    EXPECT_EQ(slider.slider_changed, 1);
-    EXPECT_EQ(mouse(300, TRACK_Y + 13, false, 13), 13) << "off the track";
+    EXPECT_EQ(mouse(300, LINE_Y, false, 4), 4) << "only the activation code is taken";
+    EXPECT_EQ(slider.value, 20.0);
+    EXPECT_EQ(mouse(195, LINE_Y, false, 13), 0) << "on the knob";
+    EXPECT_EQ(slider.value, 20.0);
+    EXPECT_EQ(slider.changed, 0);
+    EXPECT_EQ(mouse(300, LINE_Y, false, 13), 0);
+    EXPECT_EQ(slider.value, 40.0);
+    EXPECT_EQ(slider.changed, 1);
+    EXPECT_EQ(mouse(300, LINE_Y + 13, false, 13), 13) << "off the track";
 }
 
 TEST_F(SliderInput, PointerDisabledEndsTheDragAndPassesEverything) {
     edit(&PERCENT, 40);
-    EXPECT_EQ(mouse(280, TRACK_Y, true), 0);
+    EXPECT_EQ(mouse(280, LINE_Y, true), 0);
     ASSERT_EQ(slider.dragging, 1);
     game::mouse_enabled() = 0;
-    EXPECT_EQ(mouse(400, TRACK_Y, true, 13), 13);
+    EXPECT_EQ(mouse(400, LINE_Y, true, 13), 13);
     EXPECT_EQ(slider.dragging, 0);
-    EXPECT_EQ(slider.slider_value, 40.0);
-    EXPECT_EQ(mouse(300, TRACK_Y, true, 13), 13) << "no press is taken while the pointer is unusable";
+    EXPECT_EQ(slider.value, 40.0);
+    EXPECT_EQ(mouse(300, LINE_Y, true, 13), 13) << "no press is taken while the pointer is unusable";
     EXPECT_EQ(slider.dragging, 0);
 }
 
 TEST_F(SliderInput, ButtonPressedWhileThePointerIsUnusableIsNoPressLater) {
     edit(&PERCENT, 20);
     game::mouse_enabled() = 0;
-    EXPECT_EQ(mouse(300, TRACK_Y, true, 13), 13);
+    EXPECT_EQ(mouse(300, LINE_Y, true, 13), 13);
     game::mouse_enabled() = 1;
-    EXPECT_EQ(mouse(300, TRACK_Y, true, 0), 0);
+    EXPECT_EQ(mouse(300, LINE_Y, true, 0), 0);
     EXPECT_EQ(slider.dragging, 0);
-    EXPECT_EQ(slider.slider_value, 20.0);
+    EXPECT_EQ(slider.value, 20.0);
 }
 
 TEST_F(SliderInput, DragOutlivingTheEditorTouchesNoValue) {
     edit(&PERCENT, 40);
-    EXPECT_EQ(mouse(280, TRACK_Y, true), 0);
+    EXPECT_EQ(mouse(280, LINE_Y, true), 0);
     menu.view = VIEW_PAGE; // left with Escape while the button is held
-    EXPECT_EQ(mouse(500, TRACK_Y, true, 13), 0);
-    EXPECT_EQ(slider.slider_value, 40.0);
-    EXPECT_EQ(slider.slider_changed, 0);
-    EXPECT_EQ(mouse(500, TRACK_Y, false, 13), 0) << "the release is still the drag's";
+    EXPECT_EQ(mouse(500, LINE_Y, true, 13), 0);
+    EXPECT_EQ(slider.value, 40.0);
+    EXPECT_EQ(slider.changed, 0);
+    EXPECT_EQ(mouse(500, LINE_Y, false, 13), 0) << "the release is still the drag's";
     EXPECT_EQ(slider.dragging, 0);
-    EXPECT_EQ(mouse(500, TRACK_Y, false, 13), 13);
+    EXPECT_EQ(mouse(500, LINE_Y, false, 13), 13);
 }
 
 TEST_F(SliderInput, OtherViewsPassTheMouse) {
     edit(&PERCENT, 40);
     menu.view = VIEW_PAGE;
-    EXPECT_EQ(mouse(280, TRACK_Y, true, 13), 13);
+    EXPECT_EQ(mouse(280, LINE_Y, true, 13), 13);
     EXPECT_EQ(slider.dragging, 0);
     EXPECT_EQ(slider.left_down, 1);
 }

@@ -1,6 +1,7 @@
 // The slider's scale: steps of the bands, and the mapping between values and
 // track positions in both directions.
 #include <gtest/gtest.h>
+#include "menu/slider.h"
 #include "menu/state.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST(SliderScale, KnobPositions) {
         {&FOUR_SIXTHS, stored(at_step(&FOUR_SIXTHS, 1, 5)), 306}, // 203.5 + 0.5 truncates to 204
     };
     for (const Case &c : cases) {
-        slider.slider_value = c.value;
+        slider.value = c.value;
         EXPECT_EQ(slider_x(c.slider), c.x) << "value " << c.value;
     }
 }
@@ -103,20 +104,20 @@ TEST(SliderScale, ValuesUnderThePointer) {
         {&SIXTHS, 361, 30},                              // t = 2 + 11/24: step 5.5 -> 6
     };
     for (const Case &c : cases) {
-        slider.slider_value = -1;
-        slider.slider_changed = 0;
+        slider.value = -1;
+        slider.changed = 0;
         slider_at_x(c.slider, c.x);
-        EXPECT_EQ(slider.slider_value, c.value) << "x " << c.x;
-        EXPECT_EQ(slider.slider_changed, 1) << "x " << c.x;
+        EXPECT_EQ(slider.value, c.value) << "x " << c.x;
+        EXPECT_EQ(slider.changed, 1) << "x " << c.x;
     }
 }
 
 TEST(SliderScale, PlacingTheSameValueStillMarksItChanged) {
-    slider.slider_value = 40;
-    slider.slider_changed = 0;
+    slider.value = 40;
+    slider.changed = 0;
     slider_at_x(&PERCENT, 280);
-    EXPECT_EQ(slider.slider_value, 40.0);
-    EXPECT_EQ(slider.slider_changed, 1);
+    EXPECT_EQ(slider.value, 40.0);
+    EXPECT_EQ(slider.changed, 1);
 }
 
 TEST(SliderScale, EveryStepMapsBackToItself) {
@@ -126,10 +127,10 @@ TEST(SliderScale, EveryStepMapsBackToItself) {
         for (uint32_t b = 0; b < s->band_count; b++) {
             for (uint32_t n = 0; n <= s->bands[b].steps; n++) {
                 double step = at_step(s, b, n);
-                slider.slider_value = step;
+                slider.value = step;
                 int32_t x = slider_x(s);
                 slider_at_x(s, x);
-                EXPECT_EQ(slider.slider_value, step) << "band " << b << " step " << n << " x " << x;
+                EXPECT_EQ(slider.value, step) << "band " << b << " step " << n << " x " << x;
             }
         }
     }

@@ -2,10 +2,11 @@
 # cost.sh VRX QDSIM SCRIPT [QDSIM OPTIONS...]: plays SCRIPT with qdsim --cost
 # under qemu-i386's instruction log, restricted to the shipped module's image
 # and qdsim's two marks, and checks what each pass of the game cost inside the
-# module: after a "# menu open" line every frame stays under 20000
-# instructions; after "# menu closed" each hook is a compare and a jump (3
-# instructions, the key hook 7 with the four it replaced); and the module
-# makes no allocation after it was loaded.
+# module: after a "# menu open" line every frame stays within 4000
+# instructions and every key and mouse pass within 20000; after "# menu
+# closed" each hook is a compare and a jump (3 instructions, the key hook 7
+# with the four it replaced); and the module makes no allocation after it was
+# loaded.  A pass over its limit is named by the script line that ran it.
 vrx=$1 qdsim=$2 script=$3
 shift 3
 out=$(mktemp) && log=$(mktemp) || exit 1
@@ -35,7 +36,10 @@ awk -v begin="$begin" -v end="$end" '
     if (pc == end) { print n; next }
     n++
   }' "$log" >"$log.counts"
-awk -v counts="$log.counts" '
+awk -v counts="$log.counts" -v script="$script" -v frame_limit=4000 -v pass_limit=20000 '
+  # The transcript echoes every line of the script but the blank ones.
+  BEGIN { while ((getline text < script) > 0) { number++; if (text !~ /^[ \t]*$/) echoed[++lines] = number } }
+  /^> / || /^#/ { line = script ":" echoed[++seen_lines] ": " (/^> / ? substr($0, 3) : $0) }
   /^# menu open/ { mode = "open" }
   /^# menu closed/ { mode = "closed" }
   $1 == "cost" {
@@ -43,8 +47,12 @@ awk -v counts="$log.counts" '
     pass = $2; n += 0
     if (mode == "open" && pass == "draw") {
       frames++
-      if (n > worst) worst = n
-      if (n >= 20000) { print "a frame of the menu ran " n " instructions in the module"; bad = 1 }
+      if (n > worst["draw"]) { worst["draw"] = n; at["draw"] = line }
+      if (n > frame_limit) { print line ": a frame of the menu ran " n " instructions in the module (at most " frame_limit ")"; bad = 1 }
+    }
+    if (mode == "open" && (pass == "key" || pass == "mouse")) {
+      if (n > worst[pass]) { worst[pass] = n; at[pass] = line }
+      if (n > pass_limit) { print line ": a " pass " pass ran " n " instructions in the module (at most " pass_limit ")"; bad = 1 }
     }
     if (mode == "closed" && (pass == "draw" || pass == "key" || pass == "mouse")) {
       closed[pass]++
@@ -54,10 +62,15 @@ awk -v counts="$log.counts" '
   }
   $1 == "allocations" { allocations = $NF; seen = 1 }
   END {
-    if (!frames) { print "no frame of the menu was measured"; bad = 1 }
+    if (!frames || !worst["key"] || !worst["mouse"]) { print "no frame, key or mouse pass of the open menu was measured"; bad = 1 }
     if (!closed["draw"] || !closed["key"] || !closed["mouse"]) { print "a hook was not measured closed"; bad = 1 }
     if (!seen || allocations != 0) { print "allocations after load: " allocations; bad = 1 }
-    if (!bad) printf "%d frames, the dearest %d instructions in the module; closed hooks 3 and 7; no allocation after load\n", frames, worst
+    if (!bad) {
+      printf "%d frames, the dearest %d instructions in the module: %s\n", frames, worst["draw"], at["draw"]
+      printf "the dearest key pass %d: %s\n", worst["key"], at["key"]
+      printf "the dearest mouse pass %d: %s\n", worst["mouse"], at["mouse"]
+      print "closed hooks 3 and 7; no allocation after load"
+    }
     exit bad
   }' "$out"
 status=$?

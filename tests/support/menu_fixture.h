@@ -6,6 +6,7 @@
 #include <string.h>
 #include <string>
 #include <vector>
+#include "menu/slider.h"
 #include "menu/state.h"
 #include "patches/calls.h"
 #include "patches/game.h"
