@@ -150,6 +150,7 @@ class Session {
       }
     } finally {
       this.working = false;
+      this.changed(); // the page stops saying it is working
     }
   }
 
@@ -216,7 +217,7 @@ class Session {
     return {
       ...this.view.state(),
       running: this.running(),
-      busy: this.working && (this.queue.length > 0 || this.replaying !== null),
+      busy: this.working,
       replaying: !!this.replaying,
       builds: this.builds,
       loadedAt: this.loadedAt,
