@@ -69,6 +69,9 @@ function startServer(o, dll, cwd) {
 async function checkRefusals(s) {
   const json = { 'Content-Type': 'application/json' };
   const wrong = s.token.replace(/^./, (c) => (c === '0' ? '1' : '0'));
+  // An input names its page and counts; only the part named is at fault.
+  const post = (body) => ({ method: 'POST', headers: json, body });
+  const input = (actions, seq = 1) => post(JSON.stringify({ page: 'test', seq, actions }));
   const cases = [
     ['no token', `http://127.0.0.1:${s.port}/`, {}, 403],
     ['a wrong token', `http://127.0.0.1:${s.port}/${wrong}/`, {}, 403],
@@ -77,11 +80,14 @@ async function checkRefusals(s) {
     ['an unknown path', `${s.url}nothing`, {}, 404],
     ['a GET of the input', `${s.url}input`, {}, 405],
     ['a form post', `${s.url}input`, { method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: 'key Enter' }, 415],
-    ['broken JSON', `${s.url}input`, { method: 'POST', headers: json, body: '{"actions": [' }, 400],
-    ['an unknown action', `${s.url}input`, { method: 'POST', headers: json, body: '{"actions": [["load", "x.dll"]]}' }, 400],
-    ['a key the game has no name for', `${s.url}input`, { method: 'POST', headers: json, body: '{"actions": [["key", "F1"]]}' }, 400],
-    ['a text that is not a line', `${s.url}input`, { method: 'POST', headers: json, body: '{"actions": [["type", "a\\nload x"]]}' }, 400],
-    ['a huge body', `${s.url}input`, { method: 'POST', headers: json, body: 'x'.repeat(100000) }, 413],
+    ['broken JSON', `${s.url}input`, post('{"actions": ['), 400],
+    ['an input without its page and counter', `${s.url}input`, post('{"actions": [["press"]]}'), 400],
+    ['an unknown action', `${s.url}input`, input([['load', 'x.dll']]), 400],
+    ['a key the game has no name for', `${s.url}input`, input([['key', 'F1']]), 400],
+    ['a text that is not a line', `${s.url}input`, input([['type', 'a\nload x']]), 400],
+    ['a huge body', `${s.url}input`, post('x'.repeat(100000)), 413],
+    ['a good input', `${s.url}input`, input([['mouse', 1, 2]], 1), 202],
+    ['the same input sent again', `${s.url}input`, input([['mouse', 1, 2]], 1), 200],
   ];
   for (const [what, url, init, status] of cases) {
     const r = await request(url, init).catch((e) => ({ status: e.code, text: '' }));
@@ -112,7 +118,8 @@ async function clickText(page, text) {
 
 function waitForTranscript(page, line) {
   return page.waitForFunction((l) => document.getElementById('transcript').textContent.includes(l), WAIT, line)
-    .catch(() => assert.fail(`the transcript never showed: ${line}`));
+    .catch(async () => assert.fail(`the transcript never showed: ${line}\nits end:\n` +
+      (await page.$eval('#transcript', (e) => e.textContent)).split('\n').slice(-40).join('\n')));
 }
 
 // The game's coordinates on the page.

@@ -93,6 +93,7 @@ function main() {
   const token = crypto.randomBytes(16).toString('hex');
   const page = fs.readFileSync(path.join(__dirname, 'page.html'), 'utf8');
   const clients = new Set();
+  const seen = new Map(); // each page's last input, by the page's own id
   let port = 0;
 
   const emulator = emulatorFor(qdsim, o.emulator);
@@ -149,13 +150,24 @@ function main() {
         if (!/^application\/json\b/.test(req.headers['content-type'] || ''))
           return send(res, 415, 'an input is sent as application/json');
         readBody(req, res, (body) => {
+          let input;
           let lines;
           try {
-            lines = inputLines(JSON.parse(body).actions);
+            input = JSON.parse(body);
+            lines = inputLines(input.actions);
+            if (typeof input.page !== 'string' || !/^\w{1,64}$/.test(input.page) || !Number.isSafeInteger(input.seq) ||
+                input.seq < 1)
+              throw new Error('"page" (letters and digits) and "seq" (a counter from 1) name the input');
           } catch (error) {
             return send(res, 400, `bad input: ${error.message}`);
           }
           if (!session.running() && !session.replaying) return send(res, 409, 'no build runs: the page says why');
+          // A page sends an input again when the connection failed under it;
+          // one that arrived the first time is not played twice.
+          if (input.seq <= (seen.get(input.page) || 0)) return send(res, 200, 'had it already');
+          seen.delete(input.page);
+          seen.set(input.page, input.seq);
+          if (seen.size > 100) seen.delete(seen.keys().next().value);
           session.add(lines);
           send(res, 202, 'queued');
         });
@@ -196,6 +208,11 @@ function main() {
       else res.end();
     }
   });
+
+  // Browsers keep idle connections for minutes and reuse them for a POST,
+  // which they do not send again when the server closed the connection just
+  // then: the server waits longer than they do.
+  server.keepAliveTimeout = 10 * 60 * 1000;
 
   // A request Node cannot parse: a clear answer, and the server goes on.
   server.on('clientError', (error, socket) => {
