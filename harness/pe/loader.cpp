@@ -199,9 +199,25 @@ EntryFn entry_of(const Module *m) {
     return rva ? (EntryFn)(m->base + rva) : nullptr;
 }
 
+Module *running_entry;
+
+// Runs a DLL's TLS callbacks and entry point for `reason`, marked as its
+// entry point running; false when the entry point answered 0.
+bool notify(Module *m, uint32_t reason) {
+    Module *outer = running_entry;
+    running_entry = m;
+    for (TlsCallback cb : tls_callbacks(m)) cb(m->base, reason, nullptr);
+    EntryFn entry = entry_of(m);
+    bool ok = !entry || entry(m->base, reason, nullptr);
+    running_entry = outer;
+    return ok;
+}
+
 } // namespace
 
 const std::string &error() { return last_error; }
+
+Module *entry_point_running() { return running_entry; }
 
 Module *load(const std::string &file, const std::string &module_path) {
     FILE *f = fopen(file.c_str(), "rb");
@@ -258,22 +274,17 @@ Module *load_image(const void *bytes, size_t size, const std::string &module_pat
         last_error = module_path + ": " + why;
         return nullptr;
     }
-    for (TlsCallback cb : tls_callbacks(m)) cb(m->base, DLL_PROCESS_ATTACH, nullptr);
-    if (EntryFn entry = entry_of(m))
-        if (!entry(m->base, DLL_PROCESS_ATTACH, nullptr)) {
-            release(m);
-            last_error = module_path + ": the entry point refused DLL_PROCESS_ATTACH";
-            return nullptr;
-        }
+    if (!notify(m, DLL_PROCESS_ATTACH)) {
+        release(m);
+        last_error = module_path + ": the entry point refused DLL_PROCESS_ATTACH";
+        return nullptr;
+    }
     return m;
 }
 
 void unload(Module *m) {
     if (m->permanent) return;
-    if (m->image) { // in the order of Windows: TLS callbacks first
-        for (TlsCallback cb : tls_callbacks(m)) cb(m->base, DLL_PROCESS_DETACH, nullptr);
-        if (EntryFn entry = entry_of(m)) entry(m->base, DLL_PROCESS_DETACH, nullptr);
-    }
+    if (m->image) notify(m, DLL_PROCESS_DETACH); // in the order of Windows: TLS callbacks first
     release(m);
 }
 

@@ -39,6 +39,18 @@ void *find_export(const Module *module, const char *name);
 // A loaded module by name or path, as GetModuleHandleA finds it; null if none.
 Module *find_module(const char *name);
 
+// The module whose mapped image (or host module's page) holds `address`;
+// null when none does.
+Module *module_at(const void *address);
+// The path the module answers to (see load).
+const std::string &path(const Module *module);
+// The names a loaded DLL exports, in the order of its export directory.
+std::vector<std::string> export_names(const Module *module);
+// The DLL whose TLS callbacks or entry point are running for
+// DLL_PROCESS_ATTACH or DETACH (the innermost, when one loads another);
+// null when none is.
+Module *entry_point_running();
+
 // Lets the host see, and replace, what DLL code gets for a named export:
 // GetProcAddress's answer and the address bound to an import by name.
 // `address` is the export itself (null when there is none); the hook's

@@ -138,6 +138,30 @@ void *linked_export(const Module *m, const char *name) {
 
 void *handle(const Module *m) { return m->base; }
 
+const std::string &path(const Module *m) { return m->path; }
+
+Module *module_at(const void *address) {
+    const uint8_t *a = (const uint8_t *)address;
+    for (Module *m : modules())
+        if (m->size && a >= m->base && uint32_t(a - m->base) < m->size) return m;
+    return nullptr;
+}
+
+std::vector<std::string> export_names(const Module *m) {
+    std::vector<std::string> list;
+    if (!m->image) {
+        for (const Export &e : m->exports) list.push_back(e.name);
+        return list;
+    }
+    const NtHeaders32 *nt = (const NtHeaders32 *)(m->base + ((const DosHeader *)m->base)->e_lfanew);
+    const DirectoryEntry &dir = nt->OptionalHeader.DataDirectory[DIR_EXPORT];
+    if (!dir.VirtualAddress) return list;
+    const ExportDirectory *ed = (const ExportDirectory *)(m->base + dir.VirtualAddress);
+    const uint32_t *names = (const uint32_t *)(m->base + ed->AddressOfNames);
+    for (uint32_t i = 0; i < ed->NumberOfNames; ++i) list.push_back((const char *)m->base + names[i]);
+    return list;
+}
+
 void *find_export(const Module *m, const char *name) { return export_by_name(m, name); }
 
 Module *add_module(const std::string &path, const std::vector<Export> &exports) {

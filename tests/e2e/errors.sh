@@ -1,9 +1,10 @@
 #!/bin/sh
-# errors.sh EMULATOR QDSIM: how qdsim reports a bad script line (status 2,
-# "SCRIPT:LINE: message" on stderr, the transcript up to that line on stdout),
-# a DLL it cannot load (status 1 with the loader's message) and pictures it
-# cannot write (status 4).
-emulator=$1 qdsim=$2
+# errors.sh EMULATOR QDSIM PROVIDERS: how qdsim reports a bad script line
+# (status 2, "SCRIPT:LINE: message" on stderr, the transcript up to that line
+# on stdout), a DLL it cannot load (status 1 with the loader's message) and
+# pictures it cannot write (status 4).  PROVIDERS is the folder of the tests'
+# provider DLLs.
+emulator=$1 qdsim=$2 providers=$3
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
 failed=0
@@ -28,8 +29,26 @@ if [ "$(grep -c '^>' "$dir/out")" -ne 2 ]; then
   cat "$dir/out"
   failed=1
 fi
-printf '# keys\nkey Sideways\n' >"$dir/key.qds"
-expect "bad key" 2 "$dir/key.qds:2: not a number: Sideways" "$dir/key.qds"
+# stdout-has NAME TEXT: the transcript of the last run has a line with TEXT.
+stdout_has() {
+  if ! grep -qF -- "$2" "$dir/out"; then
+    echo "$1: expected \"$2\" in the transcript:"
+    cat "$dir/out"
+    failed=1
+  fi
+}
+
+printf '# keys\nkey Sideways\nkey 99999999999\n' >"$dir/key.qds"
+expect "bad key" 2 "$dir/key.qds:3: not a number: 99999999999" "$dir/key.qds"
+stdout_has "unknown key" "warning: unknown key Sideways, not pressed: the keys are Enter, Escape, Left, Right, Up, Down or a number"
+printf 'load warn_provider.dll\ncall warn_provider.dll Warn_Mangled\n' >"$dir/mangled.qds"
+expect "C++ name" 2 "$dir/mangled.qds:2: warn_provider.dll has no export Warn_Mangled" -L "$providers" "$dir/mangled.qds"
+stdout_has "C++ name" 'warning: warn_provider.dll exports _Z12Warn_Mangledv, the C++ name of Warn_Mangled: declare it extern "C"'
+printf 'module\n' >"$dir/module.qds"
+expect "module twice" 2 "$dir/module.qds:1: tarvel_options.vrx is loaded already" "$dir/module.qds"
+expect "module missing later" 1 "$dir/module.qds:1: $dir/none.vrx: No such file or directory" --no-module --vrx "$dir/none.vrx" "$dir/module.qds"
+expect "check without exports" 2 "usage: qdsim" --check warn_provider.dll
+expect "check of a missing DLL" 1 "qdsim --check, loading nothing.dll: nothing.dll: No such file or directory" --check nothing.dll Register
 printf 'frame 1 2\n' >"$dir/args.qds"
 expect "extra argument" 2 "$dir/args.qds:1: usage: frame [N]" "$dir/args.qds"
 printf 'call nothing.dll Register\n' >"$dir/call.qds"

@@ -100,7 +100,7 @@ void end_frame() {
     static std::set<std::string> reported;
     for (const std::string &problem : picture::width_problems(frame, style))
         if (reported.insert(problem).second)
-            event("warning: %s", problem.c_str());
+            warning("%s", problem.c_str());
     if (svg_dir.empty() && !storyboard_on)
         return;
     char name[32];

@@ -1,11 +1,13 @@
-// qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] [--svg DIR] [--html FILE]
+// qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] [--no-module] [--svg DIR] [--html FILE]
 //       [--font-size PX] SCRIPT
+// qdsim [--vrx PATH] [--exe PATH] [-L DIR]... --check PATCH.dll EXPORT...
 //
 // Loads the simulated game and tarvel_options.vrx, plays SCRIPT ("-": standard
 // input) line by line and prints the transcript on stdout.  Exit status 0 when
 // the script ran to its end, 1 when a DLL could not be loaded, 2 for a bad
 // script line, 3 when the process crashed, 4 when a picture or the storyboard
-// cannot be written.  See README.md.
+// cannot be written, and with --check 5 when it found refusals, warnings or
+// missing exports.  See README.md.
 #include <errno.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -28,20 +30,45 @@ namespace {
 std::string script = "-";
 int line_number;
 std::vector<std::string> dirs;
+std::string vrx = QD_VRX_PATH;
+bool cost;
+std::string check_stage; // under --check; the script's line otherwise
 
 void usage() {
-    fprintf(stderr, "usage: qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] [--svg DIR] [--html FILE]\n"
-                    "             [--font-size PX] SCRIPT\n");
+    fprintf(stderr, "usage: qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] [--no-module] [--svg DIR]\n"
+                    "             [--html FILE] [--font-size PX] SCRIPT\n"
+                    "       qdsim [--vrx PATH] [--exe PATH] [-L DIR]... --check PATCH.dll EXPORT...\n");
     exit(2);
+}
+
+// Where a message is from: "SCRIPT:LINE", or "qdsim --check" with what it was doing.
+std::string origin() {
+    if (line_number)
+        return script + ":" + std::to_string(line_number);
+    return check_stage.empty() ? "qdsim" : "qdsim --check, " + check_stage;
 }
 
 void crashed(int signal) {
     fflush(stdout);
-    char message[256];
-    int n = snprintf(message, sizeof message, "%s:%d: crashed with signal %d\n", script.c_str(), line_number, signal);
+    char message[512];
+    int n = snprintf(message, sizeof message, "%s: crashed with signal %d\n", origin().c_str(), signal);
     if (write(2, message, n) < 0) {
     }
     _exit(3);
+}
+
+// The loader loads the module: now, or at the script's `module` line.
+void start_module() {
+    std::string error;
+    if (!load_module(vrx, error)) {
+        fflush(stdout);
+        fprintf(stderr, "%s: %s\n", origin().c_str(), error.c_str());
+        finish_storyboard(origin() + ": " + error);
+        exit(1);
+    }
+    install_registration_shims();
+    if (cost)
+        enable_cost(module());
 }
 
 std::vector<std::string> words(const std::string &text) {
@@ -61,7 +88,8 @@ int32_t number(const std::string &text) {
     return int32_t(uint32_t(v));
 }
 
-int32_t key_code(const std::string &name) {
+// A key by name or number; false, with a warning naming the keys, for any other word.
+bool key_code(const std::string &name, int32_t &code) {
     static const struct {
         const char *name;
         int32_t code;
@@ -69,9 +97,17 @@ int32_t key_code(const std::string &name) {
         {"Enter", 13}, {"Escape", 27}, {"Left", 0x4b00}, {"Right", 0x4d00}, {"Up", 0x4800}, {"Down", 0x5000},
     };
     for (const auto &k : keys)
-        if (strcasecmp(name.c_str(), k.name) == 0)
-            return k.code;
-    return number(name);
+        if (strcasecmp(name.c_str(), k.name) == 0) {
+            code = k.code;
+            return true;
+        }
+    if (strchr("0123456789-", name[0])) {
+        code = number(name);
+        return true;
+    }
+    warning("unknown key %s, not pressed: the keys are Enter, Escape, Left, Right, Up, Down or a number",
+            name.c_str());
+    return false;
 }
 
 // `type` takes the rest of the line; quotes keep blanks at its ends, and
@@ -123,7 +159,14 @@ void play(const std::string &raw) {
         load_provider(w[1]);
     } else if (c == "call") {
         expect_args(w, 2, 2, "call DLL EXPORT");
-        call_export(w[1], w[2]);
+        if (!call_export(w[1], w[2]))
+            fail(2, "%s has no export %s", w[1].c_str(), w[2].c_str());
+    } else if (c == "module") {
+        expect_args(w, 0, 0, "module");
+        if (module())
+            fail(2, "tarvel_options.vrx is loaded already");
+        start_module();
+        event("loaded tarvel_options.vrx");
     } else if (c == "apply") {
         expect_args(w, 0, 0, "apply");
         apply();
@@ -135,7 +178,9 @@ void play(const std::string &raw) {
         build_options_page();
     } else if (c == "key") {
         expect_args(w, 1, 1, "key Enter|Escape|Left|Right|Up|Down|NUMBER");
-        key(key_code(w[1]));
+        int32_t code;
+        if (key_code(w[1], code))
+            key(code);
     } else if (c == "select") {
         expect_args(w, 1, 1, "select N");
         select(number(w[1]));
@@ -184,12 +229,12 @@ void fail(int status, const char *format, ...) {
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    fprintf(stderr, "%s:%d: %s\n", script.c_str(), line_number, message);
-    char ending[1100];
-    snprintf(ending, sizeof ending, "%s:%d: %s", script.c_str(), line_number, message);
-    finish_storyboard(ending);
+    fprintf(stderr, "%s: %s\n", origin().c_str(), message);
+    finish_storyboard(origin() + ": " + message);
     exit(status);
 }
+
+void set_check_stage(const std::string &stage) { check_stage = stage; }
 
 std::vector<std::string> &library_dirs() { return dirs; }
 
@@ -201,14 +246,20 @@ int script_line() { return line_number; }
 
 int main(int argc, char **argv) {
     using namespace qdsim;
-    std::string vrx = QD_VRX_PATH, exe, svg_dir, html_file;
-    bool cost = false;
+    std::string exe, svg_dir, html_file;
+    bool with_module = true, check = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1]; i += 2) {
-        if (strcmp(argv[i], "--cost") == 0) {
-            cost = true;
+        if (strcmp(argv[i], "--cost") == 0 || strcmp(argv[i], "--no-module") == 0) {
+            cost = cost || argv[i][2] == 'c';
+            with_module = with_module && argv[i][2] != 'n';
             i--;
             continue;
+        }
+        if (strcmp(argv[i], "--check") == 0) {
+            check = true;
+            i++;
+            break;
         }
         if (i + 1 >= argc)
             usage();
@@ -227,9 +278,8 @@ int main(int argc, char **argv) {
         else
             usage();
     }
-    if (i + 1 != argc)
+    if (check ? argc - i < 2 || cost || !with_module : i + 1 != argc)
         usage();
-    script = argv[i];
     if (!svg_dir.empty() && !write_svgs_to(svg_dir))
         return 4;
     if (!html_file.empty() && !write_storyboard_to(html_file))
@@ -237,7 +287,8 @@ int main(int argc, char **argv) {
 
     std::ifstream file;
     std::istream *in = &std::cin;
-    if (script != "-") {
+    if (!check && strcmp(argv[i], "-") != 0) {
+        script = argv[i];
         file.open(script);
         if (!file) {
             fprintf(stderr, "qdsim: cannot read %s\n", script.c_str());
@@ -253,15 +304,10 @@ int main(int argc, char **argv) {
     start_game();
     if (!exe.empty())
         pe::set_executable(exe, (void *)0x400000);
-    std::string error;
-    if (!load_module(vrx, error)) {
-        fprintf(stderr, "qdsim: %s\n", error.c_str());
-        finish_storyboard("qdsim: " + error);
-        return 1;
-    }
-    install_registration_shims();
-    if (cost)
-        enable_cost(module());
+    if (with_module)
+        start_module();
+    if (check)
+        return run_check(argv[i], std::vector<std::string>(argv + i + 1, argv + argc));
     for (std::string line; std::getline(*in, line);) {
         line_number++;
         play(line);
