@@ -1,9 +1,11 @@
-// qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] SCRIPT
+// qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--cost] SCRIPT
+// qdsim --list-imports
 //
 // Loads the simulated game and tarvel_options.vrx, plays SCRIPT ("-": standard
 // input) line by line and prints the transcript on stdout.  Exit status 0 when
 // the script ran to its end, 1 when a DLL could not be loaded, 2 for a bad
-// script line, 3 when the process crashed.  See README.md.
+// script line, 3 when the process crashed, 4 when a patch called a function
+// qdsim does not provide, 5 when it waited forever.  See README.md.
 #include <errno.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -28,7 +30,8 @@ int line_number;
 std::vector<std::string> dirs;
 
 void usage() {
-    fprintf(stderr, "usage: qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] SCRIPT\n");
+    fprintf(stderr, "usage: qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--cost] SCRIPT\n"
+                    "       qdsim --list-imports\n");
     exit(2);
 }
 
@@ -181,10 +184,14 @@ std::vector<std::string> &library_dirs() { return dirs; }
 
 int main(int argc, char **argv) {
     using namespace qdsim;
-    std::string vrx = QD_VRX_PATH, exe;
+    std::string vrx = QD_VRX_PATH, exe, game_dir = "qdsim-game";
     bool cost = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1]; i += 2) {
+        if (strcmp(argv[i], "--list-imports") == 0 && argc == 2) {
+            list_imports();
+            return 0;
+        }
         if (strcmp(argv[i], "--cost") == 0) {
             cost = true;
             i--;
@@ -196,6 +203,8 @@ int main(int argc, char **argv) {
             vrx = argv[i + 1];
         else if (strcmp(argv[i], "--exe") == 0)
             exe = argv[i + 1];
+        else if (strcmp(argv[i], "--game-dir") == 0)
+            game_dir = argv[i + 1];
         else if (strcmp(argv[i], "-L") == 0)
             dirs.push_back(argv[i + 1]);
         else
@@ -223,6 +232,7 @@ int main(int argc, char **argv) {
     start_game();
     if (!exe.empty())
         pe::set_executable(exe, (void *)0x400000);
+    set_up_windows(game_dir);
     std::string error;
     if (!load_module(vrx, error)) {
         fprintf(stderr, "qdsim: %s\n", error.c_str());

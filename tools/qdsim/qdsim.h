@@ -64,6 +64,16 @@ void install_registration_shims();
 void load_provider(const std::string &path);
 void call_export(const std::string &dll, const std::string &name);
 
+// ---- windows.cpp: the stand-ins' side of the transcript ------------------
+
+// Exit statuses of a script that a patch stopped.
+enum { EXIT_UNPROVIDED = 4, EXIT_WAITS_FOREVER = 5 };
+// The game's directory on the host, the transcript lines of the stand-ins,
+// and stubs for imports qdsim does not provide.
+void set_up_windows(const std::string &game_dir);
+// Prints every function and data qdsim provides, "DLL!Name" a line.
+void list_imports();
+
 // ---- cost.cpp: --cost ----------------------------------------------------
 
 // From now on every pass into the module is marked for the instruction
