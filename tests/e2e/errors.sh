@@ -1,8 +1,9 @@
 #!/bin/sh
-# errors.sh EMULATOR QDSIM: how qdsim reports a bad script line (status 2,
-# "SCRIPT:LINE: message" on stderr, the transcript up to that line on stdout)
-# and a DLL it cannot load (status 1 with the loader's message).
-emulator=$1 qdsim=$2
+# errors.sh EMULATOR QDSIM PROVIDER_DIR: how qdsim reports a bad script line
+# (status 2, "SCRIPT:LINE: message" on stderr, the transcript up to that line
+# on stdout), a DLL it cannot load (status 1 with the loader's message), and
+# a patch's call of a function qdsim does not provide (status 4).
+emulator=$1 qdsim=$2 providers=$3
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
 failed=0
@@ -36,4 +37,8 @@ expect "call before load" 2 "$dir/call.qds:1: no provider nothing.dll loaded" "$
 printf 'load nothing.dll\n' >"$dir/load.qds"
 expect "missing provider" 1 "$dir/load.qds:1: nothing.dll: No such file or directory" "$dir/load.qds"
 expect "missing module" 1 "qdsim: $dir/none.vrx: No such file or directory" --vrx "$dir/none.vrx" "$dir/load.qds"
+printf 'load many_provider.dll\ncall many_provider.dll ManyProvider_StartWorker\nstate\n' >"$dir/worker.qds"
+expect "unprovided call" 4 \
+  "$dir/worker.qds:2: many_provider.dll called KERNEL32.dll!CreateThread, which qdsim does not provide" \
+  -L "$providers" --game-dir "$dir/game" "$dir/worker.qds"
 exit $failed
