@@ -2,6 +2,7 @@
 // stand-ins, with the name rules of GetModuleHandleA and export lookup.
 #include <string.h>
 #include <sys/mman.h>
+#include <algorithm>
 #include "internal.h"
 #include "pe_format.h"
 
@@ -61,6 +62,7 @@ std::vector<Module *> &modules() {
         list.push_back(&executable());
         list.push_back(make_host_module("C:\\Windows\\system32\\KERNEL32.dll", kernel32_exports()));
         list.push_back(make_host_module("C:\\Windows\\system32\\msvcrt.dll", msvcrt_exports()));
+        list.push_back(make_host_module("C:\\Windows\\system32\\USER32.dll", user32_exports()));
         for (Module *m : list) m->permanent = true;
     }
     return list;
@@ -176,6 +178,18 @@ void set_executable(const std::string &path, void *handle) {
 }
 
 const std::string &executable_path() { return executable().path; }
+
+std::vector<std::string> provided_imports() {
+    std::vector<std::string> out;
+    for (const Module *m : modules()) {
+        if (!m->permanent || m->image || m->exports.empty()) continue;
+        std::vector<std::string> names;
+        for (const Export &e : m->exports) names.push_back(e.name);
+        std::sort(names.begin(), names.end());
+        for (const std::string &n : names) out.push_back(std::string(base_name(m->path.c_str())) + "!" + n);
+    }
+    return out;
+}
 void *executable_handle() { return executable().base; }
 
 } // namespace pe

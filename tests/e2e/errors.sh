@@ -1,8 +1,9 @@
 #!/bin/sh
 # errors.sh EMULATOR QDSIM PROVIDERS: how qdsim reports a bad script line
 # (status 2, "SCRIPT:LINE: message" on stderr, the transcript up to that line
-# on stdout), a DLL it cannot load (status 1 with the loader's message) and
-# pictures it cannot write (status 4).  PROVIDERS is the folder of the tests'
+# on stdout), a DLL it cannot load (status 1 with the loader's message),
+# pictures it cannot write (status 4) and a patch's call of a function qdsim
+# does not provide (status 6).  PROVIDERS is the folder of the tests'
 # provider DLLs.
 emulator=$1 qdsim=$2 providers=$3
 dir=$(mktemp -d) || exit 1
@@ -67,4 +68,9 @@ if ! grep -qF "<p class=\"error\">$dir/bad.qds:2: unknown command: jump</p>" "$d
   echo "storyboard of a bad script: the page should end with the message"
   failed=1
 fi
+
+printf 'load many_provider.dll\ncall many_provider.dll ManyProvider_StartWorker\nstate\n' >"$dir/worker.qds"
+expect "unprovided call" 6 \
+  "$dir/worker.qds:2: many_provider.dll called KERNEL32.dll!CreateThread, which qdsim does not provide" \
+  -L "$providers" --game-dir "$dir/game" "$dir/worker.qds"
 exit $failed

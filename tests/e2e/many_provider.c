@@ -229,3 +229,16 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     (void)instance, (void)reason, (void)reserved;
     return TRUE;
 }
+
+static DWORD WINAPI worker(LPVOID unused)
+{
+    (void)unused;
+    return 0;
+}
+
+/* A worker thread, which qdsim does not run: the script ends at the call. */
+__declspec(dllexport) int QD_CDECL ManyProvider_StartWorker(void)
+{
+    HANDLE thread = CreateThread(NULL, 0, worker, NULL, 0, NULL);
+    return thread != NULL;
+}

@@ -1,13 +1,15 @@
-// qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] [--no-module] [--svg DIR] [--html FILE]
-//       [--font-size PX] SCRIPT
-// qdsim [--vrx PATH] [--exe PATH] [-L DIR]... --check PATCH.dll EXPORT...
+// qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--cost] [--no-module] [--svg DIR]
+//       [--html FILE] [--font-size PX] SCRIPT
+// qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... --check PATCH.dll EXPORT...
+// qdsim --list-imports
 //
 // Loads the simulated game and tarvel_options.vrx, plays SCRIPT ("-": standard
 // input) line by line and prints the transcript on stdout.  Exit status 0 when
 // the script ran to its end, 1 when a DLL could not be loaded, 2 for a bad
 // script line, 3 when the process crashed, 4 when a picture or the storyboard
-// cannot be written, and with --check 5 when it found refusals, warnings or
-// missing exports.  See README.md.
+// cannot be written, 5 with --check when it found refusals, warnings or
+// missing exports, 6 when a patch called a function qdsim does not provide,
+// 7 when it waited forever.  See README.md.
 #include <errno.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -35,9 +37,10 @@ bool cost;
 std::string check_stage; // under --check; the script's line otherwise
 
 void usage() {
-    fprintf(stderr, "usage: qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] [--no-module] [--svg DIR]\n"
-                    "             [--html FILE] [--font-size PX] SCRIPT\n"
-                    "       qdsim [--vrx PATH] [--exe PATH] [-L DIR]... --check PATCH.dll EXPORT...\n");
+    fprintf(stderr, "usage: qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--cost] [--no-module]\n"
+                    "             [--svg DIR] [--html FILE] [--font-size PX] SCRIPT\n"
+                    "       qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... --check PATCH.dll EXPORT...\n"
+                    "       qdsim --list-imports\n");
     exit(2);
 }
 
@@ -246,10 +249,14 @@ int script_line() { return line_number; }
 
 int main(int argc, char **argv) {
     using namespace qdsim;
-    std::string exe, svg_dir, html_file;
+    std::string exe, svg_dir, html_file, game_dir = "qdsim-game";
     bool with_module = true, check = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1]; i += 2) {
+        if (strcmp(argv[i], "--list-imports") == 0 && argc == 2) {
+            list_imports();
+            return 0;
+        }
         if (strcmp(argv[i], "--cost") == 0 || strcmp(argv[i], "--no-module") == 0) {
             cost = cost || argv[i][2] == 'c';
             with_module = with_module && argv[i][2] != 'n';
@@ -267,6 +274,8 @@ int main(int argc, char **argv) {
             vrx = argv[i + 1];
         else if (strcmp(argv[i], "--exe") == 0)
             exe = argv[i + 1];
+        else if (strcmp(argv[i], "--game-dir") == 0)
+            game_dir = argv[i + 1];
         else if (strcmp(argv[i], "-L") == 0)
             dirs.push_back(argv[i + 1]);
         else if (strcmp(argv[i], "--svg") == 0)
@@ -304,6 +313,7 @@ int main(int argc, char **argv) {
     start_game();
     if (!exe.empty())
         pe::set_executable(exe, (void *)0x400000);
+    set_up_windows(game_dir);
     if (with_module)
         start_module();
     if (check)

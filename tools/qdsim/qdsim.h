@@ -135,6 +135,16 @@ struct Answer {
 // Warnings, once for each field and fault, for what a player would see wrongly.
 void check_answer(const Answer &a);
 
+// ---- windows.cpp: the stand-ins' side of the transcript ------------------
+
+// Exit statuses of a script that a patch stopped.
+enum { EXIT_UNPROVIDED = 6, EXIT_WAITS_FOREVER = 7 };
+// The game's directory on the host, the transcript lines of the stand-ins,
+// and stubs for imports qdsim does not provide.
+void set_up_windows(const std::string &game_dir);
+// Prints every function and data qdsim provides, "DLL!Name" a line.
+void list_imports();
+
 // ---- cost.cpp: --cost ----------------------------------------------------
 
 // From now on every pass into the module is marked for the instruction
