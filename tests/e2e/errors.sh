@@ -1,10 +1,10 @@
 #!/bin/sh
 # errors.sh EMULATOR QDSIM PROVIDERS: how qdsim reports a bad script line
 # (status 2, "SCRIPT:LINE: message" on stderr, the transcript up to that line
-# on stdout), a DLL it cannot load (status 1 with the loader's message),
-# pictures it cannot write (status 4) and a patch's call of a function qdsim
-# does not provide (status 6).  PROVIDERS is the folder of the tests'
-# provider DLLs.
+# on stdout), a DLL it cannot load (status 1 with the loader's message), a
+# provider that crashes (status 3), pictures it cannot write (status 4) and a
+# patch's call of a function qdsim does not provide (status 6).  PROVIDERS is
+# the folder of the tests' provider DLLs.
 emulator=$1 qdsim=$2 providers=$3
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
@@ -57,6 +57,13 @@ expect "call before load" 2 "$dir/call.qds:1: no provider nothing.dll loaded" "$
 printf 'load nothing.dll\n' >"$dir/load.qds"
 expect "missing provider" 1 "$dir/load.qds:1: nothing.dll: No such file or directory" "$dir/load.qds"
 expect "missing module" 1 "qdsim: $dir/none.vrx: No such file or directory" --vrx "$dir/none.vrx" "$dir/load.qds"
+printf 'load many_provider.dll\ncall many_provider.dll ManyProvider_Crash\nstate\n' >"$dir/crash.qds"
+expect "crashing provider" 3 "$dir/crash.qds:2: crashed with signal 11" -L "$providers" "$dir/crash.qds"
+if [ "$(tail -n 1 "$dir/out")" != "> call many_provider.dll ManyProvider_Crash" ]; then
+  echo "crashing provider: the transcript should end with the line that crashed"
+  cat "$dir/out"
+  failed=1
+fi
 
 # Pictures: where they cannot go (status 4, before the script runs), a font
 # size out of range, and a storyboard that ends with the bad line's message.

@@ -224,6 +224,13 @@ __declspec(dllexport) int QD_CDECL ManyProvider_RegisterLate(void)
     return reg(QD_OPTIONS_VERSION, &late);
 }
 
+/* A provider that faults, for qdsim's report of a crash. */
+__declspec(dllexport) int QD_CDECL ManyProvider_Crash(void)
+{
+    *(volatile int *)0 = 1;
+    return 0;
+}
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     (void)instance, (void)reason, (void)reserved;
