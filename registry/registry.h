@@ -54,6 +54,7 @@ enum class Reject : int32_t {
     CHOICE_WITH_FLAGS,           // option_count set and flags not 0
     SLIDER_CELL_ON_NON_SLIDER,   // per-field slider on a field without QD_FIELD_SLIDER
     SLIDER_FIELD_WITHOUT_SLIDER, // QD_FIELD_SLIDER with neither a per-field nor a default slider
+    SLIDER_FIELD_ON_OWN_PAGE,    // QD_FIELD_SLIDER on a page registered on its own
     OPTION_NULL,                 // a null choice label
     DUPLICATE_PAGE_ID,           // page id equal to an earlier page's of the group
     SLIDER_MINIMUM_NOT_FINITE,   // minimum infinite or NaN
@@ -80,7 +81,8 @@ struct RejectInfo {
 const char *reject_text(Reject code);
 
 // Validation, as the exports run it before registering: 1 when valid, else
-// 0 with the reason in *why when why is not null.  Both entry points check
+// 0 with the first broken rule in *why when why is not null (the rules and
+// a walk that lists them all: validate_rules.h).  Both entry points check
 // the version first, then the record; nothing is read that has not been
 // checked first.  valid_page is the rule for a page registered on its own
 // (no slider fields, MAX_PAGE_FIELDS); a group's pages follow valid_group's

@@ -29,6 +29,7 @@ const char *reject_text(Reject code) {
     case Reject::CHOICE_WITH_FLAGS: return "a choice field must have flags 0";
     case Reject::SLIDER_CELL_ON_NON_SLIDER: return "a per-field slider is given for a field without QD_FIELD_SLIDER";
     case Reject::SLIDER_FIELD_WITHOUT_SLIDER: return "a QD_FIELD_SLIDER field has neither its own slider nor the group's default_slider";
+    case Reject::SLIDER_FIELD_ON_OWN_PAGE: return "a page registered on its own cannot have QD_FIELD_SLIDER fields: register a group with a default_slider";
     case Reject::OPTION_NULL: return "a choice label is null";
     case Reject::DUPLICATE_PAGE_ID: return "the page's id equals an earlier page's id in the group (letter case ignored)";
     case Reject::SLIDER_MINIMUM_NOT_FINITE: return "the slider's minimum is infinite or NaN";
@@ -37,8 +38,8 @@ const char *reject_text(Reject code) {
     case Reject::BAND_NOT_ABOVE_PREVIOUS: return "the band's maximum is not above the previous band's (or the minimum)";
     case Reject::BAND_NOT_FINITE: return "the band's maximum is infinite";
     case Reject::BAND_STEPS: return "a band needs 1 to 10000 steps";
-    case Reject::TABLE_FULL: return "32 entries are registered already";
-    case Reject::DUPLICATE_ID: return "an entry with this id is registered already (letter case ignored)";
+    case Reject::TABLE_FULL: return "the table is full: 32 entries";
+    case Reject::DUPLICATE_ID: return "the id is registered already (letter case ignored)";
     }
     return "unknown reason";
 }

@@ -2,6 +2,7 @@
 // (base relocations, import binding, TLS callbacks, the entry point and the
 // TEB it saw through FS), then the built DLLs themselves.
 #include <gtest/gtest.h>
+#include <setjmp.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -306,6 +307,40 @@ TEST_F(PeLoader, RefusesADllAndSaysWhy) {
     file[0x40] = 'N';
     EXPECT_EQ(pe::load_image(file.data(), file.size(), "C:\\Game\\bad.dll"), nullptr);
     EXPECT_EQ(pe::error(), "C:\\Game\\bad.dll: not a 32-bit PE image");
+}
+
+pe::Notice unprovided;
+jmp_buf unprovided_called;
+void keep_unprovided(const pe::Notice &n) {
+    unprovided = n;
+    longjmp(unprovided_called, 1);
+}
+
+TEST_F(PeLoader, BindsMissingImportsToStubsThatReportTheirCall) {
+    pe::bind_missing_imports(true);
+    pe::set_notice_hook(keep_unprovided);
+    struct Case {
+        FixtureOptions options;
+        const char *function;
+    } cases[] = {
+        {{"KERNEL32.dll", "NoSuchFunction"}, "KERNEL32.dll!NoSuchFunction"},
+        {{"d3d9.dll", "Direct3DCreate9"}, "d3d9.dll!Direct3DCreate9"}, // a DLL nobody loaded
+        {{"msvcrt.dll", "", 12}, "msvcrt.dll!#12"},
+    };
+    for (const Case &c : cases) {
+        pe::Module *m = load_fixture(c.options, "C:\\Game\\patch.dll");
+        ASSERT_NE(m, nullptr) << pe::error();
+        unprovided = pe::Notice();
+        auto call = (void (*)())pe::find_export(m, "fixture_import");
+        if (!setjmp(unprovided_called)) call();
+        EXPECT_EQ(unprovided.kind, pe::Notice::UNPROVIDED_CALL) << c.function;
+        EXPECT_EQ(unprovided.caller, "patch.dll");
+        EXPECT_EQ(unprovided.function, c.function);
+        pe::unload(m);
+        loaded.pop_back();
+    }
+    pe::set_notice_hook(nullptr);
+    pe::bind_missing_imports(false);
 }
 
 // ---- the built DLLs

@@ -6,17 +6,9 @@
 #include <string.h>
 #include <string>
 #include "loader.h"
+#include "support/standin_imports.h"
 
 namespace {
-
-template <typename Fn> Fn import(const char *dll, const char *name) {
-    pe::Module *m = pe::find_module(dll);
-    void *p = m ? pe::find_export(m, name) : nullptr;
-    EXPECT_NE(p, nullptr) << dll << "!" << name;
-    return (Fn)p;
-}
-
-template <typename Fn> Fn k32(const char *name) { return import<Fn>("kernel32", name); }
 
 uint32_t fs_word(uint32_t offset) {
     uint32_t v;

@@ -4,6 +4,7 @@
 #include <math.h>
 #include <string.h>
 #include "registry/registry.h"
+#include "registry/validate_rules.h"
 
 namespace {
 
@@ -69,6 +70,17 @@ int call_export(Via via, Desc &d) {
     case GROUP: return QdOptions_RegisterGroup(1, &d.group);
     default: return QdOptions_RegisterGroupEx(1, &d.group, d.table);
     }
+}
+
+// The walk that lists every broken rule, over the same description.
+rules::AllRejects walk_all(Via via, Desc &d) {
+    rules::AllRejects all;
+    switch (via) {
+    case PAGE: rules::own_page_rules(1, &d.pages[0], all); break;
+    case GROUP: rules::group_rules(1, &d.group, nullptr, MAX_PAGE_FIELDS, all); break;
+    default: rules::group_rules(1, &d.group, d.table, MAX_PAGE_FIELDS_EX, all); break;
+    }
+    return all;
 }
 
 int call_internal(Via via, Desc &d, RejectInfo *why) {
@@ -165,7 +177,7 @@ const Refused refused[] = {
     {"slider field, no default", GROUP, [](Desc &d) { d.group.default_slider = nullptr; },
      Reject::SLIDER_FIELD_WITHOUT_SLIDER, 1, 1, -1},
     {"slider field on a page of its own", PAGE, [](Desc &d) { d.fields[0][1].flags = QD_FIELD_SLIDER; },
-     Reject::SLIDER_FIELD_WITHOUT_SLIDER, -1, 1, -1},
+     Reject::SLIDER_FIELD_ON_OWN_PAGE, -1, 1, -1},
 
     // The page record.
     {"page id null", PAGE, [](Desc &d) { d.pages[0].id = nullptr; }, Reject::PAGE_ID, -1, -1, -1},
@@ -254,7 +266,87 @@ TEST_F(Validation, RefusesEachRuleWithItsReasonAndLeavesTheTable) {
         EXPECT_EQ(why.field, c.field);
         EXPECT_EQ(why.index, c.index);
         EXPECT_TRUE(table_now() == before);
+
+        // The full walk meets the same rule first.
+        rules::AllRejects all = walk_all(c.via, d);
+        ASSERT_GE(all.count, 1u);
+        EXPECT_EQ(all.list[0].code, c.code);
+        EXPECT_EQ(all.list[0].page, c.page);
+        EXPECT_EQ(all.list[0].field, c.field);
+        EXPECT_EQ(all.list[0].index, c.index);
     }
+}
+
+struct Several {
+    const char *what;
+    Via via;
+    void (*edit)(Desc &);
+    std::vector<RejectInfo> expected;
+};
+
+const Several several[] = {
+    {"page strings, a null label, then flags", PAGE,
+     [](Desc &d) { d.pages[0].name = nullptr; d.labels[1] = nullptr; d.fields[0][1].flags = 4; },
+     {{Reject::PAGE_STRINGS, -1, -1, -1}, {Reject::OPTION_NULL, -1, 0, 1}, {Reject::FIELD_FLAGS, -1, 1, -1}}},
+    {"default slider, a page's callbacks, a repeated page id", GROUP,
+     [](Desc &d) {
+         d.slider.minimum = NaN;
+         d.bands[1].steps = 0;
+         d.pages[1].set = nullptr;
+         d.pages[1].id = "PAGE0";
+     },
+     {{Reject::SLIDER_MINIMUM_NOT_FINITE, -1, -1, -1},
+      {Reject::BAND_STEPS, -1, -1, 1},
+      {Reject::PAGE_CALLBACKS, 1, -1, -1},
+      {Reject::DUPLICATE_PAGE_ID, 1, -1, 0}}},
+    {"a cell on a text field and a bad own slider", GROUP_EX,
+     [](Desc &d) {
+         d.cells[0][1] = &d.own;
+         d.own_bands[0].maximum = -1;
+         d.group.id = "";
+     },
+     {{Reject::GROUP_ID, -1, -1, -1},
+      {Reject::SLIDER_CELL_ON_NON_SLIDER, 0, 1, -1},
+      {Reject::BAND_NOT_ABOVE_PREVIOUS, 0, 1, 0}}},
+    // What a count or pointer sizes is not read once it is wrong.
+    {"no fields: the page's end", PAGE,
+     [](Desc &d) { d.pages[0].get = nullptr; d.pages[0].fields = unreadable<QdOptionsField>(); d.pages[0].field_count = 0; },
+     {{Reject::PAGE_CALLBACKS, -1, -1, -1}, {Reject::FIELD_COUNT, -1, -1, -1}}},
+    {"too many choices: labels unread, the next field still walked", PAGE,
+     [](Desc &d) {
+         d.fields[0][0].option_count = 0x80000000u;
+         d.fields[0][0].options = unreadable<const char *const>();
+         d.fields[0][1].description = nullptr;
+     },
+     {{Reject::FIELD_OPTION_COUNT, -1, 0, -1}, {Reject::FIELD_STRINGS, -1, 1, -1}}},
+    {"a band count out of range ends that slider only", GROUP,
+     [](Desc &d) { d.slider.band_count = 0; d.slider.bands = unreadable<QdOptionsBand>(); d.pages[0].description = nullptr; },
+     {{Reject::SLIDER_BAND_COUNT, -1, -1, -1}, {Reject::PAGE_STRINGS, 0, -1, -1}}},
+    {"empty page ids are not also duplicates", GROUP, [](Desc &d) { d.pages[0].id = ""; d.pages[1].id = ""; },
+     {{Reject::PAGE_ID, 0, -1, -1}, {Reject::PAGE_ID, 1, -1, -1}}},
+};
+
+TEST(AllRejects, ListsEveryBrokenRuleInWalkOrder) {
+    for (const Several &c : several) {
+        SCOPED_TRACE(c.what);
+        Desc d;
+        c.edit(d);
+        rules::AllRejects all = walk_all(c.via, d);
+        ASSERT_EQ(all.count, c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(all.list[i].code, c.expected[i].code) << reject_text(all.list[i].code);
+            EXPECT_EQ(all.list[i].page, c.expected[i].page);
+            EXPECT_EQ(all.list[i].field, c.expected[i].field);
+            EXPECT_EQ(all.list[i].index, c.expected[i].index);
+        }
+    }
+}
+
+TEST(AllRejects, AValidDescriptionHasNone) {
+    Desc d;
+    rules::AllRejects all = walk_all(GROUP_EX, d);
+    EXPECT_EQ(all.count, 0u);
 }
 
 struct Accepted {

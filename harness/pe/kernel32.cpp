@@ -1,6 +1,7 @@
 // Stand-ins of KERNEL32.dll: what mingw's start-up and the DLLs under test
 // call, with the behaviour and error codes of Windows for the cases they use.
 #include <sched.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -15,7 +16,6 @@ namespace {
 
 typedef int32_t BOOL;
 typedef uint32_t DWORD;
-typedef uint16_t WCHAR;
 
 uint32_t &teb_word(uint32_t offset) { return *(uint32_t *)(teb_block() + offset); }
 
@@ -123,6 +123,7 @@ void *WINAPI GetModuleHandleW(const WCHAR *name) {
 // Only modules already in the process are "loaded"; nothing is read from disk.
 void *WINAPI LoadLibraryA(const char *name) { return GetModuleHandleA(name); }
 void *WINAPI LoadLibraryW(const WCHAR *name) { return GetModuleHandleW(name); }
+BOOL WINAPI DisableThreadLibraryCalls(void *module) { return module_by_handle(module) ? 1 : 0; }
 BOOL WINAPI FreeLibrary(void *module) {
     if (!module_by_handle(module)) return set_last_error(ERROR_INVALID_HANDLE), 0;
     return 1; // modules stay for the life of the process
@@ -157,6 +158,34 @@ DWORD WINAPI GetModuleFileNameA(void *module, char *buffer, DWORD size) {
     set_last_error(ERROR_INSUFFICIENT_BUFFER);
     return size;
 }
+
+DWORD WINAPI GetModuleFileNameW(void *module, WCHAR *buffer, DWORD size) {
+    std::vector<char> narrow_name(size + 1);
+    DWORD n = GetModuleFileNameA(module, narrow_name.data(), size);
+    if (size) {
+        std::u16string wide = wide_of_utf8(utf8_of_ansi(narrow_name.data()));
+        for (DWORD i = 0; i < size && i <= wide.size(); ++i) buffer[i] = i < wide.size() ? wide[i] : 0;
+    }
+    return n;
+}
+
+// By name, as GetModuleHandle, or with FROM_ADDRESS (4) the module whose
+// image holds the address.  Modules are never unloaded, so the reference
+// count flags change nothing.
+BOOL module_handle_ex(DWORD flags, const void *name_or_address, bool wide, void **out) {
+    if (!out) return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    *out = nullptr;
+    if (flags & 4) {
+        uint32_t a = uint32_t(uintptr_t(name_or_address));
+        for (Module *m : modules())
+            if (m->image && a - uint32_t(uintptr_t(m->base)) < m->size) return *out = m->base, 1;
+        return set_last_error(ERROR_MOD_NOT_FOUND), 0;
+    }
+    *out = wide ? GetModuleHandleW((const WCHAR *)name_or_address) : GetModuleHandleA((const char *)name_or_address);
+    return *out != nullptr;
+}
+BOOL WINAPI GetModuleHandleExA(DWORD flags, const char *name, void **out) { return module_handle_ex(flags, name, false, out); }
+BOOL WINAPI GetModuleHandleExW(DWORD flags, const WCHAR *name, void **out) { return module_handle_ex(flags, name, true, out); }
 
 // ---- virtual memory: everything is mapped readable, writable and executable
 
@@ -247,25 +276,158 @@ uint32_t WINAPI VirtualQuery(const void *address, MemoryInfo *info, uint32_t len
 
 BOOL WINAPI FlushInstructionCache(void *, const void *, uint32_t) { return 1; }
 
-// ---- time and identity
+// ---- identity and the process's surroundings
 
-uint64_t now_ns(clockid_t clock) {
-    struct timespec ts;
-    clock_gettime(clock, &ts);
-    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
-}
-
-void WINAPI Sleep(DWORD ms) { usleep(useconds_t(ms) * 1000); }
 DWORD WINAPI GetCurrentThreadId() { return thread_id(); }
 DWORD WINAPI GetCurrentProcessId() { return DWORD(getpid()); }
 void *WINAPI GetCurrentProcess() { return (void *)uintptr_t(-1); } // the pseudo handle
 void *WINAPI GetCurrentThread() { return (void *)uintptr_t(-2); }
-DWORD WINAPI GetTickCount() { return DWORD(now_ns(CLOCK_MONOTONIC) / 1000000); }
-BOOL WINAPI QueryPerformanceFrequency(uint64_t *f) { return *f = 10000000, 1; }
-BOOL WINAPI QueryPerformanceCounter(uint64_t *c) { return *c = now_ns(CLOCK_MONOTONIC) / 100, 1; }
-void WINAPI GetSystemTimeAsFileTime(uint64_t *t) { // 100 ns units since 1601
-    *t = now_ns(CLOCK_REALTIME) / 100 + 116444736000000000ull;
+BOOL WINAPI IsDebuggerPresent() { return 0; }
+BOOL WINAPI IsProcessorFeaturePresent(DWORD feature) {
+    return feature <= 10; // up to SSE2 and RDTSC; nothing newer is promised
 }
+
+// Windows 7 SP1, build 7601.
+DWORD WINAPI GetVersion() { return 7601u << 16 | 1u << 8 | 6u; }
+struct VersionInfo {
+    DWORD size, major, minor, build, platform;
+};
+BOOL WINAPI GetVersionExA(VersionInfo *v) {
+    if (v->size < 148) return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0; // OSVERSIONINFOA
+    memset((char *)v + sizeof(DWORD), 0, v->size - sizeof(DWORD));
+    *v = {v->size, 6, 1, 7601, 2};
+    memcpy((char *)v + 20, "Service Pack 1", 15);
+    return 1;
+}
+BOOL WINAPI GetVersionExW(VersionInfo *v) {
+    if (v->size < 276) return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0; // OSVERSIONINFOW
+    memset((char *)v + sizeof(DWORD), 0, v->size - sizeof(DWORD));
+    *v = {v->size, 6, 1, 7601, 2};
+    const char sp[] = "Service Pack 1";
+    for (size_t i = 0; sp[i]; ++i) ((WCHAR *)((char *)v + 20))[i] = WCHAR(sp[i]);
+    return 1;
+}
+
+// The command line is the executable's path, quoted.
+const char *WINAPI GetCommandLineA() {
+    static std::string line;
+    line = "\"" + ansi_of_utf8(executable_path()) + "\"";
+    return line.c_str();
+}
+const WCHAR *WINAPI GetCommandLineW() {
+    static std::u16string line;
+    line = u"\"" + wide_of_utf8(executable_path()) + u"\"";
+    return (const WCHAR *)line.c_str();
+}
+// The game's environment is not the host's: no variable is set.
+DWORD WINAPI GetEnvironmentVariableA(const char *, char *buffer, DWORD size) {
+    if (buffer && size) buffer[0] = 0;
+    return set_last_error(ERROR_ENVVAR_NOT_FOUND), 0;
+}
+DWORD WINAPI GetEnvironmentVariableW(const WCHAR *, WCHAR *buffer, DWORD size) {
+    if (buffer && size) buffer[0] = 0;
+    return set_last_error(ERROR_ENVVAR_NOT_FOUND), 0;
+}
+
+// Debug output: a notice, without the line end the text usually carries.
+void debug_string(const Caller &c, std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    Notice n = notice_of(Notice::DEBUG_STRING, c);
+    n.text = text;
+    notify(n);
+}
+void WINAPI OutputDebugStringA(const char *text) { debug_string(CALLER("OutputDebugStringA"), utf8_of_ansi(text)); }
+void WINAPI OutputDebugStringW(const WCHAR *text) { debug_string(CALLER("OutputDebugStringW"), utf8_of_wide(text)); }
+
+// FormatMessage for system errors: the texts of the errors the stand-ins set.
+enum : DWORD { FM_ALLOCATE_BUFFER = 0x100, FM_FROM_SYSTEM = 0x1000 };
+const char *system_message(DWORD code) {
+    static const struct {
+        DWORD code;
+        const char *text;
+    } messages[] = {
+        {0, "The operation completed successfully."}, {2, "The system cannot find the file specified."},
+        {3, "The system cannot find the path specified."}, {5, "Access is denied."}, {6, "The handle is invalid."},
+        {8, "Not enough memory resources are available to process this command."},
+        {18, "There are no more files."}, {80, "The file exists."}, {87, "The parameter is incorrect."},
+        {112, "There is not enough space on the disk."}, {122, "The data area passed to a system call is too small."},
+        {123, "The filename, directory name, or volume label syntax is incorrect."},
+        {126, "The specified module could not be found."}, {127, "The specified procedure could not be found."},
+        {145, "The directory is not empty."}, {183, "Cannot create a file when that file already exists."},
+        {203, "The system could not find the environment option that was entered."},
+    };
+    for (const auto &m : messages)
+        if (m.code == code) return m.text;
+    return nullptr;
+}
+template <class Char> DWORD format_message(DWORD flags, DWORD code, Char *buffer, DWORD size) {
+    const char *text = (flags & FM_FROM_SYSTEM) ? system_message(code) : nullptr;
+    if (!text) return set_last_error(ERROR_MR_MID_NOT_FOUND), 0;
+    std::string line = std::string(text) + "\r\n";
+    DWORD n = DWORD(line.size());
+    Char *out = buffer;
+    if (flags & FM_ALLOCATE_BUFFER) {
+        out = (Char *)calloc(n + 1 > size ? n + 1 : size, sizeof(Char)); // freed with LocalFree
+        *(Char **)buffer = out;
+    } else if (n + 1 > size) {
+        return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0;
+    }
+    for (DWORD i = 0; i <= n; ++i) out[i] = Char((unsigned char)line.c_str()[i]);
+    return n;
+}
+DWORD WINAPI FormatMessageA(DWORD flags, const void *, DWORD code, DWORD, char *buffer, DWORD size, void *) {
+    return format_message(flags, code, buffer, size);
+}
+DWORD WINAPI FormatMessageW(DWORD flags, const void *, DWORD code, DWORD, WCHAR *buffer, DWORD size, void *) {
+    return format_message(flags, code, buffer, size);
+}
+
+// ---- lstr functions: the strings of the Windows API
+
+int WINAPI lstrlenA(const char *s) { return s ? int(strlen(s)) : 0; }
+int WINAPI lstrlenW(const WCHAR *s) {
+    int n = 0;
+    while (s && s[n]) ++n;
+    return n;
+}
+char *WINAPI lstrcpyA(char *d, const char *s) { return strcpy(d, s); }
+char *WINAPI lstrcatA(char *d, const char *s) { return strcat(d, s); }
+char *WINAPI lstrcpynA(char *d, const char *s, int n) {
+    if (n <= 0) return d;
+    strncpy(d, s, size_t(n - 1));
+    d[n - 1] = 0;
+    return d;
+}
+WCHAR *WINAPI lstrcpyW(WCHAR *d, const WCHAR *s) {
+    for (int i = 0;; ++i)
+        if (!(d[i] = s[i])) return d;
+}
+WCHAR *WINAPI lstrcatW(WCHAR *d, const WCHAR *s) { return lstrcpyW(d + lstrlenW(d), s), d; }
+WCHAR *WINAPI lstrcpynW(WCHAR *d, const WCHAR *s, int n) {
+    if (n <= 0) return d;
+    int i = 0;
+    for (; i < n - 1 && s[i]; ++i) d[i] = s[i];
+    d[i] = 0;
+    return d;
+}
+// lstrcmp compares by the user's locale; in the "C"-like locale here that
+// is the order of the characters, lstrcmpi with ASCII letters folded.
+template <class Char> int compare(const Char *a, const Char *b, bool fold) {
+    for (;; ++a, ++b) {
+        unsigned x = *a, y = *b;
+        if (fold) {
+            if (x >= 'A' && x <= 'Z') x += 32;
+            if (y >= 'A' && y <= 'Z') y += 32;
+        }
+        if (x != y) return x < y ? -1 : 1;
+        if (!x) return 0;
+    }
+}
+int WINAPI lstrcmpA(const char *a, const char *b) { return compare((const uint8_t *)a, (const uint8_t *)b, false); }
+int WINAPI lstrcmpiA(const char *a, const char *b) { return compare((const uint8_t *)a, (const uint8_t *)b, true); }
+int WINAPI lstrcmpW(const WCHAR *a, const WCHAR *b) { return compare(a, b, false); }
+int WINAPI lstrcmpiW(const WCHAR *a, const WCHAR *b) { return compare(a, b, true); }
 
 // ---- text conversion: UTF-8 (65001) and, for every other code page, the
 // bytes 0..255 as the same code points
@@ -370,6 +532,7 @@ DWORD WINAPI GetACP() { return 28591; } // ISO 8859-1: bytes are code points
 int32_t WINAPI InterlockedIncrement(volatile int32_t *p) { return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST); }
 int32_t WINAPI InterlockedDecrement(volatile int32_t *p) { return __atomic_sub_fetch(p, 1, __ATOMIC_SEQ_CST); }
 int32_t WINAPI InterlockedExchange(volatile int32_t *p, int32_t v) { return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST); }
+int32_t WINAPI InterlockedExchangeAdd(volatile int32_t *p, int32_t v) { return __atomic_fetch_add(p, v, __ATOMIC_SEQ_CST); }
 int32_t WINAPI InterlockedCompareExchange(volatile int32_t *p, int32_t v, int32_t cmp) {
     __atomic_compare_exchange_n(p, &cmp, v, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return cmp;
@@ -382,19 +545,28 @@ size_t virtual_blocks() { return blocks.size(); }
 #define E(name) {#name, (const void *)&name}
 
 std::vector<Export> kernel32_exports() {
-    return {
+    std::vector<Export> list = {
         E(GetLastError), E(SetLastError),
         E(InitializeCriticalSection), E(InitializeCriticalSectionAndSpinCount), E(DeleteCriticalSection),
         E(EnterCriticalSection), E(TryEnterCriticalSection), E(LeaveCriticalSection),
         E(TlsAlloc), E(TlsFree), E(TlsGetValue), E(TlsSetValue),
-        E(GetModuleHandleA), E(GetModuleHandleW), E(LoadLibraryA), E(LoadLibraryW), E(FreeLibrary),
-        E(GetProcAddress), E(GetModuleFileNameA),
+        E(GetModuleHandleA), E(GetModuleHandleW), E(GetModuleHandleExA), E(GetModuleHandleExW),
+        E(LoadLibraryA), E(LoadLibraryW), E(FreeLibrary), E(DisableThreadLibraryCalls),
+        E(GetProcAddress), E(GetModuleFileNameA), E(GetModuleFileNameW),
         E(VirtualAlloc), E(VirtualFree), E(VirtualProtect), E(VirtualQuery), E(FlushInstructionCache),
-        E(Sleep), E(GetCurrentThreadId), E(GetCurrentProcessId), E(GetCurrentProcess), E(GetCurrentThread),
-        E(GetTickCount), E(QueryPerformanceFrequency), E(QueryPerformanceCounter), E(GetSystemTimeAsFileTime),
+        E(GetCurrentThreadId), E(GetCurrentProcessId), E(GetCurrentProcess), E(GetCurrentThread),
+        E(IsDebuggerPresent), E(IsProcessorFeaturePresent), E(GetVersion), E(GetVersionExA), E(GetVersionExW),
+        E(GetCommandLineA), E(GetCommandLineW), E(GetEnvironmentVariableA), E(GetEnvironmentVariableW),
+        E(OutputDebugStringA), E(OutputDebugStringW), E(FormatMessageA), E(FormatMessageW),
+        E(lstrlenA), E(lstrlenW), E(lstrcpyA), E(lstrcpyW), E(lstrcatA), E(lstrcatW), E(lstrcpynA), E(lstrcpynW),
+        E(lstrcmpA), E(lstrcmpW), E(lstrcmpiA), E(lstrcmpiW),
         E(MultiByteToWideChar), E(WideCharToMultiByte), E(IsDBCSLeadByteEx), E(IsDBCSLeadByte), E(GetACP),
-        E(InterlockedIncrement), E(InterlockedDecrement), E(InterlockedExchange), E(InterlockedCompareExchange),
+        E(InterlockedIncrement), E(InterlockedDecrement), E(InterlockedExchange), E(InterlockedExchangeAdd),
+        E(InterlockedCompareExchange),
     };
+    for (auto part : {handle_exports, file_exports, profile_exports, sync_exports, heap_exports, clock_exports})
+        for (const Export &e : part()) list.push_back(e);
+    return list;
 }
 
 } // namespace pe

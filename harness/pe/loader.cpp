@@ -86,7 +86,51 @@ bool relocate(const Image &img, const OptionalHeader32 &opt) {
     return true;
 }
 
-bool bind_imports(const Image &img, const OptionalHeader32 &opt) {
+bool bind_missing;
+
+// What a stub for a missing import reports.
+struct Unprovided {
+    std::string importer, dll, name;
+};
+
+CRTAPI void unprovided_called(const Unprovided *u) {
+    Notice n;
+    n.kind = Notice::UNPROVIDED_CALL;
+    n.caller = u->importer;
+    n.function = u->dll + "!" + u->name;
+    notify(n); // does not return
+}
+
+// A stub of 16 bytes: push the record; call unprovided_called.  It never
+// returns, so the calling convention of the missing function does not matter.
+void *unprovided_stub(const std::string &importer, const std::string &dll, const std::string &name) {
+    static uint8_t *page;
+    static uint32_t used = 4096;
+    if (used + 16 > 4096) {
+        void *p = mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return nullptr;
+        page = (uint8_t *)p;
+        used = 0;
+    }
+    const Unprovided *record = new Unprovided{importer, dll, name}; // lives as long as the stub
+    uint8_t *code = page + used;
+    used += 16;
+    uint32_t arg = uint32_t(uintptr_t(record));
+    int32_t rel = int32_t(uintptr_t(&unprovided_called) - uintptr_t(code + 10));
+    code[0] = 0x68; // push imm32
+    memcpy(code + 1, &arg, 4);
+    code[5] = 0xe8; // call rel32
+    memcpy(code + 6, &rel, 4);
+    code[10] = 0xcc; // int3: not reached
+    return code;
+}
+
+std::string base_of(const std::string &path) {
+    size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::string &importer) {
     const DirectoryEntry &dir = opt.DataDirectory[DIR_IMPORT];
     if (!dir.VirtualAddress) return true;
     for (uint32_t at = dir.VirtualAddress;; at += sizeof(ImportDescriptor)) {
@@ -113,6 +157,7 @@ bool bind_imports(const Image &img, const OptionalHeader32 &opt) {
                 name = s;
                 address = from ? linked_export(from, s) : nullptr;
             }
+            if (!address && bind_missing) address = unprovided_stub(base_of(importer), dll, name);
             if (!address) return fail(std::string("unresolved import ") + dll + "!" + name);
             ((uint32_t *)(img.base + d->FirstThunk))[i] = uint32_t(uintptr_t(address));
         }
@@ -199,9 +244,27 @@ EntryFn entry_of(const Module *m) {
     return rva ? (EntryFn)(m->base + rva) : nullptr;
 }
 
+Module *running_entry;
+
+// Runs a DLL's TLS callbacks and entry point for `reason`, marked as its
+// entry point running; false when the entry point answered 0.
+bool notify(Module *m, uint32_t reason) {
+    Module *outer = running_entry;
+    running_entry = m;
+    for (TlsCallback cb : tls_callbacks(m)) cb(m->base, reason, nullptr);
+    EntryFn entry = entry_of(m);
+    bool ok = !entry || entry(m->base, reason, nullptr);
+    running_entry = outer;
+    return ok;
+}
+
 } // namespace
 
 const std::string &error() { return last_error; }
+
+Module *entry_point_running() { return running_entry; }
+
+void bind_missing_imports(bool on) { bind_missing = on; }
 
 Module *load(const std::string &file, const std::string &module_path) {
     FILE *f = fopen(file.c_str(), "rb");
@@ -252,28 +315,23 @@ Module *load_image(const void *bytes, size_t size, const std::string &module_pat
     modules().push_back(m);
 
     if (!map_sections(file, size, nt, img) || !relocate(img, opt) || !check_exports(img, opt) ||
-        !bind_imports(img, opt) || !setup_tls(m, img, opt)) {
+        !bind_imports(img, opt, module_path) || !setup_tls(m, img, opt)) {
         std::string why = last_error;
         release(m);
         last_error = module_path + ": " + why;
         return nullptr;
     }
-    for (TlsCallback cb : tls_callbacks(m)) cb(m->base, DLL_PROCESS_ATTACH, nullptr);
-    if (EntryFn entry = entry_of(m))
-        if (!entry(m->base, DLL_PROCESS_ATTACH, nullptr)) {
-            release(m);
-            last_error = module_path + ": the entry point refused DLL_PROCESS_ATTACH";
-            return nullptr;
-        }
+    if (!notify(m, DLL_PROCESS_ATTACH)) {
+        release(m);
+        last_error = module_path + ": the entry point refused DLL_PROCESS_ATTACH";
+        return nullptr;
+    }
     return m;
 }
 
 void unload(Module *m) {
     if (m->permanent) return;
-    if (m->image) { // in the order of Windows: TLS callbacks first
-        for (TlsCallback cb : tls_callbacks(m)) cb(m->base, DLL_PROCESS_DETACH, nullptr);
-        if (EntryFn entry = entry_of(m)) entry(m->base, DLL_PROCESS_DETACH, nullptr);
-    }
+    if (m->image) notify(m, DLL_PROCESS_DETACH); // in the order of Windows: TLS callbacks first
     release(m);
 }
 

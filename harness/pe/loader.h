@@ -1,6 +1,6 @@
 // A loader of 32-bit PE DLLs for the 32-bit Linux test process: maps a DLL,
-// relocates it, binds its imports to stand-ins of KERNEL32.dll and msvcrt.dll
-// (or to other loaded modules), gives the thread a Windows TEB through FS and
+// relocates it, binds its imports to stand-ins of KERNEL32.dll, msvcrt.dll
+// and USER32.dll (or to other loaded modules), gives the thread a Windows TEB through FS and
 // runs the DLL's TLS callbacks and entry point.  Loaded DLLs and modules made
 // of host functions are found by the GetModuleHandleA and GetProcAddress
 // stand-ins, so DLLs can find each other as they would on Windows.
@@ -39,6 +39,18 @@ void *find_export(const Module *module, const char *name);
 // A loaded module by name or path, as GetModuleHandleA finds it; null if none.
 Module *find_module(const char *name);
 
+// The module whose mapped image (or host module's page) holds `address`;
+// null when none does.
+Module *module_at(const void *address);
+// The path the module answers to (see load).
+const std::string &path(const Module *module);
+// The names a loaded DLL exports, in the order of its export directory.
+std::vector<std::string> export_names(const Module *module);
+// The DLL whose TLS callbacks or entry point are running for
+// DLL_PROCESS_ATTACH or DETACH (the innermost, when one loads another);
+// null when none is.
+Module *entry_point_running();
+
 // Lets the host see, and replace, what DLL code gets for a named export:
 // GetProcAddress's answer and the address bound to an import by name.
 // `address` is the export itself (null when there is none); the hook's
@@ -63,11 +75,54 @@ void set_executable(const std::string &path, void *handle);
 void *teb();
 bool install_teb();
 
+// ---- the game's directory
+//
+// The directory of the executable (set_executable) is a real folder on the
+// host: the file, ini and directory stand-ins map every path inside it, and
+// relative paths (the current directory is the executable's), onto `host_dir`
+// and refuse every other path with a PATH_REFUSED notice.  Nothing is created
+// before DLL code writes; the folder itself is made then.  Empty (the
+// default): every path is refused.
+void set_game_directory(const std::string &host_dir);
+// The host path of a Windows path, or "" when it is refused or invalid.
+std::string host_path_of(const std::string &windows_path);
+
+// ---- what DLL code shows, and what it does that the harness cannot follow
+
+struct Notice {
+    enum Kind {
+        DEBUG_STRING,     // OutputDebugStringA/W: text
+        MESSAGE_BOX,      // MessageBoxA/W: caption, text, answer (the default button)
+        PATH_REFUSED,     // a file function given a path outside the game's directory: text, detail
+        UNPROVIDED_CALL,  // a call of an import no stand-in provides: function is "DLL!Name"
+        WAITS_FOREVER,    // an endless wait that no other thread could end
+    } kind;
+    std::string caller;   // the calling module's name ("PATCH.dll"), or "host"
+    std::string function; // the Windows function called
+    std::string text;
+    std::string caption;
+    std::string detail;
+    int answer = 0;
+};
+// UNPROVIDED_CALL and WAITS_FOREVER are final: a hook that returns from them
+// ends the process with abort().  Null (the default): notices go to stderr.
+typedef void (*NoticeHook)(const Notice &notice);
+void set_notice_hook(NoticeHook hook);
+// The name of a button answer of MessageBox ("OK", "Cancel", "Yes", ...).
+const char *button_name(int answer);
+
+// Off (the default), an import that no module provides fails the load.  On,
+// it is bound to a stub that reports UNPROVIDED_CALL when called.
+void bind_missing_imports(bool on);
+// Every function and data export of the built-in stand-ins, "DLL!Name", in
+// the order of the DLLs and sorted by name within each.
+std::vector<std::string> provided_imports();
+
 // Blocks of VirtualAlloc not yet released with VirtualFree.
 size_t virtual_blocks();
 
 // Called with the caller's return address whenever DLL code asks for memory
-// (malloc, calloc, realloc, VirtualAlloc).  Null: none.
+// (malloc, calloc, realloc, _aligned_malloc, the heap functions, VirtualAlloc).  Null: none.
 typedef void (*AllocationHook)(uint32_t caller);
 void set_allocation_hook(AllocationHook hook);
 

@@ -2,6 +2,7 @@
 // stand-ins, with the name rules of GetModuleHandleA and export lookup.
 #include <string.h>
 #include <sys/mman.h>
+#include <algorithm>
 #include "internal.h"
 #include "pe_format.h"
 
@@ -61,6 +62,7 @@ std::vector<Module *> &modules() {
         list.push_back(&executable());
         list.push_back(make_host_module("C:\\Windows\\system32\\KERNEL32.dll", kernel32_exports()));
         list.push_back(make_host_module("C:\\Windows\\system32\\msvcrt.dll", msvcrt_exports()));
+        list.push_back(make_host_module("C:\\Windows\\system32\\USER32.dll", user32_exports()));
         for (Module *m : list) m->permanent = true;
     }
     return list;
@@ -138,6 +140,30 @@ void *linked_export(const Module *m, const char *name) {
 
 void *handle(const Module *m) { return m->base; }
 
+const std::string &path(const Module *m) { return m->path; }
+
+Module *module_at(const void *address) {
+    const uint8_t *a = (const uint8_t *)address;
+    for (Module *m : modules())
+        if (m->size && a >= m->base && uint32_t(a - m->base) < m->size) return m;
+    return nullptr;
+}
+
+std::vector<std::string> export_names(const Module *m) {
+    std::vector<std::string> list;
+    if (!m->image) {
+        for (const Export &e : m->exports) list.push_back(e.name);
+        return list;
+    }
+    const NtHeaders32 *nt = (const NtHeaders32 *)(m->base + ((const DosHeader *)m->base)->e_lfanew);
+    const DirectoryEntry &dir = nt->OptionalHeader.DataDirectory[DIR_EXPORT];
+    if (!dir.VirtualAddress) return list;
+    const ExportDirectory *ed = (const ExportDirectory *)(m->base + dir.VirtualAddress);
+    const uint32_t *names = (const uint32_t *)(m->base + ed->AddressOfNames);
+    for (uint32_t i = 0; i < ed->NumberOfNames; ++i) list.push_back((const char *)m->base + names[i]);
+    return list;
+}
+
 void *find_export(const Module *m, const char *name) { return export_by_name(m, name); }
 
 Module *add_module(const std::string &path, const std::vector<Export> &exports) {
@@ -152,6 +178,18 @@ void set_executable(const std::string &path, void *handle) {
 }
 
 const std::string &executable_path() { return executable().path; }
+
+std::vector<std::string> provided_imports() {
+    std::vector<std::string> out;
+    for (const Module *m : modules()) {
+        if (!m->permanent || m->image || m->exports.empty()) continue;
+        std::vector<std::string> names;
+        for (const Export &e : m->exports) names.push_back(e.name);
+        std::sort(names.begin(), names.end());
+        for (const std::string &n : names) out.push_back(std::string(base_name(m->path.c_str())) + "!" + n);
+    }
+    return out;
+}
 void *executable_handle() { return executable().base; }
 
 } // namespace pe

@@ -1,5 +1,7 @@
 // Stand-ins of msvcrt.dll: the C runtime as mingw-built DLLs import it, with
-// msvcrt's own record layouts (FILE, struct lconv) and data exports.
+// msvcrt's own record layouts (struct lconv) and data exports.  Files and
+// streams are in crt_io.cpp, formatting, wide strings, numbers, mathematics
+// and time in crt_text.cpp.
 #include <ctype.h>
 #include <errno.h>
 #include <limits.h>
@@ -20,33 +22,9 @@ namespace {
 int ms_errno;
 int mb_cur_max = 1; // __mb_cur_max: single-byte code page
 
-// msvcrt's FILE; _iob[0..2] are stdin, stdout and stderr.
-struct MsFile {
-    char *ptr;
-    int cnt;
-    char *base;
-    int flag;
-    int file;
-    int charbuf;
-    int bufsiz;
-    char *tmpfname;
-};
-static_assert(sizeof(MsFile) == 32, "msvcrt FILE");
-MsFile iob[20] = {{}, {nullptr, 0, nullptr, 0, 1, 0, 0, nullptr}, {nullptr, 0, nullptr, 0, 2, 0, 0, nullptr}};
-
-// Output reaches the process's stdout and stderr; stdin and other streams
-// cannot be written.
-FILE *stream(MsFile *f) {
-    if (f == &iob[1]) return stdout;
-    if (f == &iob[2]) return stderr;
-    ms_errno = EBADF;
-    return nullptr;
-}
-
 int *CRTAPI _errno() { return &ms_errno; }
 int *CRTAPI __p___mb_cur_max() { return &mb_cur_max; }
 int CRTAPI ___mb_cur_max_func() { return mb_cur_max; }
-MsFile *CRTAPI __iob_func() { return iob; }
 
 // ---- start-up and termination
 
@@ -194,60 +172,15 @@ const char *CRTAPI setlocale_(int, const char *locale) {
 }
 const char *CRTAPI strerror_(int code) { return ::strerror(code); }
 
-// ---- output
-
-size_t CRTAPI fwrite_(const void *p, size_t size, size_t n, MsFile *f) {
-    FILE *s = stream(f);
-    return s ? ::fwrite(p, size, n, s) : 0;
-}
-int CRTAPI fputc_(int c, MsFile *f) {
-    FILE *s = stream(f);
-    return s ? ::fputc(c, s) : EOF;
-}
-int CRTAPI fputs_(const char *text, MsFile *f) {
-    FILE *s = stream(f);
-    return s ? ::fputs(text, s) : EOF;
-}
-int CRTAPI fflush_(MsFile *f) {
-    FILE *s = f ? stream(f) : nullptr;
-    return f && !s ? EOF : ::fflush(s);
-}
-// On i386 a va_list is a pointer to the arguments on both systems.
-int CRTAPI vfprintf_(MsFile *f, const char *format, va_list args) {
-    FILE *s = stream(f);
-    return s ? ::vfprintf(s, format, args) : -1;
-}
-int CRTAPI fprintf_(MsFile *f, const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    int r = vfprintf_(f, format, args);
-    va_end(args);
-    return r;
-}
-// msvcrt's _vsnprintf: a text of exactly `size` characters fills the buffer
-// without a terminator; a longer one is cut there and gives -1.
-int CRTAPI _vsnprintf(char *buffer, size_t size, const char *format, va_list args) {
-    va_list again;
-    va_copy(again, args);
-    int n = ::vsnprintf(nullptr, 0, format, args);
-    if (n >= 0) {
-        std::vector<char> text(size_t(n) + 1);
-        ::vsnprintf(text.data(), text.size(), format, again);
-        memcpy(buffer, text.data(), size_t(n) < size ? size_t(n) + 1 : size);
-    }
-    va_end(again);
-    return n >= 0 && size_t(n) <= size ? n : -1;
-}
-
 } // namespace
 
 #define E(name) {#name, (const void *)&name}
 #define E_(name) {#name, (const void *)&name##_}
 
 std::vector<Export> msvcrt_exports() {
-    return {
-        {"_iob", iob}, {"__mb_cur_max", &mb_cur_max},
-        E(_errno), E(__p___mb_cur_max), E(___mb_cur_max_func), E(__iob_func),
+    std::vector<Export> list = {
+        {"__mb_cur_max", &mb_cur_max},
+        E(_errno), E(__p___mb_cur_max), E(___mb_cur_max_func),
         E(_initterm), E(_initterm_e), E(_amsg_exit), E_(abort), E(_lock), E(_unlock),
         E_(malloc), E_(calloc), E_(realloc), E_(free),
         E_(memcpy), E_(memmove), E_(memset), E_(memcmp), E_(memchr),
@@ -258,8 +191,12 @@ std::vector<Export> msvcrt_exports() {
         E_(isprint), E_(toupper), E_(tolower),
         E_(strtod), E_(atof), E_(strtol), E_(strtoul), E_(atoi), E_(atol), E_(qsort),
         E_(localeconv), E_(setlocale), E_(strerror),
-        E_(fwrite), E_(fputc), E_(fputs), E_(fflush), E_(vfprintf), E_(fprintf), E(_vsnprintf),
     };
+    for (auto part : {crt_io_exports, crt_text_exports})
+        for (const Export &e : part()) list.push_back(e);
+    return list;
 }
+
+int &crt_errno() { return ms_errno; }
 
 } // namespace pe

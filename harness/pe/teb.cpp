@@ -77,6 +77,8 @@ bool install_teb() {
 void *teb() { return block; }
 uint8_t *teb_block() { return block; }
 
+uint32_t last_error_value() { return block ? word(TEB_LAST_ERROR) : 0; }
+
 void set_last_error(uint32_t code) {
     if (block) word(TEB_LAST_ERROR) = code;
 }

@@ -1,9 +1,11 @@
 #!/bin/sh
-# errors.sh EMULATOR QDSIM: how qdsim reports a bad script line (status 2,
-# "SCRIPT:LINE: message" on stderr, the transcript up to that line on stdout),
-# a DLL it cannot load (status 1 with the loader's message) and pictures it
-# cannot write (status 4).
-emulator=$1 qdsim=$2
+# errors.sh EMULATOR QDSIM PROVIDERS: how qdsim reports a bad script line
+# (status 2, "SCRIPT:LINE: message" on stderr, the transcript up to that line
+# on stdout), a DLL it cannot load (status 1 with the loader's message), a
+# provider that crashes (status 3), pictures it cannot write (status 4) and a
+# patch's call of a function qdsim does not provide (status 6).  PROVIDERS is
+# the folder of the tests' provider DLLs.
+emulator=$1 qdsim=$2 providers=$3
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
 failed=0
@@ -28,8 +30,26 @@ if [ "$(grep -c '^>' "$dir/out")" -ne 2 ]; then
   cat "$dir/out"
   failed=1
 fi
-printf '# keys\nkey Sideways\n' >"$dir/key.qds"
-expect "bad key" 2 "$dir/key.qds:2: not a number: Sideways" "$dir/key.qds"
+# stdout-has NAME TEXT: the transcript of the last run has a line with TEXT.
+stdout_has() {
+  if ! grep -qF -- "$2" "$dir/out"; then
+    echo "$1: expected \"$2\" in the transcript:"
+    cat "$dir/out"
+    failed=1
+  fi
+}
+
+printf '# keys\nkey Sideways\nkey 99999999999\n' >"$dir/key.qds"
+expect "bad key" 2 "$dir/key.qds:3: not a number: 99999999999" "$dir/key.qds"
+stdout_has "unknown key" "warning: unknown key Sideways, not pressed: the keys are Enter, Escape, Left, Right, Up, Down or a number"
+printf 'load warn_provider.dll\ncall warn_provider.dll Warn_Mangled\n' >"$dir/mangled.qds"
+expect "C++ name" 2 "$dir/mangled.qds:2: warn_provider.dll has no export Warn_Mangled" -L "$providers" "$dir/mangled.qds"
+stdout_has "C++ name" 'warning: warn_provider.dll exports _Z12Warn_Mangledv, the C++ name of Warn_Mangled: declare it extern "C"'
+printf 'module\n' >"$dir/module.qds"
+expect "module twice" 2 "$dir/module.qds:1: tarvel_options.vrx is loaded already" "$dir/module.qds"
+expect "module missing later" 1 "$dir/module.qds:1: $dir/none.vrx: No such file or directory" --no-module --vrx "$dir/none.vrx" "$dir/module.qds"
+expect "check without exports" 2 "usage: qdsim" --check warn_provider.dll
+expect "check of a missing DLL" 1 "qdsim --check, loading nothing.dll: nothing.dll: No such file or directory" --check nothing.dll Register
 printf 'frame 1 2\n' >"$dir/args.qds"
 expect "extra argument" 2 "$dir/args.qds:1: usage: frame [N]" "$dir/args.qds"
 printf 'call nothing.dll Register\n' >"$dir/call.qds"
@@ -37,6 +57,13 @@ expect "call before load" 2 "$dir/call.qds:1: no provider nothing.dll loaded" "$
 printf 'load nothing.dll\n' >"$dir/load.qds"
 expect "missing provider" 1 "$dir/load.qds:1: nothing.dll: No such file or directory" "$dir/load.qds"
 expect "missing module" 1 "qdsim: $dir/none.vrx: No such file or directory" --vrx "$dir/none.vrx" "$dir/load.qds"
+printf 'load many_provider.dll\ncall many_provider.dll ManyProvider_Crash\nstate\n' >"$dir/crash.qds"
+expect "crashing provider" 3 "$dir/crash.qds:2: crashed with signal 11" -L "$providers" "$dir/crash.qds"
+if [ "$(tail -n 1 "$dir/out")" != "> call many_provider.dll ManyProvider_Crash" ]; then
+  echo "crashing provider: the transcript should end with the line that crashed"
+  cat "$dir/out"
+  failed=1
+fi
 
 # Pictures: where they cannot go (status 4, before the script runs), a font
 # size out of range, and a storyboard that ends with the bad line's message.
@@ -48,4 +75,9 @@ if ! grep -qF "<p class=\"error\">$dir/bad.qds:2: unknown command: jump</p>" "$d
   echo "storyboard of a bad script: the page should end with the message"
   failed=1
 fi
+
+printf 'load many_provider.dll\ncall many_provider.dll ManyProvider_StartWorker\nstate\n' >"$dir/worker.qds"
+expect "unprovided call" 6 \
+  "$dir/worker.qds:2: many_provider.dll called KERNEL32.dll!CreateThread, which qdsim does not provide" \
+  -L "$providers" --game-dir "$dir/game" "$dir/worker.qds"
 exit $failed

@@ -224,8 +224,28 @@ __declspec(dllexport) int QD_CDECL ManyProvider_RegisterLate(void)
     return reg(QD_OPTIONS_VERSION, &late);
 }
 
+/* A provider that faults, for qdsim's report of a crash. */
+__declspec(dllexport) int QD_CDECL ManyProvider_Crash(void)
+{
+    *(volatile int *)0 = 1;
+    return 0;
+}
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     (void)instance, (void)reason, (void)reserved;
     return TRUE;
+}
+
+static DWORD WINAPI worker(LPVOID unused)
+{
+    (void)unused;
+    return 0;
+}
+
+/* A worker thread, which qdsim does not run: the script ends at the call. */
+__declspec(dllexport) int QD_CDECL ManyProvider_StartWorker(void)
+{
+    HANDLE thread = CreateThread(NULL, 0, worker, NULL, 0, NULL);
+    return thread != NULL;
 }

@@ -118,7 +118,9 @@ for script in "${scripts[@]}"; do
   name=$(basename "$script" .qds)
   out=$dir/$name
   mkdir "$out"
-  if ! $emulator "$qdsim" "$@" --svg "$out/svg" --html "$out/page.html" "$script" >"$out/transcript"; then
+  # A script may ask for options of its own, as run.sh reads them.
+  if ! $emulator "$qdsim" "$@" $(sed -n 's/^# qdsim options: //p' "$script") \
+      --svg "$out/svg" --html "$out/page.html" "$script" >"$out/transcript"; then
     complain "qdsim failed"
     continue
   fi
@@ -133,7 +135,8 @@ for script in "${scripts[@]}"; do
   frames=$(cat "$out/frame-count")
   files=$(find "$out/svg" -name '*.svg' | wc -l)
   [ "$files" -eq "$frames" ] || complain "$files SVG files for $frames frames"
-  xmllint --noout "$out"/svg/*.svg "$out/page.html" 2>"$out/xml" || complain "not well-formed: $(cat "$out/xml")"
+  xmllint --noout $(find "$out/svg" -name '*.svg') "$out/page.html" 2>"$out/xml" ||
+    complain "not well-formed: $(cat "$out/xml")"
   for ((k = 1; k <= frames; k++)); do
     frame=$(printf '%s/frame-%04d' "$out" $k)
     holds "$out/svg/$(basename "$frame").svg" "frame $k's SVG file" < <(conditions "" <"$frame")

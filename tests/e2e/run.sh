@@ -3,9 +3,11 @@
 # (under EMULATOR unless it is empty) and compares the transcript with the
 # .expected file beside it; on a difference prints it and fails.  With
 # QD_UPDATE_TRANSCRIPTS=1 (make update-transcripts) it writes the transcript
-# to the .expected file instead, and fails only when qdsim does.
+# to the .expected file instead, and fails only when qdsim does.  A script
+# line "# qdsim options: ..." adds those options (e.g. --no-module).
 emulator=$1 qdsim=$2 script=$3
 shift 3
+set -- "$@" $(sed -n 's/^# qdsim options: //p' "$script")
 expected=${script%.qds}.expected
 out=$(mktemp) || exit 1
 trap 'rm -f "$out"' EXIT

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <set>
 #include "html.h"
 #include "picture.h"
 #include "qdsim.h"
@@ -96,8 +97,11 @@ void frame_game_modal() { frame.game_modal = true; }
 
 void end_frame() {
     drawing = false;
+    // A text that does not fit is usually drawn every frame: say so once.
+    static std::set<std::string> reported;
     for (const std::string &problem : picture::width_problems(frame, style))
-        event("warning: %s", problem.c_str());
+        if (reported.insert(problem).second)
+            warning("%s", problem.c_str());
     if (svg_dir.empty() && !storyboard_on)
         return;
     char name[32];

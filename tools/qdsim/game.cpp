@@ -43,8 +43,10 @@ int32_t item_under_pointer() {
 
 std::string label_list(const std::vector<std::string> &labels) {
     std::string out = "[";
+    // Escaped as every other text, and a '|' inside a label too, so that
+    // the list still reads as labels.
     for (size_t i = 0; i < labels.size(); i++)
-        out += (i ? "|" : "") + labels[i];
+        out += (i ? "|" : "") + escape(labels[i].c_str(), labels[i].size(), "|");
     return out + "]";
 }
 
@@ -369,7 +371,13 @@ void key(int32_t code) {
 
 void select(int32_t item) { game::modal_selection() = item; }
 
-void type_text(const std::string &text) { sim::set_entered_text(text); }
+void type_text(const std::string &text) {
+    if (!modal_open() || modal_kind != MODAL_TEXT)
+        warning("type with no text box open: the text waits for the next text box's \"Save\"");
+    sim::set_entered_text(text);
+}
+
+bool modal_is_open() { return modal_open(); }
 
 void mouse_move(int32_t x, int32_t y) {
     game::mouse_x() = x;

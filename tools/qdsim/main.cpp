@@ -1,12 +1,16 @@
-// qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] [--svg DIR] [--html FILE]
-//       [--font-size PX] SCRIPT
+// qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--cost] [--no-module] [--svg DIR]
+//       [--html FILE] [--font-size PX] SCRIPT
+// qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... --check PATCH.dll EXPORT...
+// qdsim --list-imports
 // qdsim --interactive [OPTIONS...] [-]
 //
 // Loads the simulated game and tarvel_options.vrx, plays SCRIPT ("-": standard
 // input) line by line and prints the transcript on stdout.  Exit status 0 when
 // the script ran to its end, 1 when a DLL could not be loaded, 2 for a bad
 // script line, 3 when the process crashed, 4 when a picture or the storyboard
-// cannot be written.  See README.md.
+// cannot be written, 5 with --check when it found refusals, warnings or
+// missing exports, 6 when a patch called a function qdsim does not provide,
+// 7 when it waited forever.  See README.md.
 #include <errno.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -29,21 +33,47 @@ namespace {
 std::string script = "-";
 int line_number;
 std::vector<std::string> dirs;
+std::string vrx = QD_VRX_PATH;
+bool cost;
+std::string check_stage; // under --check; the script's line otherwise
 
 void usage() {
-    fprintf(stderr, "usage: qdsim [--vrx PATH] [--exe PATH] [-L DIR]... [--cost] [--svg DIR] [--html FILE]\n"
-                    "             [--font-size PX] SCRIPT\n"
+    fprintf(stderr, "usage: qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--cost] [--no-module]\n"
+                    "             [--svg DIR] [--html FILE] [--font-size PX] SCRIPT\n"
+                    "       qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... --check PATCH.dll EXPORT...\n"
+                    "       qdsim --list-imports\n"
                     "       qdsim --interactive [OPTIONS...] [-]\n");
     exit(2);
 }
 
+// Where a message is from: "SCRIPT:LINE", or "qdsim --check" with what it was doing.
+std::string origin() {
+    if (line_number)
+        return script + ":" + std::to_string(line_number);
+    return check_stage.empty() ? "qdsim" : "qdsim --check, " + check_stage;
+}
+
 void crashed(int signal) {
     fflush(stdout);
-    char message[256];
-    int n = snprintf(message, sizeof message, "%s:%d: crashed with signal %d\n", script.c_str(), line_number, signal);
+    char message[512];
+    int n = snprintf(message, sizeof message, "%s: crashed with signal %d\n", origin().c_str(), signal);
     if (write(2, message, n) < 0) {
     }
     _exit(3);
+}
+
+// The loader loads the module: now, or at the script's `module` line.
+void start_module() {
+    std::string error;
+    if (!load_module(vrx, error)) {
+        fflush(stdout);
+        fprintf(stderr, "%s: %s\n", origin().c_str(), error.c_str());
+        finish_storyboard(origin() + ": " + error);
+        exit(1);
+    }
+    install_registration_shims();
+    if (cost)
+        enable_cost(module());
 }
 
 std::vector<std::string> words(const std::string &text) {
@@ -63,7 +93,8 @@ int32_t number(const std::string &text) {
     return int32_t(uint32_t(v));
 }
 
-int32_t key_code(const std::string &name) {
+// A key by name or number; false, with a warning naming the keys, for any other word.
+bool key_code(const std::string &name, int32_t &code) {
     static const struct {
         const char *name;
         int32_t code;
@@ -71,9 +102,17 @@ int32_t key_code(const std::string &name) {
         {"Enter", 13}, {"Escape", 27}, {"Left", 0x4b00}, {"Right", 0x4d00}, {"Up", 0x4800}, {"Down", 0x5000},
     };
     for (const auto &k : keys)
-        if (strcasecmp(name.c_str(), k.name) == 0)
-            return k.code;
-    return number(name);
+        if (strcasecmp(name.c_str(), k.name) == 0) {
+            code = k.code;
+            return true;
+        }
+    if (strchr("0123456789-", name[0])) {
+        code = number(name);
+        return true;
+    }
+    warning("unknown key %s, not pressed: the keys are Enter, Escape, Left, Right, Up, Down or a number",
+            name.c_str());
+    return false;
 }
 
 // `type` takes the rest of the line; quotes keep blanks at its ends, and
@@ -136,7 +175,14 @@ void play(const std::string &raw) {
         load_provider(w[1]);
     } else if (c == "call") {
         expect_args(w, 2, 2, "call DLL EXPORT");
-        call_export(w[1], w[2]);
+        if (!call_export(w[1], w[2]))
+            fail(2, "%s has no export %s", w[1].c_str(), w[2].c_str());
+    } else if (c == "module") {
+        expect_args(w, 0, 0, "module");
+        if (module())
+            fail(2, "tarvel_options.vrx is loaded already");
+        start_module();
+        event("loaded tarvel_options.vrx");
     } else if (c == "apply") {
         expect_args(w, 0, 0, "apply");
         apply();
@@ -148,7 +194,9 @@ void play(const std::string &raw) {
         build_options_page();
     } else if (c == "key") {
         expect_args(w, 1, 1, "key Enter|Escape|Left|Right|Up|Down|NUMBER");
-        key(key_code(w[1]));
+        int32_t code;
+        if (key_code(w[1], code))
+            key(code);
     } else if (c == "select") {
         expect_args(w, 1, 1, "select N");
         select(number(w[1]));
@@ -197,12 +245,12 @@ void fail(int status, const char *format, ...) {
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    fprintf(stderr, "%s:%d: %s\n", script.c_str(), line_number, message);
-    char ending[1100];
-    snprintf(ending, sizeof ending, "%s:%d: %s", script.c_str(), line_number, message);
-    finish_storyboard(ending);
+    fprintf(stderr, "%s: %s\n", origin().c_str(), message);
+    finish_storyboard(origin() + ": " + message);
     exit(status);
 }
+
+void set_check_stage(const std::string &stage) { check_stage = stage; }
 
 std::vector<std::string> &library_dirs() { return dirs; }
 
@@ -214,12 +262,17 @@ int script_line() { return line_number; }
 
 int main(int argc, char **argv) {
     using namespace qdsim;
-    std::string vrx = QD_VRX_PATH, exe, svg_dir, html_file;
-    bool cost = false, interactive = false;
+    std::string exe, svg_dir, html_file, game_dir = "qdsim-game";
+    bool with_module = true, check = false, interactive = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1]; i += 2) {
-        if (strcmp(argv[i], "--cost") == 0) {
-            cost = true;
+        if (strcmp(argv[i], "--list-imports") == 0 && argc == 2) {
+            list_imports();
+            return 0;
+        }
+        if (strcmp(argv[i], "--cost") == 0 || strcmp(argv[i], "--no-module") == 0) {
+            cost = cost || argv[i][2] == 'c';
+            with_module = with_module && argv[i][2] != 'n';
             i--;
             continue;
         }
@@ -228,12 +281,19 @@ int main(int argc, char **argv) {
             i--;
             continue;
         }
+        if (strcmp(argv[i], "--check") == 0) {
+            check = true;
+            i++;
+            break;
+        }
         if (i + 1 >= argc)
             usage();
         if (strcmp(argv[i], "--vrx") == 0)
             vrx = argv[i + 1];
         else if (strcmp(argv[i], "--exe") == 0)
             exe = argv[i + 1];
+        else if (strcmp(argv[i], "--game-dir") == 0)
+            game_dir = argv[i + 1];
         else if (strcmp(argv[i], "-L") == 0)
             dirs.push_back(argv[i + 1]);
         else if (strcmp(argv[i], "--svg") == 0)
@@ -245,11 +305,9 @@ int main(int argc, char **argv) {
         else
             usage();
     }
-    if (interactive && i == argc)
-        script = "-";
-    else if (i + 1 == argc && (!interactive || strcmp(argv[i], "-") == 0))
-        script = argv[i];
-    else
+    // --interactive reads standard input only.
+    bool script_given = interactive ? i == argc || (i + 1 == argc && strcmp(argv[i], "-") == 0) : i + 1 == argc;
+    if (check ? argc - i < 2 || cost || !with_module || interactive : !script_given)
         usage();
     if (!svg_dir.empty() && !write_svgs_to(svg_dir))
         return 4;
@@ -258,7 +316,8 @@ int main(int argc, char **argv) {
 
     std::ifstream file;
     std::istream *in = &std::cin;
-    if (script != "-") {
+    if (!check && !interactive && strcmp(argv[i], "-") != 0) {
+        script = argv[i];
         file.open(script);
         if (!file) {
             fprintf(stderr, "qdsim: cannot read %s\n", script.c_str());
@@ -274,15 +333,11 @@ int main(int argc, char **argv) {
     start_game();
     if (!exe.empty())
         pe::set_executable(exe, (void *)0x400000);
-    std::string error;
-    if (!load_module(vrx, error)) {
-        fprintf(stderr, "qdsim: %s\n", error.c_str());
-        finish_storyboard("qdsim: " + error);
-        return 1;
-    }
-    install_registration_shims();
-    if (cost)
-        enable_cost(module());
+    set_up_windows(game_dir);
+    if (with_module)
+        start_module();
+    if (check)
+        return run_check(argv[i], std::vector<std::string>(argv + i + 1, argv + argc));
     for (std::string line; std::getline(*in, line);) {
         line_number++;
         play(line);

@@ -124,6 +124,10 @@ bool load_module(const std::string &file, std::string &error) {
 pe::Module *module() { return the_module; }
 
 void apply() {
+    if (!the_module) { // the loader has nothing to apply
+        event("tarvel_options.vrx is not loaded");
+        return;
+    }
     typedef int (*ApplyFn)(const QdApplyContext *context);
     ApplyFn qd_apply = (ApplyFn)pe::find_export(the_module, "Qd_Apply");
     if (!qd_apply) {

@@ -2,6 +2,7 @@
 // plain dark rectangle, its modal frame a bordered box at modal_rect, its font
 // DejaVu Sans; the module's rectangles and texts are drawn as it passed them.
 #include <stdio.h>
+#include <string.h>
 #include "picture.h"
 
 namespace picture {
@@ -94,13 +95,13 @@ void border(std::string &out, const Draw &d, int32_t fade) {
 
 } // namespace
 
-std::string quoted(const std::string &text) {
-    std::string out = "\"";
+std::string escaped(const std::string &text, const char *also) {
+    std::string out;
     for (unsigned char c : text) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += char(c);
-        } else if (c < 0x20 || c >= 0x7F) {
+        } else if (c < 0x20 || c >= 0x7F || (c && strchr(also, c))) {
             char hex[8];
             snprintf(hex, sizeof hex, "\\x%02x", c);
             out += hex;
@@ -108,8 +109,10 @@ std::string quoted(const std::string &text) {
             out += char(c);
         }
     }
-    return out + "\"";
+    return out;
 }
+
+std::string quoted(const std::string &text) { return "\"" + escaped(text) + "\""; }
 
 std::string xml_text(const std::string &bytes) {
     std::string out;

@@ -51,8 +51,11 @@ std::string svg(const Frame &frame, const Style &style, const std::string &id_pr
 // left or right edge or into which other text of its line.
 std::vector<std::string> width_problems(const Frame &frame, const Style &style);
 
-// The text in double quotes as transcripts show it: \" and \\ for a quote
-// and a backslash, \xNN for any byte but printable ASCII.
+// The text as transcripts show it: \" and \\ for a quote and a backslash,
+// \xNN for any byte but printable ASCII and for the bytes of `also` (a
+// separator the surrounding line uses).
+std::string escaped(const std::string &text, const char *also = "");
+// The same in double quotes.
 std::string quoted(const std::string &text);
 
 // The text's bytes as the game's code page 1252, for XML: escaped, UTF-8, and

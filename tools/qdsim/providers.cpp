@@ -8,6 +8,8 @@
 // thunks that call the provider's, and passes the copy to the real export,
 // which alone decides whether the registration is accepted.  The module then
 // keeps pointers to the copies, so every callback it makes passes a thunk.
+// Around the call the shims tell the provider's author what the module
+// would not: why a description was refused, and what will go wrong later.
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
@@ -16,6 +18,7 @@
 #include "loader.h"
 #include "qd_options.h"
 #include "qdsim.h"
+#include "registry/ascii_compare.h"
 #include "registry/registry.h"
 
 namespace qdsim {
@@ -30,12 +33,18 @@ const int TRACED_GROUPS = MAX_ENTRIES + 1;
 struct TracedPage {
     const QdOptionsPage *original;
     std::string label; // "id", or "group/id" for a page of a group
+    const pe::Module *owner; // the DLL that registered it
+    const QdOptionsSlider *sliders[MAX_PAGE_FIELDS_EX]; // each field's slider, null for other fields
 };
 TracedPage traced[TRACED_PAGES];
 QdOptionsPage copies[TRACED_PAGES]; // the pages the module sees, groups contiguous
 int page_count;
 QdOptionsGroup group_copies[TRACED_GROUPS];
 int group_count;
+
+// What the module accepted, in the order of registration.
+std::vector<Registered> accepted;
+int refusals;
 
 QdOptionsRegisterFn real_register;
 QdOptionsRegisterGroupFn real_register_group;
@@ -46,6 +55,8 @@ int trace_get(int slot, qd_int32 field, QdOptionsValue *value) {
     int result = t.original->get(field, value);
     event("get %s %d -> choice %d text %s note %s", t.label.c_str(), field, value->choice,
           quote(value->text, sizeof value->text).c_str(), quote(value->note).c_str());
+    if (field >= 0 && uint32_t(field) < copies[slot].field_count)
+        check_answer(Answer{&copies[slot], field, value, t.sliders[field], t.owner, t.label});
     return result;
 }
 
@@ -74,13 +85,21 @@ const std::pair<QdOptionsGetFn, QdOptionsSetFn> *thunks = make_thunks(std::make_
 
 // Copies `count` valid pages into the next free slots with traced
 // callbacks; returns the copies, or null when there is no room.
-const QdOptionsPage *trace_pages(const QdOptionsPage *pages, uint32_t count, const char *group_id) {
+const QdOptionsPage *trace_pages(const QdOptionsPage *pages, uint32_t count, const QdOptionsGroup *group,
+                                 QdOptionsSliderTable sliders, const pe::Module *owner) {
     if (page_count + int(count) > TRACED_PAGES)
         return nullptr;
     QdOptionsPage *out = &copies[page_count];
     for (uint32_t i = 0; i < count; i++, page_count++) {
         const QdOptionsPage &p = pages[i];
-        traced[page_count] = {&p, group_id ? std::string(group_id) + "/" + p.id : std::string(p.id)};
+        TracedPage &t = traced[page_count];
+        t = {&p, group ? std::string(group->id) + "/" + p.id : std::string(p.id), owner, {}};
+        // Each slider field's slider, as the menu picks it: its own, else the group's.
+        for (uint32_t f = 0; f < p.field_count; f++)
+            if (p.fields[f].flags & QD_FIELD_SLIDER) {
+                const QdOptionsSlider *own = sliders && sliders[i] ? sliders[i][f] : nullptr;
+                t.sliders[f] = own ? own : group->default_slider;
+            }
         copies[page_count] = p;
         copies[page_count].get = thunks[page_count].first;
         copies[page_count].set = thunks[page_count].second;
@@ -88,78 +107,130 @@ const QdOptionsPage *trace_pages(const QdOptionsPage *pages, uint32_t count, con
     return out;
 }
 
-// Why the module refused a description: the module's own validation run
-// again over the provider's records (the exports only answer 0).  A valid
-// description was refused by the table: a duplicate id, or no room.
-std::string refusal(const RejectInfo &why) {
-    if (why.code == Reject::ACCEPTED)
-        return "an entry with this id is registered already, or the table is full";
-    std::string text = reject_text(why.code);
-    char where[64] = "";
-    if (why.page >= 0 || why.field >= 0 || why.index >= 0) {
-        snprintf(where, sizeof where, " (page %d, field %d, index %d)", why.page, why.field, why.index);
-    }
-    return text + where;
+// The id of a page or group (both begin with it) for the transcript.  With
+// a wrong version the arguments may not be what the caller meant: the
+// record is read only where it lies in memory qdsim knows.
+template <class Record> const char *id_of(int32_t version, const Record *record) {
+    if (!record)
+        return nullptr;
+    if (version != QD_OPTIONS_VERSION && !(known_memory(record) && known_memory(record->id)))
+        return nullptr;
+    return record->id;
 }
 
-void report(const char *export_name, const char *id, int result, const RejectInfo &why) {
-    if (result)
-        event("register %s %s -> %d", export_name, quote(id).c_str(), result);
-    else
-        event("register %s %s -> %d: %s", export_name, quote(id).c_str(), result, refusal(why).c_str());
+// The reasons the table gives for refusing a valid description.
+void table_reasons(const char *id, std::vector<std::string> &reasons) {
+    if (accepted.size() == MAX_ENTRIES) {
+        reasons.push_back(reject_text(Reject::TABLE_FULL));
+        return;
+    }
+    if (!id || !id[0])
+        return;
+    for (const Registered &r : accepted)
+        if (ascii_compare(r.id.c_str(), id) == 0) {
+            std::string as = r.id == id ? "" : "as " + quote(r.id.c_str()) + " ";
+            reasons.push_back("the id " + quote(id) + " is registered already (" + as + "by " + r.dll +
+                              (as.empty() ? ")" : "; letter case is ignored)"));
+        }
+}
+
+// The registering DLL: the one whose code called the export.
+const pe::Module *caller(const void *return_address) {
+    const pe::Module *m = pe::module_at(return_address);
+    return m && m != module() ? m : nullptr;
+}
+
+void report(const char *export_name, const char *id, int result, const std::vector<std::string> &reasons) {
+    std::string shown = quote(id);
+    if (result) {
+        notice("register %s %s -> %d", export_name, shown.c_str(), result);
+    } else {
+        refusals++;
+        if (reasons.size() == 1)
+            notice("register %s %s -> 0: %s", export_name, shown.c_str(), reasons[0].c_str());
+        else if (reasons.empty())
+            notice("register %s %s -> 0: refused for a reason qdsim cannot name", export_name, shown.c_str());
+        else
+            notice("register %s %s -> 0: %zu broken rules", export_name, shown.c_str(), reasons.size());
+        for (size_t i = 0; reasons.size() > 1 && i < reasons.size(); i++)
+            detail("%s", reasons[i].c_str());
+    }
+    if (const pe::Module *m = pe::entry_point_running())
+        warning("register %s while %s's DllMain runs: the entry point runs under the loader lock, before anyone "
+                "knows whether tarvel_options.vrx is loaded; register from the patch's start-up instead",
+                shown.c_str(), dll_name(m).c_str());
+}
+
+void note_accepted(const char *id, const char *name, const QdOptionsPage *pages, uint32_t count, bool group,
+                   const pe::Module *owner) {
+    Registered r = {id, name, {}, group, dll_name(owner)};
+    for (uint32_t i = 0; i < count; i++)
+        r.field_counts.push_back(pages[i].field_count);
+    accepted.push_back(r);
 }
 
 // Only descriptions that pass the module's validation are copied: the rest
 // go through unchanged, for the module to refuse without the copies ever
-// being read.  The module's validation, run again over the provider's own
-// records, then says why.
+// being read.  The module's validation, walked whole over the provider's
+// own records, then says why.
 DLL_CALLBACK int shim_register(qd_int32 version, const QdOptionsPage *page) {
+    const pe::Module *owner = caller(__builtin_return_address(0));
     int start = page_count;
-    RejectInfo why = {Reject::ACCEPTED, -1, -1, -1};
-    bool valid = valid_page(version, page, &why);
-    const QdOptionsPage *copy = valid ? trace_pages(page, 1, nullptr) : nullptr;
+    std::vector<std::string> reasons = page_reasons(version, page);
+    bool valid = reasons.empty();
+    const char *id = id_of(version, page);
+    table_reasons(id, reasons);
+    const QdOptionsPage *copy = valid ? trace_pages(page, 1, nullptr, nullptr, owner) : nullptr;
     int result = real_register(version, copy ? copy : page);
     if (!result)
         page_count = start;
-    report("QdOptions_Register", version == QD_OPTIONS_VERSION && page ? page->id : nullptr, result, why);
+    report("QdOptions_Register", id, result, reasons);
+    if (result) {
+        note_accepted(page->id, page->name, page, 1, false, owner);
+        check_page_records(page, owner);
+    }
     return result;
 }
 
-const QdOptionsGroup *trace_group(bool valid, const QdOptionsGroup *group) {
-    if (!valid || group_count == TRACED_GROUPS)
-        return group;
-    const QdOptionsPage *pages = trace_pages(group->pages, group->page_count, group->id);
-    if (!pages)
-        return group;
-    QdOptionsGroup *copy = &group_copies[group_count++];
-    *copy = *group;
-    copy->pages = pages;
-    return copy;
-}
-
 template <typename F>
-int register_group(const char *export_name, qd_int32 version, const QdOptionsGroup *group,
-                   QdOptionsSliderTable sliders, uint32_t max_fields, F call) {
+int register_group(const char *export_name, const void *return_address, qd_int32 version,
+                   const QdOptionsGroup *group, QdOptionsSliderTable sliders, uint32_t max_fields, F call) {
+    const pe::Module *owner = caller(return_address);
     int pages = page_count, groups = group_count;
-    RejectInfo why = {Reject::ACCEPTED, -1, -1, -1};
-    bool valid = valid_group(version, group, sliders, max_fields, &why);
-    int result = call(trace_group(valid, group));
+    std::vector<std::string> reasons = group_reasons(version, group, sliders, max_fields);
+    bool valid = reasons.empty();
+    const char *id = id_of(version, group);
+    table_reasons(id, reasons);
+    const QdOptionsGroup *passed = group;
+    if (valid && group_count < TRACED_GROUPS)
+        if (const QdOptionsPage *copied = trace_pages(group->pages, group->page_count, group, sliders, owner)) {
+            QdOptionsGroup *copy = &group_copies[group_count++];
+            *copy = *group;
+            copy->pages = copied;
+            passed = copy;
+        }
+    int result = call(passed);
     if (!result) {
         page_count = pages;
         group_count = groups;
     }
-    report(export_name, version == QD_OPTIONS_VERSION && group ? group->id : nullptr, result, why);
+    report(export_name, id, result, reasons);
+    if (result) {
+        note_accepted(group->id, group->name, group->pages, group->page_count, true, owner);
+        check_group_records(group, sliders, owner);
+    }
     return result;
 }
 
 DLL_CALLBACK int shim_register_group(qd_int32 version, const QdOptionsGroup *group) {
-    return register_group("QdOptions_RegisterGroup", version, group, nullptr, MAX_PAGE_FIELDS,
-                          [&](const QdOptionsGroup *g) { return real_register_group(version, g); });
+    return register_group("QdOptions_RegisterGroup", __builtin_return_address(0), version, group, nullptr,
+                          MAX_PAGE_FIELDS, [&](const QdOptionsGroup *g) { return real_register_group(version, g); });
 }
 
 DLL_CALLBACK int shim_register_group_ex(qd_int32 version, const QdOptionsGroup *group,
                                         QdOptionsSliderTable sliders) {
-    return register_group("QdOptions_RegisterGroupEx", version, group, sliders, MAX_PAGE_FIELDS_EX,
+    return register_group("QdOptions_RegisterGroupEx", __builtin_return_address(0), version, group, sliders,
+                          MAX_PAGE_FIELDS_EX,
                           [&](const QdOptionsGroup *g) { return real_register_group_ex(version, g, sliders); });
 }
 
@@ -186,11 +257,27 @@ std::string base_name(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool readable(const std::string &path) {
+bool file_exists(const std::string &path) {
     FILE *f = fopen(path.c_str(), "rb");
     if (f)
         fclose(f);
     return f != nullptr;
+}
+
+// An export that is `name` under another compiler's decoration: C++
+// mangling (g++ "_Z<length><name>...", MSVC "?<name>@@...") sets `mangled`;
+// stdcall's "<name>@N" (or "_<name>@N") does not.
+std::string decorated_form(const pe::Module *m, const std::string &name, bool &mangled) {
+    std::string itanium = "_Z" + std::to_string(name.size()) + name, msvc = "?" + name + "@@";
+    for (const std::string &e : pe::export_names(m)) {
+        mangled = e.compare(0, itanium.size(), itanium) == 0 || e.compare(0, msvc.size(), msvc) == 0;
+        std::string plain = e[0] == '_' ? e.substr(1) : e;
+        bool stdcall = plain.size() > name.size() + 1 && plain.compare(0, name.size(), name) == 0 &&
+                       plain[name.size()] == '@';
+        if (mangled || stdcall)
+            return e;
+    }
+    return "";
 }
 
 } // namespace
@@ -204,9 +291,9 @@ void install_registration_shims() {
 
 void load_provider(const std::string &path) {
     std::string file = path;
-    if (path[0] != '/' && !readable(path))
+    if (path[0] != '/' && !file_exists(path))
         for (const std::string &dir : library_dirs())
-            if (readable(dir + "/" + path)) {
+            if (file_exists(dir + "/" + path)) {
                 file = dir + "/" + path;
                 break;
             }
@@ -217,19 +304,33 @@ void load_provider(const std::string &path) {
     if (!m)
         fail(1, "%s", pe::error().c_str());
     providers[name] = m;
-    event("loaded %s", name.c_str());
+    notice("loaded %s", name.c_str());
 }
 
-void call_export(const std::string &dll, const std::string &name) {
+bool call_export(const std::string &dll, const std::string &name) {
     auto it = providers.find(base_name(dll));
     if (it == providers.end())
         fail(2, "no provider %s loaded", dll.c_str());
     typedef int (*ExportFn)(void);
     ExportFn f = (ExportFn)pe::find_export(it->second, name.c_str());
-    if (!f)
-        fail(2, "%s has no export %s", dll.c_str(), name.c_str());
+    if (!f) {
+        bool mangled = false;
+        std::string other = decorated_form(it->second, name, mangled);
+        if (!other.empty() && mangled)
+            warning("%s exports %s, the C++ name of %s: declare it extern \"C\"", dll.c_str(), other.c_str(),
+                    name.c_str());
+        else if (!other.empty())
+            warning("%s exports %s, the stdcall name of %s: declare it __cdecl", dll.c_str(), other.c_str(),
+                    name.c_str());
+        return false;
+    }
     int result = f();
-    event("%s -> %d", name.c_str(), result);
+    notice("%s -> %d", name.c_str(), result);
+    return true;
 }
+
+const std::vector<Registered> &registrations() { return accepted; }
+
+int refusal_count() { return refusals; }
 
 } // namespace qdsim

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "picture.h"
+#include "qd_options.h"
 #include "sim/sim.h"
 
 namespace pe {
@@ -21,6 +22,15 @@ namespace qdsim {
 
 // One event line at the current depth.
 void event(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// An event that --check prints too: what a provider's author must see.
+void notice(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A line under the notice before it (a reason of a refusal).
+void detail(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// "warning: ..." at the current depth, counted for --check.
+void warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
+int warning_count();
+// From now on only notices, details and warnings are printed (--check).
+void set_brief();
 // A script line as read, before its events.
 void echo(const std::string &line);
 // Events printed while a Nest lives sit one level deeper (a frame's draw
@@ -31,6 +41,9 @@ struct Nest {
 };
 // A C-like quoted string of at most `limit` bytes; "null" for a null pointer.
 std::string quote(const char *text, size_t limit = 1024);
+// The same without the quotes: \" and \\, and \xNN for other bytes outside
+// printable ASCII and for the bytes in `also`.
+std::string escape(const char *text, size_t limit, const char *also);
 std::string colour(uint32_t argb);
 
 // ---- main.cpp: the script being played ------------------------------------
@@ -42,6 +55,17 @@ std::vector<std::string> &library_dirs();
 // The script as named on the command line, and the line being played.
 const std::string &script_name();
 int script_line();
+
+// What --check was doing, for the message of a crash; "" when nothing.
+void set_check_stage(const std::string &stage);
+
+// ---- check.cpp: --check --------------------------------------------------
+
+// The exit status of --check when it found refusals, warnings or missing exports.
+const int CHECK_FOUND = 5;
+// Loads the DLL, calls the exports, opens everything they registered and
+// answers the exit status.
+int run_check(const std::string &dll, const std::vector<std::string> &exports);
 
 // ---- symbols.cpp: names of the module's code addresses --------------------
 
@@ -56,6 +80,7 @@ std::string code_name(uint32_t address);
 
 // Loads the module as the loader does; false with the loader's message.
 bool load_module(const std::string &file, std::string &error);
+// The module, or null while it is not loaded (--no-module).
 pe::Module *module();
 void apply();
 void add_proxy(const std::string &name, int abi, int result);
@@ -66,7 +91,59 @@ std::string game_path(const std::string &file);
 
 void install_registration_shims();
 void load_provider(const std::string &path);
-void call_export(const std::string &dll, const std::string &name);
+// Calls the export and prints its result; false, after a warning when the
+// DLL exports it under a C++ or stdcall name, when there is no such export.
+bool call_export(const std::string &dll, const std::string &name);
+// An accepted registration, as the root list orders it.
+struct Registered {
+    std::string id, name;
+    std::vector<uint32_t> field_counts; // of each page
+    bool group;
+    std::string dll; // who registered it
+};
+// Every registration the module accepted, in the order they came.
+const std::vector<Registered> &registrations();
+int refusal_count();
+
+// ---- diagnose.cpp: what a provider's author is told ------------------------
+
+// The DLL's file name; "an unknown caller" for null.
+std::string dll_name(const pe::Module *m);
+// Where `p` lies, seen from `owner`: "" inside its image, else "in NAME's
+// image", "on the stack", "on the heap" or "in memory allocated at run time".
+std::string place_of(const void *p, const pe::Module *owner);
+// Inside a loaded image, on the stack or on the heap: safe to read.
+bool known_memory(const void *p);
+// Every rule a description breaks, one line each ("page 1 "audio", field 2
+// "volume": REASON (VALUE)"), by the module's own validation walked whole.
+std::vector<std::string> page_reasons(int32_t version, const QdOptionsPage *page);
+std::vector<std::string> group_reasons(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders,
+                                       uint32_t max_fields);
+// Warnings for each record, array and string of a valid description that
+// lies outside the registering DLL's image.
+void check_page_records(const QdOptionsPage *page, const pe::Module *owner);
+void check_group_records(const QdOptionsGroup *group, QdOptionsSliderTable sliders, const pe::Module *owner);
+// One answer of a provider's get, as the module received it.
+struct Answer {
+    const QdOptionsPage *page; // the provider's own record
+    int32_t field;
+    const QdOptionsValue *value;
+    const QdOptionsSlider *slider; // the field's slider, for a slider field
+    const pe::Module *owner;
+    std::string label; // "id" or "group/id"
+};
+// Warnings, once for each field and fault, for what a player would see wrongly.
+void check_answer(const Answer &a);
+
+// ---- windows.cpp: the stand-ins' side of the transcript ------------------
+
+// Exit statuses of a script that a patch stopped.
+enum { EXIT_UNPROVIDED = 6, EXIT_WAITS_FOREVER = 7 };
+// The game's directory on the host, the transcript lines of the stand-ins,
+// and stubs for imports qdsim does not provide.
+void set_up_windows(const std::string &game_dir);
+// Prints every function and data qdsim provides, "DLL!Name" a line.
+void list_imports();
 
 // ---- cost.cpp: --cost ----------------------------------------------------
 
@@ -116,6 +193,8 @@ void mouse_move(int32_t x, int32_t y);
 void mouse_button(bool down);
 void frames(int count);
 void print_state();
+// Whether the game has a modal open (the menu, or its text box).
+bool modal_is_open();
 void set_fade(int32_t alpha);
 // The x87 control word every later pass of the game runs with.
 void set_fpu(uint16_t control);

@@ -1,5 +1,7 @@
 // The transcript on stdout: each script line echoed, then one line for each
-// event, indented two spaces for each level.
+// event, indented two spaces for each level; the storyboard page gets the
+// same lines.  Under --check only what concerns the provider is printed
+// (notices, warnings and the reasons of a refusal), without the levels.
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -8,13 +10,28 @@
 namespace qdsim {
 
 namespace {
+
 int depth = 1;
+bool brief;
+int warnings;
+
+void print(int indent, const char *prefix, const char *format, va_list args) {
+    char line[2048];
+    vsnprintf(line, sizeof line, format, args);
+    printf("%*s%s%s\n", 2 * indent, "", prefix, line);
+    story_event(std::string(2 * indent, ' ') + prefix + line);
 }
+
+} // namespace
 
 Nest::Nest() { depth++; }
 Nest::~Nest() { depth--; }
 
+void set_brief() { brief = true; }
+
 void echo(const std::string &line) {
+    if (brief)
+        return;
     if (line[0] == '#')
         printf("%s\n", line.c_str());
     else
@@ -23,13 +40,40 @@ void echo(const std::string &line) {
 }
 
 void event(const char *format, ...) {
-    char line[2048];
+    if (brief)
+        return;
     va_list args;
     va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
+    print(depth, "", format, args);
     va_end(args);
-    printf("%*s%s\n", 2 * depth, "", line);
-    story_event(std::string(2 * depth, ' ') + line);
+}
+
+void notice(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    print(brief ? 0 : depth, "", format, args);
+    va_end(args);
+}
+
+void detail(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    print(brief ? 1 : depth + 1, "", format, args);
+    va_end(args);
+}
+
+void warning(const char *format, ...) {
+    warnings++;
+    va_list args;
+    va_start(args, format);
+    print(brief ? 0 : depth, "warning: ", format, args);
+    va_end(args);
+}
+
+int warning_count() { return warnings; }
+
+std::string escape(const char *text, size_t limit, const char *also) {
+    return picture::escaped(std::string(text, strnlen(text, limit)), also);
 }
 
 std::string quote(const char *text, size_t limit) {

@@ -1,0 +1,142 @@
+// Heaps: HeapAlloc and its family, and LocalAlloc and GlobalAlloc (fixed
+// memory only, so the handle is the pointer).  Each block remembers its size
+// and heap, so HeapSize answers what was asked for and a block freed through
+// the wrong heap, twice, or never allocated is refused instead of corrupting
+// the host's allocator.
+#include <stdlib.h>
+#include <string.h>
+#include <set>
+#include "internal.h"
+
+namespace pe {
+
+namespace {
+
+typedef int32_t BOOL;
+typedef uint32_t DWORD;
+
+enum : DWORD { HEAP_ZERO_MEMORY = 0x08, HEAP_REALLOC_IN_PLACE_ONLY = 0x10, ZERO_INIT = 0x40 };
+
+struct Heap {
+    std::set<void *> blocks;
+};
+Heap process_heap;
+std::set<Heap *> heaps = {&process_heap};
+
+struct Header {
+    uint32_t size;
+    Heap *heap;
+    uint32_t pad[2]; // keeps the block 16-byte aligned, as the host's malloc
+};
+
+Heap *heap_of(void *handle) {
+    Heap *h = (Heap *)handle;
+    return heaps.count(h) ? h : nullptr;
+}
+Header *header_of(Heap *heap, void *p) {
+    if (!p) return nullptr;
+    Header *h = (Header *)p - 1;
+    return heap->blocks.count(h) ? h : nullptr;
+}
+
+void *allocate(Heap *heap, DWORD flags, uint32_t size) {
+    Header *h = (Header *)((flags & HEAP_ZERO_MEMORY) ? calloc(1, sizeof(Header) + size) : malloc(sizeof(Header) + size));
+    if (!h) return set_last_error(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+    h->size = size;
+    h->heap = heap;
+    heap->blocks.insert(h);
+    return h + 1;
+}
+
+void *WINAPI GetProcessHeap() { return &process_heap; }
+void *WINAPI HeapCreate(DWORD, uint32_t, uint32_t) {
+    Heap *h = new Heap;
+    heaps.insert(h);
+    return h;
+}
+BOOL WINAPI HeapDestroy(void *handle) {
+    Heap *h = heap_of(handle);
+    if (!h || h == &process_heap) return set_last_error(ERROR_INVALID_HANDLE), 0;
+    for (void *b : h->blocks) free(b);
+    heaps.erase(h);
+    delete h;
+    return 1;
+}
+void *WINAPI HeapAlloc(void *handle, DWORD flags, uint32_t size) {
+    note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
+    Heap *h = heap_of(handle);
+    return h ? allocate(h, flags, size) : (set_last_error(ERROR_INVALID_HANDLE), nullptr);
+}
+BOOL WINAPI HeapFree(void *handle, DWORD, void *p) {
+    Heap *h = heap_of(handle);
+    if (!h) return set_last_error(ERROR_INVALID_HANDLE), 0;
+    if (!p) return 1;
+    Header *b = header_of(h, p);
+    if (!b) return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    h->blocks.erase(b);
+    free(b);
+    return 1;
+}
+void *WINAPI HeapReAlloc(void *handle, DWORD flags, void *p, uint32_t size) {
+    note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
+    Heap *h = heap_of(handle);
+    Header *b = h ? header_of(h, p) : nullptr;
+    if (!b) return set_last_error(h ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE), nullptr;
+    uint32_t old = b->size;
+    if (flags & HEAP_REALLOC_IN_PLACE_ONLY) {
+        if (size > old) return set_last_error(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+        b->size = size;
+        return p;
+    }
+    h->blocks.erase(b);
+    Header *n = (Header *)realloc(b, sizeof(Header) + size);
+    if (!n) {
+        h->blocks.insert(b);
+        return set_last_error(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+    }
+    h->blocks.insert(n);
+    n->size = size;
+    if ((flags & HEAP_ZERO_MEMORY) && size > old) memset((char *)(n + 1) + old, 0, size - old);
+    return n + 1;
+}
+uint32_t WINAPI HeapSize(void *handle, DWORD, const void *p) {
+    Heap *h = heap_of(handle);
+    Header *b = h ? header_of(h, (void *)p) : nullptr;
+    return b ? b->size : (set_last_error(ERROR_INVALID_PARAMETER), 0xffffffff);
+}
+BOOL WINAPI HeapValidate(void *handle, DWORD, const void *p) {
+    Heap *h = heap_of(handle);
+    return h && (!p || header_of(h, (void *)p));
+}
+
+// LocalAlloc and GlobalAlloc share the process heap.
+void *WINAPI LocalAlloc(DWORD flags, uint32_t size) {
+    note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
+    return allocate(&process_heap, (flags & ZERO_INIT) ? DWORD(HEAP_ZERO_MEMORY) : 0u, size);
+}
+void *WINAPI LocalFree(void *p) { return !p || HeapFree(&process_heap, 0, p) ? nullptr : p; }
+void *WINAPI LocalReAlloc(void *p, uint32_t size, DWORD flags) {
+    return HeapReAlloc(&process_heap, (flags & ZERO_INIT) ? DWORD(HEAP_ZERO_MEMORY) : 0u, p, size);
+}
+uint32_t WINAPI LocalSize(void *p) {
+    uint32_t n = HeapSize(&process_heap, 0, p);
+    return n == 0xffffffff ? 0 : n;
+}
+void *WINAPI LocalLock(void *p) { return p; }
+BOOL WINAPI LocalUnlock(void *) { return 0; }
+
+} // namespace
+
+#define E(name) {#name, (const void *)&name}
+
+std::vector<Export> heap_exports() {
+    return {
+        E(GetProcessHeap), E(HeapCreate), E(HeapDestroy), E(HeapAlloc), E(HeapFree), E(HeapReAlloc), E(HeapSize),
+        E(HeapValidate), E(LocalAlloc), E(LocalFree), E(LocalReAlloc), E(LocalSize), E(LocalLock), E(LocalUnlock),
+        {"GlobalAlloc", (const void *)&LocalAlloc}, {"GlobalFree", (const void *)&LocalFree},
+        {"GlobalReAlloc", (const void *)&LocalReAlloc}, {"GlobalSize", (const void *)&LocalSize},
+        {"GlobalLock", (const void *)&LocalLock}, {"GlobalUnlock", (const void *)&LocalUnlock},
+    };
+}
+
+} // namespace pe
