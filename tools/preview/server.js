@@ -11,7 +11,8 @@ const { Session, inputLines } = require('./session');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const USAGE = `usage: node tools/preview/server.js [--port N] [--qdsim PATH] [--emulator CMD] [--vrx PATH]
-                                   [--exe PATH] [-L DIR]... [--font-size PX] DLL[:EXPORT[,EXPORT]...]...`;
+                                   [--exe PATH] [--game-dir DIR] [-L DIR]... [--font-size PX]
+                                   DLL[:EXPORT[,EXPORT]...]...`;
 const MAX_BODY = 16384;
 
 function usage(message) {
@@ -21,7 +22,7 @@ function usage(message) {
 }
 
 function parseArgs(argv) {
-  const o = { port: 0, qdsim: null, emulator: null, passed: [], dlls: [] };
+  const o = { port: 0, qdsim: null, emulator: null, gameDir: 'qdsim-game', passed: [], dlls: [] };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
@@ -33,6 +34,7 @@ function parseArgs(argv) {
       if (!Number.isInteger(o.port) || o.port < 0 || o.port > 65535) usage('--port takes 0 to 65535');
     } else if (a === '--qdsim') o.qdsim = value();
     else if (a === '--emulator') o.emulator = value();
+    else if (a === '--game-dir') o.gameDir = value();
     else if (a === '--vrx' || a === '--exe' || a === '-L' || a === '--font-size') o.passed.push(a, value());
     else if (a === '-h' || a === '--help') {
       process.stdout.write(USAGE + '\n');
@@ -101,6 +103,7 @@ function main() {
     qdsim: [...emulator, qdsim, '--interactive', ...o.passed],
     dlls: o.dlls,
     cwd: process.cwd(),
+    gameDir: path.resolve(o.gameDir),
     onChange: () => {
       const data = `data: ${JSON.stringify(session.state())}\n\n`;
       for (const res of clients) res.write(data);
@@ -176,7 +179,7 @@ function main() {
     'session.qds': {
       GET: (req, res) => {
         const text = `# qdsim script of a preview session, ${new Date().toISOString()}\n` +
-          `# replay in ${process.cwd()}:\n#   ${[...emulator, path.relative(process.cwd(), qdsim), ...o.passed].join(' ')} session.qds\n` +
+          `# replay in ${process.cwd()}:\n#   ${[...emulator, path.relative(process.cwd(), qdsim), ...o.passed, '--game-dir', o.gameDir].join(' ')} session.qds\n` +
           session.script().join('\n') + '\n';
         res.writeHead(200, {
           'Content-Type': 'text/plain; charset=windows-1252',
@@ -224,7 +227,7 @@ function main() {
 
   server.on('error', (error) => {
     process.stderr.write(`preview: cannot listen on 127.0.0.1:${o.port}: ${error.message}\n`);
-    process.exit(1);
+    session.stop().finally(() => process.exit(1));
   });
 
   server.listen(o.port, '127.0.0.1', () => {

@@ -4,6 +4,7 @@
 // restarts qdsim and replays them, and a build that fails keeps the last
 // good run.
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { QdsimRun } = require('./qdsim_run');
 const { View } = require('./view');
@@ -53,9 +54,17 @@ class Session {
   // options: qdsim (the command line that starts `qdsim --interactive`),
   // dlls ([{file, given, name, exports}]: the file watched, the path as
   // given, the name qdsim knows it by, its registration exports), cwd (where
-  // qdsim runs), onChange (called after every change).
+  // qdsim runs), gameDir (the folder that stands for the game's directory),
+  // onChange (called after every change).
   constructor(options) {
     this.options = options;
+    // Each run gets its own copy of the game's directory as it was when the
+    // preview started: a replay must find the files the first run found, not
+    // what the session's own `set`s wrote there since.
+    this.scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvel-preview-'));
+    this.startFiles = path.join(this.scratch, 'start');
+    if (fs.existsSync(options.gameDir)) fs.cpSync(options.gameDir, this.startFiles, { recursive: true });
+    this.runs = 0;
     this.inputs = []; // the groups of lines played so far, each then a frame
     this.queue = []; // groups not yet played
     this.run = null;
@@ -77,10 +86,19 @@ class Session {
   }
 
   // Resolves once no qdsim of the session runs any more.
-  stop() {
+  async stop() {
     this.stopped = true;
     clearInterval(this.timer);
-    return Promise.all([this.run, this.replaying].filter((r) => r).map((r) => r.kill()));
+    await Promise.all([this.run, this.replaying].filter((r) => r).map((r) => r.kill()));
+    fs.rmSync(this.scratch, { recursive: true, force: true });
+  }
+
+  newRun() {
+    const dir = path.join(this.scratch, `run-${++this.runs}`);
+    if (fs.existsSync(this.startFiles)) fs.cpSync(this.startFiles, dir, { recursive: true });
+    const run = new QdsimRun([...this.options.qdsim, '--game-dir', dir], this.options.cwd);
+    run.ended.then(() => fs.rmSync(dir, { recursive: true, force: true }));
+    return run;
   }
 
   // The setup lines: every DLL loaded, then each registration export called,
@@ -158,7 +176,7 @@ class Session {
   // it replaces the current run only when all of that went through.
   async restart(signature, lost) {
     this.loaded = signature; // a failure is not tried again until the files change
-    const run = new QdsimRun(this.options.qdsim, this.options.cwd);
+    const run = this.newRun();
     const view = new View();
     this.replaying = run;
     this.changed();
