@@ -1,10 +1,12 @@
 #!/bin/sh
 # errors.sh EMULATOR QDSIM PROVIDERS: how qdsim reports a bad script line
 # (status 2, "SCRIPT:LINE: message" on stderr, the transcript up to that line
-# on stdout), a DLL it cannot load (status 1 with the loader's message), a
-# provider that crashes (status 3), pictures it cannot write (status 4) and a
-# patch's call of a function qdsim does not provide (status 6).  PROVIDERS is
-# the folder of the tests' provider DLLs.
+# on stdout), bad options (status 2, the usage after the message; --help 0),
+# a DLL it cannot load or that is not the module (status 1 with the reason),
+# a provider that crashes (status 3, naming what qdsim called in it),
+# pictures it cannot write (status 4) and a patch's call of a function qdsim
+# does not provide (status 6).  PROVIDERS is the folder of the tests' provider
+# DLLs.
 emulator=$1 qdsim=$2 providers=$3
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
@@ -52,18 +54,55 @@ expect "check without exports" 2 "usage: qdsim" --check warn_provider.dll
 expect "check of a missing DLL" 1 "qdsim --check, loading nothing.dll: nothing.dll: No such file or directory" --check nothing.dll Register
 printf 'frame 1 2\n' >"$dir/args.qds"
 expect "extra argument" 2 "$dir/args.qds:1: usage: frame [N]" "$dir/args.qds"
+printf 'fade 0\nfade 255\nfade 256\n' >"$dir/fade.qds"
+expect "fade above 255" 2 "$dir/fade.qds:3: fade: ALPHA is 0 to 255, not 256" "$dir/fade.qds"
+printf 'fade -1\n' >"$dir/fade.qds"
+expect "fade below 0" 2 "$dir/fade.qds:1: fade: ALPHA is 0 to 255, not -1" "$dir/fade.qds"
+
+# Options: --help is an answer, not an error; a wrong option is named before the usage.
+$emulator "$qdsim" --help >"$dir/out" 2>"$dir/err"
+got=$?
+if [ $got -ne 0 ] || [ -s "$dir/err" ] || ! grep -q '^usage: qdsim' "$dir/out"; then
+  echo "help: expected the usage on stdout, nothing on stderr and status 0; got status $got:"
+  cat "$dir/out" "$dir/err"
+  failed=1
+fi
+expect "unknown option" 2 "qdsim: unknown option --foo" --foo "$dir/args.qds"
+if [ "$(sed -n 2p "$dir/err" | cut -c1-12)" != "usage: qdsim" ]; then
+  echo "unknown option: the usage should follow the message"
+  cat "$dir/err"
+  failed=1
+fi
+expect "option without its value" 2 "qdsim: --vrx needs a value" --vrx
 printf 'call nothing.dll Register\n' >"$dir/call.qds"
 expect "call before load" 2 "$dir/call.qds:1: no provider nothing.dll loaded" "$dir/call.qds"
 printf 'load nothing.dll\n' >"$dir/load.qds"
 expect "missing provider" 1 "$dir/load.qds:1: nothing.dll: No such file or directory" "$dir/load.qds"
 expect "missing module" 1 "qdsim: $dir/none.vrx: No such file or directory" --vrx "$dir/none.vrx" "$dir/load.qds"
+expect "another DLL as the module" 1 "qdsim: $providers/many_provider.dll is not tarvel_options.vrx: it lacks the module's exports Qd_Apply, QdOptions_Register, QdOptions_RegisterGroup, QdOptions_RegisterGroupEx" \
+  --vrx "$providers/many_provider.dll" "$dir/load.qds"
 printf 'load many_provider.dll\ncall many_provider.dll ManyProvider_Crash\nstate\n' >"$dir/crash.qds"
-expect "crashing provider" 3 "$dir/crash.qds:2: crashed with signal 11" -L "$providers" "$dir/crash.qds"
+expect "crashing provider" 3 "$dir/crash.qds:2: crashed with signal 11 in many_provider.dll!ManyProvider_Crash" \
+  -L "$providers" "$dir/crash.qds"
 if [ "$(tail -n 1 "$dir/out")" != "> call many_provider.dll ManyProvider_Crash" ]; then
   echo "crashing provider: the transcript should end with the line that crashed"
   cat "$dir/out"
   failed=1
 fi
+# A crash in a callback or an entry point names the DLL and what qdsim called.
+opened='load crash_provider.dll\ncall crash_provider.dll CrashProvider_Register\napply\noptions\nkey Enter\nselect 0\nkey Enter\n'
+printf "${opened}frame\n" >"$dir/crash_get.qds"
+expect "crash in get" 3 "$dir/crash_get.qds:8: crashed with signal 11 in crash_provider.dll's get (page \"crashing\", field 1)" \
+  -L "$providers" "$dir/crash_get.qds"
+printf "${opened}select 0\nkey Enter\nselect 1\nkey Enter\n" >"$dir/crash_set.qds"
+expect "crash in set" 3 "$dir/crash_set.qds:11: crashed with signal 11 in crash_provider.dll's set (page \"crashing\", field 0)" \
+  -L "$providers" "$dir/crash_set.qds"
+printf 'load crash_dllmain.dll\n' >"$dir/crash_dllmain.qds"
+expect "crash in DllMain" 3 "$dir/crash_dllmain.qds:1: crashed with signal 11 in crash_dllmain.dll's DllMain" \
+  -L "$providers" "$dir/crash_dllmain.qds"
+expect "crash under --check" 3 \
+  "qdsim --check, opening crashing: crashed with signal 11 in crash_provider.dll's get (page \"crashing\", field 1)" \
+  -L "$providers" --check crash_provider.dll CrashProvider_Register
 
 # Pictures: where they cannot go (status 4, before the script runs), a font
 # size out of range, and a storyboard that ends with the bad line's message.

@@ -17,6 +17,7 @@ int32_t label_count;  // labels of the open modal
 uint32_t tarvel_item; // index of the appended options item, 0 for none
 bool nav_left_down;   // mouse_nav's own memory of the left button
 uint8_t keep_open;    // the byte whose address a modal callback gets
+int32_t text_limit;   // characters the open text box accepts
 
 const uint32_t OPTIONS_PAGE = 2;
 const uint32_t FIRST_ITEM = 40;
@@ -66,6 +67,10 @@ uint32_t show_text(const sim::Call &c) {
     label_count = int32_t(c.regs.ebx);
     game::modal_selection() = 0; // "Save"
     game::text_entry_flag() = 1;
+    // The box edits the buffer it is given: until the player types, "Save"
+    // hands back the text it opened on.
+    text_limit = int32_t(c.args[2]);
+    sim::set_entered_text(c.buffer.substr(0, text_limit < 0 ? 0 : size_t(text_limit)));
     event("modal text %s %s buffer %s limit %d", quote(c.text.c_str()).c_str(), label_list(c.labels).c_str(),
           quote(c.buffer.c_str()).c_str(), int32_t(c.args[2]));
     return 0;
@@ -372,9 +377,15 @@ void key(int32_t code) {
 void select(int32_t item) { game::modal_selection() = item; }
 
 void type_text(const std::string &text) {
-    if (!modal_open() || modal_kind != MODAL_TEXT)
-        warning("type with no text box open: the text waits for the next text box's \"Save\"");
-    sim::set_entered_text(text);
+    if (!modal_open() || modal_kind != MODAL_TEXT) {
+        warning("type with no text box open: the text is dropped; type while the box is open, before its \"Save\"");
+        return;
+    }
+    size_t limit = text_limit < 0 ? 0 : size_t(text_limit);
+    if (text.size() > limit)
+        warning("type: %zu characters, but the text box takes at most %zu: it keeps the first %zu", text.size(), limit,
+                limit);
+    sim::set_entered_text(text.substr(0, limit));
 }
 
 bool modal_is_open() { return modal_open(); }

@@ -3,6 +3,7 @@
 // qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... --check PATCH.dll EXPORT...
 // qdsim --list-imports
 // qdsim --interactive [OPTIONS...] [-]
+// qdsim --help
 //
 // Loads the simulated game and tarvel_options.vrx, plays SCRIPT ("-": standard
 // input) line by line and prints the transcript on stdout.  Exit status 0 when
@@ -12,7 +13,6 @@
 // missing exports, 6 when a patch called a function qdsim does not provide,
 // 7 when it waited forever.  See README.md.
 #include <errno.h>
-#include <signal.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -37,13 +37,28 @@ std::string vrx = QD_VRX_PATH;
 bool cost;
 std::string check_stage; // under --check; the script's line otherwise
 
-void usage() {
-    fprintf(stderr, "usage: qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--cost] [--no-module]\n"
-                    "             [--svg DIR] [--html FILE] [--font-size PX] SCRIPT\n"
-                    "       qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... --check PATCH.dll EXPORT...\n"
-                    "       qdsim --list-imports\n"
-                    "       qdsim --interactive [OPTIONS...] [-]\n");
+// The usage: on stdout for --help, else on stderr with exit status 2.
+void usage(FILE *to = stderr) {
+    fprintf(to, "usage: qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--cost] [--no-module]\n"
+                "             [--svg DIR] [--html FILE] [--font-size PX] SCRIPT\n"
+                "       qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... --check PATCH.dll EXPORT...\n"
+                "       qdsim --list-imports\n"
+                "       qdsim --interactive [OPTIONS...] [-]\n"
+                "       qdsim --help\n");
+    if (to == stderr)
+        exit(2);
+}
+
+[[noreturn]] void bad_option(const std::string &problem) {
+    fprintf(stderr, "qdsim: %s\n", problem.c_str());
+    usage();
     exit(2);
+}
+
+const char *value_of(const char *option, const char *value) {
+    if (!value)
+        bad_option(std::string(option) + " needs a value");
+    return value;
 }
 
 // Where a message is from: "SCRIPT:LINE", or "qdsim --check" with what it was doing.
@@ -51,15 +66,6 @@ std::string origin() {
     if (line_number)
         return script + ":" + std::to_string(line_number);
     return check_stage.empty() ? "qdsim" : "qdsim --check, " + check_stage;
-}
-
-void crashed(int signal) {
-    fflush(stdout);
-    char message[512];
-    int n = snprintf(message, sizeof message, "%s: crashed with signal %d\n", origin().c_str(), signal);
-    if (write(2, message, n) < 0) {
-    }
-    _exit(3);
 }
 
 // The loader loads the module: now, or at the script's `module` line.
@@ -164,6 +170,7 @@ void play(const std::string &raw) {
     if (start == std::string::npos)
         return;
     line.erase(0, start);
+    set_crash_origin(origin());
     echo(line);
     if (line[0] == '#')
         return;
@@ -220,7 +227,10 @@ void play(const std::string &raw) {
         print_state();
     } else if (c == "fade") {
         expect_args(w, 1, 1, "fade ALPHA");
-        set_fade(number(w[1]));
+        int32_t alpha = number(w[1]);
+        if (alpha < 0 || alpha > 255)
+            fail(2, "fade: ALPHA is 0 to 255, not %s", w[1].c_str());
+        set_fade(alpha);
     } else if (c == "fpu") {
         expect_args(w, 1, 1, "fpu single|double|extended");
         if (w[1] == "single")
@@ -250,7 +260,10 @@ void fail(int status, const char *format, ...) {
     exit(status);
 }
 
-void set_check_stage(const std::string &stage) { check_stage = stage; }
+void set_check_stage(const std::string &stage) {
+    check_stage = stage;
+    set_crash_origin(origin());
+}
 
 std::vector<std::string> &library_dirs() { return dirs; }
 
@@ -266,7 +279,13 @@ int main(int argc, char **argv) {
     bool with_module = true, check = false, interactive = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1]; i += 2) {
-        if (strcmp(argv[i], "--list-imports") == 0 && argc == 2) {
+        if (strcmp(argv[i], "--help") == 0) {
+            usage(stdout);
+            return 0;
+        }
+        if (strcmp(argv[i], "--list-imports") == 0) {
+            if (argc != 2)
+                bad_option("--list-imports takes no other argument");
             list_imports();
             return 0;
         }
@@ -286,24 +305,23 @@ int main(int argc, char **argv) {
             i++;
             break;
         }
-        if (i + 1 >= argc)
-            usage();
-        if (strcmp(argv[i], "--vrx") == 0)
-            vrx = argv[i + 1];
-        else if (strcmp(argv[i], "--exe") == 0)
-            exe = argv[i + 1];
-        else if (strcmp(argv[i], "--game-dir") == 0)
-            game_dir = argv[i + 1];
-        else if (strcmp(argv[i], "-L") == 0)
-            dirs.push_back(argv[i + 1]);
-        else if (strcmp(argv[i], "--svg") == 0)
-            svg_dir = argv[i + 1];
-        else if (strcmp(argv[i], "--html") == 0)
-            html_file = argv[i + 1];
-        else if (strcmp(argv[i], "--font-size") == 0)
-            set_font_size(font_size(argv[i + 1]));
+        const char *option = argv[i], *value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (strcmp(option, "--vrx") == 0)
+            vrx = value_of(option, value);
+        else if (strcmp(option, "--exe") == 0)
+            exe = value_of(option, value);
+        else if (strcmp(option, "--game-dir") == 0)
+            game_dir = value_of(option, value);
+        else if (strcmp(option, "-L") == 0)
+            dirs.push_back(value_of(option, value));
+        else if (strcmp(option, "--svg") == 0)
+            svg_dir = value_of(option, value);
+        else if (strcmp(option, "--html") == 0)
+            html_file = value_of(option, value);
+        else if (strcmp(option, "--font-size") == 0)
+            set_font_size(font_size(value_of(option, value)));
         else
-            usage();
+            bad_option(std::string("unknown option ") + option);
     }
     // --interactive reads standard input only.
     bool script_given = interactive ? i == argc || (i + 1 == argc && strcmp(argv[i], "-") == 0) : i + 1 == argc;
@@ -325,10 +343,7 @@ int main(int argc, char **argv) {
         }
         in = &file;
     }
-    signal(SIGSEGV, crashed);
-    signal(SIGBUS, crashed);
-    signal(SIGILL, crashed);
-    signal(SIGFPE, crashed);
+    catch_crashes();
 
     start_game();
     if (!exe.empty())

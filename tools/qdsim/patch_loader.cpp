@@ -112,9 +112,23 @@ std::string game_path(const std::string &file) {
 }
 
 bool load_module(const std::string &file, std::string &error) {
-    the_module = pe::load(file, game_path("tarvel_options.vrx"));
+    {
+        CrashPlace place(CrashPlace::LOADING, file);
+        the_module = pe::load(file, game_path("tarvel_options.vrx"));
+    }
     if (!the_module) {
         error = pe::error();
+        return false;
+    }
+    // Another DLL given as the module would load and then do nothing at all.
+    std::string missing;
+    for (const char *name : {"Qd_Apply", "QdOptions_Register", "QdOptions_RegisterGroup", "QdOptions_RegisterGroupEx"})
+        if (!pe::find_export(the_module, name))
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+    if (!missing.empty()) {
+        error = file + " is not tarvel_options.vrx: it lacks the module's export" +
+                (missing.find(',') == std::string::npos ? " " : "s ") + missing;
+        the_module = nullptr;
         return false;
     }
     read_symbols(file, uint32_t(uintptr_t(pe::handle(the_module))));
@@ -129,11 +143,7 @@ void apply() {
         return;
     }
     typedef int (*ApplyFn)(const QdApplyContext *context);
-    ApplyFn qd_apply = (ApplyFn)pe::find_export(the_module, "Qd_Apply");
-    if (!qd_apply) {
-        event("no export Qd_Apply");
-        return;
-    }
+    ApplyFn qd_apply = (ApplyFn)pe::find_export(the_module, "Qd_Apply"); // load_module made sure of it
     QdApplyContext context = {2, IMAGE_BASE, 0, write, log};
     event("apply -> %d", qd_apply(&context));
 }

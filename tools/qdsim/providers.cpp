@@ -35,6 +35,8 @@ struct TracedPage {
     std::string label; // "id", or "group/id" for a page of a group
     const pe::Module *owner; // the DLL that registered it
     const QdOptionsSlider *sliders[MAX_PAGE_FIELDS_EX]; // each field's slider, null for other fields
+    std::string dll;   // its file name, for the message of a crash
+    std::string where; // "page "id"", or "group "g", page "id""
 };
 TracedPage traced[TRACED_PAGES];
 QdOptionsPage copies[TRACED_PAGES]; // the pages the module sees, groups contiguous
@@ -52,7 +54,11 @@ QdOptionsRegisterGroupExFn real_register_group_ex;
 
 int trace_get(int slot, qd_int32 field, QdOptionsValue *value) {
     const TracedPage &t = traced[slot];
-    int result = t.original->get(field, value);
+    int result;
+    {
+        CrashPlace place("%s's get (%s, field %d)", t.dll.c_str(), t.where.c_str(), field);
+        result = t.original->get(field, value);
+    }
     event("get %s %d -> choice %d text %s note %s", t.label.c_str(), field, value->choice,
           quote(value->text, sizeof value->text).c_str(), quote(value->note).c_str());
     if (field >= 0 && uint32_t(field) < copies[slot].field_count)
@@ -63,7 +69,11 @@ int trace_get(int slot, qd_int32 field, QdOptionsValue *value) {
 qd_int32 trace_set(int slot, qd_int32 field, qd_int32 choice, const char *text) {
     const TracedPage &t = traced[slot];
     std::string shown = quote(text); // valid only during the call
-    qd_int32 status = t.original->set(field, choice, text);
+    qd_int32 status;
+    {
+        CrashPlace place("%s's set (%s, field %d)", t.dll.c_str(), t.where.c_str(), field);
+        status = t.original->set(field, choice, text);
+    }
     event("set %s %d choice %d text %s -> %d", t.label.c_str(), field, choice, shown.c_str(), status);
     return status;
 }
@@ -93,7 +103,8 @@ const QdOptionsPage *trace_pages(const QdOptionsPage *pages, uint32_t count, con
     for (uint32_t i = 0; i < count; i++, page_count++) {
         const QdOptionsPage &p = pages[i];
         TracedPage &t = traced[page_count];
-        t = {&p, group ? std::string(group->id) + "/" + p.id : std::string(p.id), owner, {}};
+        t = {&p, group ? std::string(group->id) + "/" + p.id : std::string(p.id), owner, {}, dll_name(owner),
+             (group ? "group " + quote(group->id) + ", " : std::string()) + "page " + quote(p.id)};
         // Each slider field's slider, as the menu picks it: its own, else the group's.
         for (uint32_t f = 0; f < p.field_count; f++)
             if (p.fields[f].flags & QD_FIELD_SLIDER) {
@@ -300,7 +311,11 @@ void load_provider(const std::string &path) {
     std::string name = base_name(path);
     if (providers.count(name))
         fail(2, "%s is loaded already", name.c_str());
-    pe::Module *m = pe::load(file, game_path(name));
+    pe::Module *m;
+    {
+        CrashPlace place(CrashPlace::LOADING, name);
+        m = pe::load(file, game_path(name));
+    }
     if (!m)
         fail(1, "%s", pe::error().c_str());
     providers[name] = m;
@@ -324,7 +339,11 @@ bool call_export(const std::string &dll, const std::string &name) {
                     name.c_str());
         return false;
     }
-    int result = f();
+    int result;
+    {
+        CrashPlace place("%s!%s", it->first.c_str(), name.c_str());
+        result = f();
+    }
     notice("%s -> %d", name.c_str(), result);
     return true;
 }

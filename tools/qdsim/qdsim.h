@@ -59,6 +59,30 @@ int script_line();
 // What --check was doing, for the message of a crash; "" when nothing.
 void set_check_stage(const std::string &stage);
 
+// ---- crash.cpp: the message of a crash -------------------------------------
+
+// From now on a fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE) prints "ORIGIN:
+// crashed with signal N", with the innermost CrashPlace, and exits with 3.
+void catch_crashes();
+// ORIGIN: "SCRIPT:LINE", or what --check is doing.
+void set_crash_origin(const std::string &text);
+// What qdsim is calling while one lives: a crash is " in TEXT"
+// ("my_patch.dll!MyPatch_Register").  Made before the call, so that the
+// handler only writes it.
+struct CrashPlace {
+    CrashPlace(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    // Loading FILE: " in NAME's DllMain" while a DLL's entry point runs,
+    // else " while loading FILE".
+    enum Loading { LOADING };
+    CrashPlace(Loading, const std::string &file);
+    ~CrashPlace();
+    CrashPlace(const CrashPlace &) = delete;
+    CrashPlace &operator=(const CrashPlace &) = delete;
+    char text[256];
+    bool loading;
+    const CrashPlace *outer;
+};
+
 // ---- check.cpp: --check --------------------------------------------------
 
 // The exit status of --check when it found refusals, warnings or missing exports.
