@@ -39,6 +39,16 @@ double through_band(const QdOptionsSlider *s, uint32_t band, double value, doubl
     return (value / SCALE - lower / SCALE) * times / (top / SCALE - lower / SCALE);
 }
 
+// The text of an earlier boundary of the scale being made, below `k`, that
+// is -v, or null.
+const char *negative_twin(uint32_t k, double v) {
+    double negative = -v;
+    for (uint32_t j = 0; j < k; j++)
+        if (memcmp(&negative, &slider.scale_of[j], sizeof negative) == 0)
+            return slider.scale[j];
+    return nullptr;
+}
+
 // The working value as a frame shows it.
 void show_value() {
     snprintf(slider.shown, sizeof slider.shown, "%.12g%s", slider.value, slider.changed ? " *" : "");
@@ -109,14 +119,31 @@ void load_slider(const QdOptionsSlider *s, const QdOptionsValue &value) {
     slider.value = v;
     slider.changed = 0;
     slider.dragging = 0;
-    show_value(); // shown while the knob is held before it moved
 }
 
 void open_slider(const QdOptionsSlider *s, const QdOptionsValue &value) {
     load_slider(s, value);
-    // The scale cannot change while the editor is open: its numbers are made once.
-    for (uint32_t k = 0; k <= s->band_count; k++)
-        snprintf(slider.scale[k], sizeof slider.scale[k], "%.6g", band_min(s, k));
+    // The scale cannot change while the editor is open: its numbers are made
+    // once, and a number the formatter has written before is not written
+    // again.  mingw's "%.6g" costs up to 15,000 instructions at the ends of
+    // the double range, and the editor opens within one pass of the game.
+    uint32_t known = slider.scale_known;
+    for (uint32_t k = 0; k <= s->band_count; k++) {
+        double v = band_min(s, k);
+        char *text = slider.scale[k];
+        if (k < known && memcmp(&v, &slider.scale_of[k], sizeof v) == 0) {
+            // As the editor last opened.
+        } else if (const char *twin = v > 0 ? negative_twin(k, v) : nullptr) {
+            // x after -x: the sign is the text's first character, and the
+            // digits are those of the magnitude whatever its sign.
+            memcpy(text, twin + 1, strlen(twin));
+        } else {
+            snprintf(text, sizeof slider.scale[k], "%.6g", v);
+        }
+        slider.scale_of[k] = v;
+    }
+    if (s->band_count + 1 > known)
+        slider.scale_known = s->band_count + 1;
 }
 
 void move_slider(double value) {
@@ -204,6 +231,9 @@ extern "C" int32_t opt_slider_mouse(int32_t result) {
         slider.drag_x = mx;
         if (on_knob) {
             slider.grab_offset = dx;
+            // A held knob shows the working value; loading left it unwritten.
+            if (!slider.changed)
+                show_value();
         } else {
             slider.grab_offset = 0;
             slider_at_x(s, mx);

@@ -41,10 +41,13 @@ struct SliderState {
     int32_t drag_x;
     int32_t grab_offset; // from the knob's centre to where it was grabbed
     // Texts made when what they show changes, so that a frame only draws:
-    // the working value ("%.12g", " *" once changed) and the number at each
-    // band boundary ("%.6g", made when the editor opens).
+    // the working value ("%.12g", " *" once changed; made for the loaded
+    // value only when a drag shows it) and the number at each band boundary
+    // ("%.6g", made when the editor opens, of the values in scale_of).
     char shown[32];
     char scale[6][16];
+    double scale_of[6];
+    uint32_t scale_known; // how many of scale_of hold what scale shows
 };
 
 extern SliderState slider;

@@ -294,9 +294,20 @@ TEST_F(DrawDetail, WorkingValueIsShownWithTwelveDigits) {
     const int32_t y = menu.top + BAR_TEXT_Y;
     auto shown = [y] { return text_at(frame(), VALUE_X, y); };
     EXPECT_EQ(shown(), Value("1e-1", y)); // the provider's text
-    slider.dragging = 1; // held but not moved since loaded: the working value, unmarked
+    // The knob held but not moved since loaded: the working value, unmarked.
+    auto knob = [&s](int32_t buttons) {
+        game::mouse_enabled() = 1;
+        game::mouse_x() = slider_x(&s);
+        game::mouse_y() = menu.top + TRACK_CENTRE;
+        game::mouse_buttons() = buttons;
+        opt_slider_mouse(0);
+    };
+    knob(0);
+    knob(1);
+    ASSERT_EQ(slider.dragging, 1);
     EXPECT_EQ(shown(), Value("0.1", y, TEXT_GOLD));
-    slider.dragging = 0;
+    knob(0);
+    ASSERT_EQ(slider.dragging, 0);
     opt_slider_key(game::KEY_RIGHT);
     EXPECT_EQ(shown(), Value("0.2 *", y, TEXT_GOLD));
     move_slider(1.0 / 3);

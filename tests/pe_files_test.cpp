@@ -293,6 +293,80 @@ TEST_F(GameDirectory, FilesOpenReadWriteSeekAndList) {
     EXPECT_EQ(last_error(), 2u);
 }
 
+// Windows refuses to change a read-only file, whether the attribute was set
+// through SetFileAttributes or the file has no write permission on disk, even
+// where the host would let its user write (as it lets root).
+TEST_F(GameDirectory, ReadOnlyFilesRefuseWrites) {
+    auto set_attributes = k32<int(PE_STDCALL *)(const char *, uint32_t)>("SetFileAttributesA");
+    auto get_attributes = k32<uint32_t(PE_STDCALL *)(const char *)>("GetFileAttributesA");
+    auto create = k32<CreateFileAFn>("CreateFileA");
+    auto close = k32<HandleFn>("CloseHandle");
+    auto write_string = k32<WriteStringFn>("WritePrivateProfileStringA");
+    auto delete_file = k32<int(PE_STDCALL *)(const char *)>("DeleteFileA");
+    auto fopen_ = import<void *(*)(const char *, const char *)>("msvcrt.dll", "fopen");
+    auto fclose_ = import<int (*)(void *)>("msvcrt.dll", "fclose");
+    auto remove_ = import<int (*)(const char *)>("msvcrt.dll", "remove");
+    auto errno_ = import<int *(*)()>("msvcrt.dll", "_errno");
+    const uint32_t READONLY = 1, NORMAL = 0x80, FLAG_DELETE_ON_CLOSE = 0x04000000;
+    const uint32_t ACCESS_DENIED = 5, MS_EACCES = 13;
+    const std::string text = "[A]\r\nx=1\r\n";
+
+    spit(game + "/marked.ini", text);
+    ASSERT_TRUE(set_attributes("marked.ini", READONLY));
+    EXPECT_EQ(get_attributes("marked.ini") & READONLY, READONLY);
+    spit(game + "/on_disk.ini", text);
+    ASSERT_EQ(chmod((game + "/on_disk.ini").c_str(), 0444), 0);
+
+    for (const char *name : {"marked.ini", "on_disk.ini"}) {
+        struct Open {
+            uint32_t access;
+            int disposition;
+            uint32_t flags;
+        } refused[] = {
+            {GENERIC_WRITE, OPEN_EXISTING, 0},
+            {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, 0},
+            {GENERIC_READ, CREATE_ALWAYS, 0}, // replacing it writes it
+            {GENERIC_WRITE, TRUNCATE_EXISTING, 0},
+            {GENERIC_READ, OPEN_EXISTING, FLAG_DELETE_ON_CLOSE},
+        };
+        for (const Open &o : refused) {
+            uint32_t h = create(name, o.access, 0, nullptr, o.disposition, o.flags, 0);
+            EXPECT_EQ(h, INVALID) << name << " access " << std::hex << o.access << " disposition " << o.disposition;
+            EXPECT_EQ(last_error(), ACCESS_DENIED) << name << " disposition " << o.disposition;
+            if (h != INVALID) close(h);
+        }
+        EXPECT_FALSE(write_string("A", "x", "2", (std::string(".\\") + name).c_str())) << name;
+        EXPECT_EQ(last_error(), ACCESS_DENIED) << name;
+        EXPECT_FALSE(delete_file(name)) << name;
+        EXPECT_EQ(last_error(), ACCESS_DENIED) << name;
+        for (const char *mode : {"w", "a", "r+"}) {
+            *errno_() = 0;
+            void *f = fopen_(name, mode);
+            EXPECT_EQ(f, nullptr) << name << " " << mode;
+            EXPECT_EQ(*errno_(), int(MS_EACCES)) << name << " " << mode;
+            if (f) fclose_(f);
+        }
+        *errno_() = 0;
+        EXPECT_EQ(remove_(name), -1) << name;
+        EXPECT_EQ(*errno_(), int(MS_EACCES)) << name;
+        EXPECT_EQ(slurp(game + "/" + name), text) << name << " is untouched";
+
+        // Reading still works.
+        uint32_t h = create(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, 0);
+        EXPECT_NE(h, INVALID) << name;
+        if (h != INVALID) close(h);
+        void *f = fopen_(name, "r");
+        EXPECT_NE(f, nullptr) << name;
+        if (f) fclose_(f);
+    }
+
+    // Cleared, the attribute lets writes through again.
+    ASSERT_TRUE(set_attributes("marked.ini", NORMAL));
+    EXPECT_TRUE(write_string("A", "x", "2", ".\\marked.ini"));
+    EXPECT_EQ(slurp(game + "/marked.ini"), "[A]\r\nx=2\r\n");
+    EXPECT_TRUE(delete_file("marked.ini"));
+}
+
 TEST_F(GameDirectory, TextStreamsWriteCrLfAndReadLf) {
     auto fopen_ = import<void *(*)(const char *, const char *)>("msvcrt.dll", "fopen");
     auto fputs_ = import<int (*)(const char *, void *)>("msvcrt.dll", "fputs");

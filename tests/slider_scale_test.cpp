@@ -1,6 +1,8 @@
-// The slider's scale: steps of the bands, and the mapping between values and
-// track positions in both directions.
+// The slider's scale: steps of the bands, the numbers written at their ends,
+// and the mapping between values and track positions in both directions.
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 #include "menu/slider.h"
 #include "menu/state.h"
 
@@ -43,6 +45,39 @@ TEST(SliderScale, BandLowerEnds) {
     EXPECT_EQ(band_min(&FINE_COARSE, 1), 1.0);
     EXPECT_EQ(band_min(&FINE_COARSE, 2), 10.0); // one past the last band: the highest value
     EXPECT_EQ(band_min(&AWKWARD_SLIDER, 0), 0.2);
+}
+
+TEST(SliderScale, NumbersAtTheBandEnds) {
+    // Opened one after another on the same editor, which keeps what it wrote
+    // before: a number written again must be the new scale's, never a stale
+    // one, and a positive end after its negative twin drops the sign.
+    const QdOptionsBand mirrored_bands[] = {{-1e-07, 2, 0}, {1e-07, 1, 0}, {2.5, 1, 0}, {1e+20, 1, 0}};
+    const QdOptionsSlider mirrored = {-2.5, 4, mirrored_bands};
+    const QdOptionsBand shorter_bands[] = {{-1e-07, 2, 0}, {0.0, 1, 0}, {3.0, 1, 0}};
+    const QdOptionsSlider shorter = {-2.5, 3, shorter_bands};
+    const QdOptionsBand from_zero_bands[] = {{1e-07, 1, 0}};
+    const QdOptionsSlider from_zero = {0.0, 1, from_zero_bands};
+    const QdOptionsBand negative_zero_bands[] = {{1e-07, 1, 0}};
+    const QdOptionsSlider negative_zero = {-0.0, 1, negative_zero_bands};
+    struct Case {
+        const QdOptionsSlider *slider;
+        std::vector<std::string> numbers;
+    } cases[] = {
+        {&from_zero, {"0", "1e-07"}}, // a fresh editor: no number known yet, 0 included
+        {&mirrored, {"-2.5", "-1e-07", "1e-07", "2.5", "1e+20"}},
+        {&mirrored, {"-2.5", "-1e-07", "1e-07", "2.5", "1e+20"}},
+        {&shorter, {"-2.5", "-1e-07", "0", "3"}},
+        {&negative_zero, {"-0", "1e-07"}},
+        {&mirrored, {"-2.5", "-1e-07", "1e-07", "2.5", "1e+20"}},
+        {&from_zero, {"0", "1e-07"}},
+    };
+    slider = SliderState{};
+    QdOptionsValue value = {};
+    for (const Case &c : cases) {
+        open_slider(c.slider, value);
+        std::vector<std::string> numbers(slider.scale, slider.scale + c.slider->band_count + 1);
+        EXPECT_EQ(numbers, c.numbers) << "from " << c.numbers[0] << " over " << c.slider->band_count << " bands";
+    }
 }
 
 TEST(SliderScale, Steps) {

@@ -526,6 +526,7 @@ int unlink_path(const Caller &c, const std::string &path) {
     struct stat st;
     if (!map_path(c, path, &host)) return fail_last_error();
     if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail_errno(M_EACCES);
+    if (read_only_file(host)) return fail_errno(M_EACCES);
     return unlink(host.c_str()) == 0 ? 0 : fail_errno(errno_of_error(error_of_errno(errno)));
 }
 int CRTAPI remove_(const char *path) { return unlink_path(CALLER("remove"), utf8_of_ansi(path)); }

@@ -193,7 +193,7 @@ BOOL WINAPI GetFileTime(uint32_t h, uint64_t *created, uint64_t *accessed, uint6
 BOOL delete_file(const Caller &c, const std::string &name) {
     std::string host;
     if (!map_path(c, name, &host)) return 0;
-    if (stat_of(host).directory) return set_last_error(ERROR_ACCESS_DENIED), 0;
+    if (stat_of(host).directory || read_only_file(host)) return set_last_error(ERROR_ACCESS_DENIED), 0;
     if (unlink(host.c_str()) != 0) return set_last_error(failure(host)), 0;
     return 1;
 }
@@ -422,6 +422,11 @@ uint64_t filetime_of_unix(int64_t seconds, long nanoseconds) {
     return uint64_t(seconds + 11644473600ll) * 10000000u + uint64_t(nanoseconds / 100);
 }
 
+bool read_only_file(const std::string &host) {
+    Stat s = stat_of(host);
+    return s.found && !s.directory && s.read_only;
+}
+
 uint32_t create_file(const Caller &caller, const std::string &path, uint32_t access, uint32_t disposition,
                      uint32_t flags) {
     std::string host;
@@ -446,6 +451,10 @@ uint32_t create_file(const Caller &caller, const std::string &path, uint32_t acc
         return set_last_error(parent_exists(host) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND), INVALID_HANDLE;
     if (s.found && disposition == CREATE_NEW) return set_last_error(ERROR_FILE_EXISTS), INVALID_HANDLE;
     if (disposition == TRUNCATE_EXISTING && !write) return set_last_error(ERROR_INVALID_PARAMETER), INVALID_HANDLE;
+    // A read-only file opens for reading only, and is neither replaced nor deleted on close.
+    if (s.found && s.read_only &&
+        (write || disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING || (flags & FLAG_DELETE_ON_CLOSE)))
+        return set_last_error(ERROR_ACCESS_DENIED), INVALID_HANDLE;
     int mode = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
     if (!s.found) mode |= O_CREAT | O_EXCL;
     if (s.found && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) mode |= O_TRUNC;

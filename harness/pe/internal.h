@@ -107,6 +107,11 @@ struct File : Object {
     bool directory = false, delete_on_close = false, append = false;
     ~File();
 };
+// A file on the host that Windows would call read-only: it exists, is no
+// directory, and lacks the owner's write bit (what SetFileAttributes clears).
+// Writes to it are refused even where the host would let them through, as
+// it does for root.
+bool read_only_file(const std::string &host);
 // CreateFile's core: the handle, or INVALID_HANDLE with the last error set.
 uint32_t create_file(const Caller &caller, const std::string &path, uint32_t access, uint32_t disposition,
                      uint32_t flags);

@@ -3,6 +3,7 @@
 // the game's directory.  Section and key names ignore letter case; values
 // lose the blanks around them and one pair of enclosing quotes; a file named
 // without a folder is looked for in the Windows directory, as on Windows.
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -89,9 +90,10 @@ Ini read_ini(const std::string &host) {
 }
 
 bool write_ini(const std::string &host, const Ini &ini) {
+    if (read_only_file(host)) return set_last_error(ERROR_ACCESS_DENIED), false;
     make_game_directory();
     FILE *f = fopen(host.c_str(), "wb");
-    if (!f) return set_last_error(ERROR_PATH_NOT_FOUND), false;
+    if (!f) return set_last_error(errno == ENOENT ? uint32_t(ERROR_PATH_NOT_FOUND) : error_of_errno(errno)), false;
     for (const Line &l : ini.lines) fprintf(f, "%s\r\n", l.text.c_str());
     bool ok = fclose(f) == 0;
     if (!ok) set_last_error(ERROR_DISK_FULL);

@@ -3,10 +3,13 @@
 # under qemu-i386's instruction log, restricted to the shipped module's image
 # and qdsim's two marks, and checks what each pass of the game cost inside the
 # module: after a "# menu open" line every frame stays within 4000
-# instructions and every key and mouse pass within 20000; after "# menu
-# closed" each hook is a compare and a jump (3 instructions, the key hook 7
-# with the four it replaced); and the module makes no allocation after it was
-# loaded.  A pass over its limit is named by the script line that ran it.
+# instructions and every key and mouse pass, together with the modal
+# callback the game runs for it, within 20000; after "# menu closed" each
+# hook is a compare and a jump (3 instructions, the key hook 7 with the four
+# it replaced); and the module makes no allocation after it was loaded.  A
+# pass over its limit is named by the script line that ran it.  A comment
+# line starting "# over the limit:" says why the next key or mouse pass may
+# run more: it is reported, not failed, and fails if it fits after all.
 vrx=$1 qdsim=$2 script=$3
 shift 3
 out=$(mktemp) && log=$(mktemp) || exit 1
@@ -39,20 +42,35 @@ awk -v begin="$begin" -v end="$end" '
 awk -v counts="$log.counts" -v script="$script" -v frame_limit=4000 -v pass_limit=20000 '
   # The transcript echoes every line of the script but the blank ones.
   BEGIN { while ((getline text < script) > 0) { number++; if (text !~ /^[ \t]*$/) echoed[++lines] = number } }
-  /^> / || /^#/ { line = script ":" echoed[++seen_lines] ": " (/^> / ? substr($0, 3) : $0) }
+  # A key or mouse pass is checked once the callback it caused, if any, is counted.
+  function settle() {
+    if (pending == "") return
+    if (total > worst[pending]) { worst[pending] = total; at[pending] = pending_line }
+    if (excused && total <= pass_limit) {
+      print pending_line ": marked over the limit, but its " pending " pass ran " total " instructions (at most " pass_limit ")"; bad = 1
+    } else if (excused) {
+      print pending_line ": a " pending " pass ran " total " instructions in the module, over the limit as the script says"
+    } else if (total > pass_limit) {
+      print pending_line ": a " pending " pass ran " total " instructions in the module (at most " pass_limit ")"; bad = 1
+    }
+    pending = ""; excused = 0
+  }
+  /^> / || /^#/ { settle(); line = script ":" echoed[++seen_lines] ": " (/^> / ? substr($0, 3) : $0) }
+  /^# over the limit:/ { excuse = 1 }
   /^# menu open/ { mode = "open" }
   /^# menu closed/ { mode = "closed" }
   $1 == "cost" {
     if ((getline n < counts) <= 0) { print "fewer counts than passes"; bad = 1; exit }
     pass = $2; n += 0
+    if (pass == "callback" && pending != "") { total += n; next }
+    settle()
     if (mode == "open" && pass == "draw") {
       frames++
       if (n > worst["draw"]) { worst["draw"] = n; at["draw"] = line }
       if (n > frame_limit) { print line ": a frame of the menu ran " n " instructions in the module (at most " frame_limit ")"; bad = 1 }
     }
     if (mode == "open" && (pass == "key" || pass == "mouse")) {
-      if (n > worst[pass]) { worst[pass] = n; at[pass] = line }
-      if (n > pass_limit) { print line ": a " pass " pass ran " n " instructions in the module (at most " pass_limit ")"; bad = 1 }
+      pending = pass; pending_line = line; total = n; excused = excuse; excuse = 0
     }
     if (mode == "closed" && (pass == "draw" || pass == "key" || pass == "mouse")) {
       closed[pass]++
@@ -62,13 +80,14 @@ awk -v counts="$log.counts" -v script="$script" -v frame_limit=4000 -v pass_limi
   }
   $1 == "allocations" { allocations = $NF; seen = 1 }
   END {
+    settle()
     if (!frames || !worst["key"] || !worst["mouse"]) { print "no frame, key or mouse pass of the open menu was measured"; bad = 1 }
     if (!closed["draw"] || !closed["key"] || !closed["mouse"]) { print "a hook was not measured closed"; bad = 1 }
     if (!seen || allocations != 0) { print "allocations after load: " allocations; bad = 1 }
     if (!bad) {
       printf "%d frames, the dearest %d instructions in the module: %s\n", frames, worst["draw"], at["draw"]
-      printf "the dearest key pass %d: %s\n", worst["key"], at["key"]
-      printf "the dearest mouse pass %d: %s\n", worst["mouse"], at["mouse"]
+      printf "the dearest key pass, with its callback, %d: %s\n", worst["key"], at["key"]
+      printf "the dearest mouse pass, with its callback, %d: %s\n", worst["mouse"], at["mouse"]
       print "closed hooks 3 and 7; no allocation after load"
     }
     exit bad
