@@ -51,9 +51,11 @@ function rawRequest(port, bytes) {
   });
 }
 
-function startServer(o, dll, cwd) {
+// The DLL is named as an author's build names it, found through -L: the
+// preview must watch the very file qdsim loads.
+function startServer(o, cwd) {
   const child = spawn(process.execPath, [SERVER, '--qdsim', o.qdsim, '--emulator', o.emulator, '--vrx', o.vrx,
-    `${dll}:ExampleProvider_Register`], { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+    '-L', 'build', 'example_provider.dll:ExampleProvider_Register'], { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
   child.output = '';
   child.stderr.on('data', (c) => { child.output += c; });
   return new Promise((resolve, reject) => {
@@ -131,9 +133,10 @@ async function clientPoint(page, x, y) {
 async function main() {
   const o = options();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'preview-test-'));
-  const dll = path.join(dir, 'example_provider.dll');
+  fs.mkdirSync(path.join(dir, 'build'));
+  const dll = path.join(dir, 'build', 'example_provider.dll');
   fs.copyFileSync(o.example, dll);
-  const s = await startServer(o, dll, dir);
+  const s = await startServer(o, dir);
   let browser = null;
   try {
     await checkRefusals(s);
@@ -229,7 +232,7 @@ async function main() {
     fs.writeFileSync(path.join(dir, 'session.qds'), script);
     const emulator = o.emulator ? [o.emulator] : [];
     const replay = spawnSync(emulator[0] || o.qdsim, [...emulator.slice(1), ...(emulator.length ? [o.qdsim] : []),
-      '--vrx', o.vrx, 'session.qds'], { cwd: dir, encoding: 'utf8' });
+      '--vrx', o.vrx, '-L', 'build', 'session.qds'], { cwd: dir, encoding: 'utf8' });
     assert.strictEqual(replay.status, 0, `the downloaded script: ${replay.stderr}`);
     assert.match(replay.stdout, /set example\/tuning 0 choice 0 text "1\.7" -> 0/);
     assert.match(replay.stdout, /set example\/display 2 choice 0 text "Admiral" -> 0/);

@@ -43,6 +43,14 @@ function parseArgs(argv) {
     else o.dlls.push(dllArgument(a));
   }
   if (!o.dlls.length) usage('name at least one provider DLL');
+  // qdsim's `load` looks for a relative path in the -L folders when it is
+  // not found from the current directory; the file watched is the one it loads.
+  const dirs = o.passed.filter((v, i) => i % 2 === 1 && o.passed[i - 1] === '-L');
+  for (const d of o.dlls) {
+    if (path.isAbsolute(d.given) || fs.existsSync(d.file)) continue;
+    const found = dirs.map((dir) => path.resolve(dir, d.given)).find((f) => fs.existsSync(f));
+    if (found) d.file = found;
+  }
   const names = new Set();
   for (const d of o.dlls) {
     if (names.has(d.name.toLowerCase())) usage(`two DLLs named ${d.name}: qdsim tells DLLs apart by their file names`);
