@@ -325,8 +325,16 @@ int main(int argc, char **argv) {
     }
     // --interactive reads standard input only.
     bool script_given = interactive ? i == argc || (i + 1 == argc && strcmp(argv[i], "-") == 0) : i + 1 == argc;
-    if (check ? argc - i < 2 || cost || !with_module || interactive : !script_given)
-        usage();
+    if (check && argc - i < 2)
+        bad_option("--check needs PATCH.dll and at least one EXPORT");
+    if (check && (cost || !with_module || interactive))
+        bad_option(std::string("--check does not go with ") +
+                   (cost ? "--cost" : !with_module ? "--no-module" : "--interactive") +
+                   ": it loads the module itself and plays no script");
+    if (!check && !script_given)
+        bad_option(interactive ? "--interactive reads the script from standard input: give no SCRIPT, or -"
+                   : i == argc ? "no SCRIPT: give a script file, or - for standard input"
+                               : "one SCRIPT only, and options before it: " + std::string(argv[i + 1]));
     if (!svg_dir.empty() && !write_svgs_to(svg_dir))
         return 4;
     if (!html_file.empty() && !write_storyboard_to(html_file))
