@@ -1,7 +1,8 @@
 #!/bin/sh
 # check.sh EMULATOR QDSIM DIR...: `qdsim --check` on a provider without
-# faults (exit status 0) and on one with refusals, warnings and a missing
-# export (exit status 5); each output must equal check/NAME.expected.
+# faults (exit status 0), on one with refusals, warnings and a missing
+# export, and on one that looks for its ini file in the wrong folder (exit
+# status 5); each output must equal check/NAME.expected.
 # QD_UPDATE_TRANSCRIPTS=1 rewrites the .expected files instead.
 emulator=$1 qdsim=$2
 shift 2
@@ -33,4 +34,6 @@ expect() {
 
 expect good 0 example_provider.dll ExampleProvider_Register
 expect bad 5 warn_provider.dll Warn_Register Warn_RegisterBroken Warn_Missing
+# A settings file looked for outside the game's directory is shown too.
+expect slips 5 ini_provider.dll IniProvider_Slips
 exit $failed

@@ -20,7 +20,9 @@ void notice(const pe::Notice &n) {
               quote(n.text.c_str()).c_str(), n.answer, pe::button_name(n.answer));
         break;
     case pe::Notice::PATH_REFUSED:
-        event("%s %s %s refused: %s", n.caller.c_str(), n.function.c_str(), quote(n.text.c_str()).c_str(),
+        // A notice, so that --check shows it too: a settings file the patch
+        // looks for in the wrong folder is a fault of its own.
+        qdsim::notice("%s %s %s refused: %s", n.caller.c_str(), n.function.c_str(), quote(n.text.c_str()).c_str(),
               n.detail.c_str());
         break;
     case pe::Notice::UNPROVIDED_CALL:
