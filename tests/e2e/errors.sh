@@ -44,6 +44,16 @@ stdout_has() {
 printf '# keys\nkey Sideways\nkey 99999999999\n' >"$dir/key.qds"
 expect "bad key" 2 "$dir/key.qds:3: not a number: 99999999999" "$dir/key.qds"
 stdout_has "unknown key" "warning: unknown key Sideways, not pressed: the keys are Enter, Escape, Left, Right, Up, Down or a number"
+# A row the open list does not have: the root list of no entries is "Close" alone.
+printf 'apply\noptions\nkey Enter\nselect 0\nselect 1\nselect -1\nnumber 1x\n' >"$dir/select.qds"
+expect "select outside the list" 2 "$dir/select.qds:7: unknown command: number" "$dir/select.qds"
+stdout_has "select past the list" "warning: select 1: the open list has rows 0 to 0; Enter chooses nothing"
+stdout_has "select before the list" "warning: select -1: the open list has rows 0 to 0; Enter chooses nothing"
+if [ "$(grep -c warning: "$dir/out")" -ne 2 ]; then
+  echo "select: a row of the list is no warning"
+  cat "$dir/out"
+  failed=1
+fi
 printf 'load warn_provider.dll\ncall warn_provider.dll Warn_Mangled\n' >"$dir/mangled.qds"
 expect "C++ name" 2 "$dir/mangled.qds:2: warn_provider.dll has no export Warn_Mangled" -L "$providers" "$dir/mangled.qds"
 stdout_has "C++ name" 'warning: warn_provider.dll exports _Z12Warn_Mangledv, the C++ name of Warn_Mangled: declare it extern "C"'

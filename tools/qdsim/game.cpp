@@ -374,7 +374,12 @@ void key(int32_t code) {
     }
 }
 
-void select(int32_t item) { game::modal_selection() = item; }
+void select(int32_t item) {
+    // A row past the list would leave Enter choosing nothing, with no hint why.
+    if (modal_open() && modal_kind != MODAL_NONE && (item < 0 || item >= label_count))
+        warning("select %d: the open list has rows 0 to %d; Enter chooses nothing", item, label_count - 1);
+    game::modal_selection() = item;
+}
 
 void type_text(const std::string &text) {
     if (!modal_open() || modal_kind != MODAL_TEXT) {
