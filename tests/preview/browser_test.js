@@ -168,7 +168,8 @@ async function main() {
     await waitForText(page, 'Rebuilt provider');
     fs.writeFileSync(dll, 'not a DLL at all\n');
     await page.waitForFunction(() => !document.getElementById('error').hidden, WAIT);
-    assert.match(await page.$eval('#error', (e) => e.textContent), /example_provider\.dll: not a 32-bit PE image/);
+    assert.strictEqual(await page.$eval('#error-message', (e) => e.textContent),
+      'C:\\Game\\example_provider.dll: not a 32-bit PE image');
     assert.strictEqual(await page.evaluate(() => document.body.dataset.builds), '2');
     assert((await texts(page)).includes('Rebuilt provider'), 'the last good build is still shown');
     fs.copyFileSync(o.example, dll);

@@ -27,10 +27,16 @@ class QdsimRun {
     this.ended = new Promise((resolve) => this.child.on('close', resolve));
     this.child.on('close', (code, signal) => {
       this.closed = true;
-      const said = this.stderr.trim();
+      const said = this.said();
       const why = said || (signal ? `qdsim ended with signal ${signal}` : `qdsim ended with status ${code}`);
       for (const p of this.pending.splice(0)) p.reject(new Error(why));
     });
+  }
+
+  // qdsim's messages without the "-:LINE: " it puts before them: the script
+  // is the page's inputs, not a file the author could open at that line.
+  said() {
+    return this.stderr.trim().replace(/^-:\d+: /gm, '');
   }
 
   // Plays one script line (a string of code page 1252 characters); resolves
@@ -38,7 +44,7 @@ class QdsimRun {
   play(line) {
     return new Promise((resolve, reject) => {
       if (this.closed) {
-        reject(new Error(this.stderr.trim() || 'qdsim has ended'));
+        reject(new Error(this.said() || 'qdsim has ended'));
         return;
       }
       this.pending.push({ line, resolve, reject });
