@@ -123,8 +123,11 @@ int run_check(const std::string &dll, const std::vector<std::string> &exports) {
                         : std::string(", no warnings");
     if (errors)
         summary += ", " + std::to_string(errors) + plural(errors, " missing export", " missing exports");
+    int paths = refused_path_count();
+    if (paths)
+        summary += ", " + std::to_string(paths) + plural(paths, " refused path", " refused paths");
     notice("check: %s", summary.c_str());
-    return refusals || warnings || errors ? CHECK_FOUND : 0;
+    return refusals || warnings || errors || paths ? CHECK_FOUND : 0;
 }
 
 } // namespace qdsim

@@ -168,6 +168,9 @@ enum { EXIT_UNPROVIDED = 6, EXIT_WAITS_FOREVER = 7 };
 void set_up_windows(const std::string &game_dir);
 // Prints every function and data qdsim provides, "DLL!Name" a line.
 void list_imports();
+// How many file or ini paths the stand-ins refused as outside the game's
+// directory: --check counts them as findings.
+int refused_path_count();
 
 // ---- cost.cpp: --cost ----------------------------------------------------
 

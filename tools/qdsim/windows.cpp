@@ -10,6 +10,8 @@ namespace qdsim {
 
 namespace {
 
+int refused_paths;
+
 void notice(const pe::Notice &n) {
     switch (n.kind) {
     case pe::Notice::DEBUG_STRING:
@@ -20,8 +22,9 @@ void notice(const pe::Notice &n) {
               quote(n.text.c_str()).c_str(), n.answer, pe::button_name(n.answer));
         break;
     case pe::Notice::PATH_REFUSED:
-        // A notice, so that --check shows it too: a settings file the patch
-        // looks for in the wrong folder is a fault of its own.
+        // A notice, so that --check shows and counts it: a settings file the
+        // patch looks for in the wrong folder is a fault of its own.
+        refused_paths++;
         qdsim::notice("%s %s %s refused: %s", n.caller.c_str(), n.function.c_str(), quote(n.text.c_str()).c_str(),
               n.detail.c_str());
         break;
@@ -40,6 +43,8 @@ void set_up_windows(const std::string &game_dir) {
     pe::set_notice_hook(notice);
     pe::bind_missing_imports(true);
 }
+
+int refused_path_count() { return refused_paths; }
 
 void list_imports() {
     for (const std::string &name : pe::provided_imports())
