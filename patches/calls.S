@@ -47,12 +47,10 @@ FUNCTION(opt_show_text)
     .balign 16
 FUNCTION(opt_native)
     pushad
-    mov eax, [esp+36]               // EAX = the slot
-    push dword ptr [eax]            // the routine's address, read from its slot
-    mov eax, [esp+44]               // EAX = a (at +40, 4 bytes pushed)
-    mov edx, [esp+48]               // EDX = b (at +44, 4 bytes pushed)
-    call dword ptr [esp]            // the routine
-    add esp, 4
+    mov esi, [esp+36]               // ESI = the slot (the routine takes nothing in ESI)
+    mov eax, [esp+40]               // EAX = a
+    mov edx, [esp+44]               // EDX = b
+    call dword ptr [esi]            // the routine whose address the slot holds
     mov [esp+SAVED_EAX], eax        // its result survives the POPAD
     popad
     ret

@@ -120,7 +120,8 @@ async function clickText(page, text) {
 
 function waitForTranscript(page, line) {
   return page.waitForFunction((l) => document.getElementById('transcript').textContent.includes(l), WAIT, line)
-    .catch(async () => assert.fail(`the transcript never showed: ${line}\nits end:\n` +
+    .catch(async () => assert.fail(`the transcript never showed: ${line}\n` +
+      `page: ${JSON.stringify(await page.evaluate(() => ({ ...document.body.dataset, status: document.getElementById('status').textContent, notice: document.getElementById('notice').textContent })))}\nits end:\n` +
       (await page.$eval('#transcript', (e) => e.textContent)).split('\n').slice(-40).join('\n')));
 }
 
