@@ -2,7 +2,7 @@
 #include "registry/registry.h"
 
 int register_page(int32_t version, const QdOptionsPage *page, RejectInfo *why) {
-    if (!valid_page(version, page, why)) return 0;
+    if (!valid_own_page(version, page, why)) return 0;
     return add_entry(OptionsEntry{page->id, page->name, page->description, page, nullptr, nullptr}, why);
 }
 

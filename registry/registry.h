@@ -84,12 +84,16 @@ const char *reject_text(Reject code);
 // 0 with the first broken rule in *why when why is not null (the rules and
 // a walk that lists them all: validate_rules.h).  Both entry points check
 // the version first, then the record; nothing is read that has not been
-// checked first.  valid_page is the rule for a page registered on its own
-// (no slider fields, MAX_PAGE_FIELDS); a group's pages follow valid_group's
-// `max_fields` and slider table (null for QdOptions_RegisterGroup).
+// checked first.  valid_own_page is the entry for a page registered on its
+// own (no slider fields, MAX_PAGE_FIELDS); a group's pages follow
+// valid_group's `max_fields` and slider table (null for
+// QdOptions_RegisterGroup).  valid_page is the rule for one page, with the
+// group's default slider and the page's per-field sliders (either null);
 // valid_slider is given only sliders that are there (not null).
 int valid_slider(const QdOptionsSlider *slider, RejectInfo *why = nullptr);
-int valid_page(int32_t version, const QdOptionsPage *page, RejectInfo *why = nullptr);
+int valid_page(const QdOptionsPage *page, const QdOptionsSlider *default_slider,
+               QdOptionsPageSliders field_sliders, uint32_t max_fields, RejectInfo *why = nullptr);
+int valid_own_page(int32_t version, const QdOptionsPage *page, RejectInfo *why = nullptr);
 int valid_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders,
                 uint32_t max_fields, RejectInfo *why = nullptr);
 

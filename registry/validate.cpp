@@ -21,7 +21,14 @@ int valid_slider(const QdOptionsSlider *slider, RejectInfo *why) {
     return rules::slider_rules(slider, -1, -1, r);
 }
 
-int valid_page(int32_t version, const QdOptionsPage *page, RejectInfo *why) {
+int valid_page(const QdOptionsPage *page, const QdOptionsSlider *default_slider,
+               QdOptionsPageSliders field_sliders, uint32_t max_fields, RejectInfo *why) {
+    FirstReject r = {why};
+    return rules::page_rules(page, -1, default_slider, field_sliders, max_fields,
+                             Reject::SLIDER_FIELD_WITHOUT_SLIDER, r);
+}
+
+int valid_own_page(int32_t version, const QdOptionsPage *page, RejectInfo *why) {
     FirstReject r = {why};
     return rules::own_page_rules(version, page, r);
 }

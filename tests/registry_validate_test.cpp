@@ -431,7 +431,7 @@ TEST_F(Validation, OtherVersionsAreRefusedUnread) {
         EXPECT_EQ(register_group(version, group, sliders, MAX_PAGE_FIELDS_EX, &why), 0);
         EXPECT_EQ(why.code, Reject::BAD_VERSION);
         // qdsim explains a refusal through the validation alone.
-        EXPECT_EQ(valid_page(version, page, &why), 0);
+        EXPECT_EQ(valid_own_page(version, page, &why), 0);
         EXPECT_EQ(why.code, Reject::BAD_VERSION);
         EXPECT_EQ(valid_group(version, group, sliders, MAX_PAGE_FIELDS_EX, &why), 0);
         EXPECT_EQ(why.code, Reject::BAD_VERSION);
@@ -449,3 +449,21 @@ TEST(RejectText, EveryCodeHasItsOwnLine) {
 }
 
 } // namespace
+
+// One page checked alone, with what its group would give it: a slider field
+// needs the default slider or its own cell, and the field bound is the caller's.
+TEST(Validate, OnePageTakesItsSlidersAndFieldBoundFromTheCaller) {
+    Desc d;
+    const QdOptionsPage *page = &d.pages[1]; // a text field and a slider field
+    RejectInfo why;
+    EXPECT_EQ(valid_page(page, nullptr, nullptr, MAX_PAGE_FIELDS, &why), 0);
+    EXPECT_EQ(why.code, Reject::SLIDER_FIELD_WITHOUT_SLIDER);
+    EXPECT_EQ(why.field, 1);
+    EXPECT_EQ(valid_page(page, &d.slider, nullptr, MAX_PAGE_FIELDS), 1);
+    d.cells[1][1] = &d.own;
+    EXPECT_EQ(valid_page(page, nullptr, d.table[1], MAX_PAGE_FIELDS), 1);
+    d.pages[1].field_count = MAX_PAGE_FIELDS + 1;
+    EXPECT_EQ(valid_page(page, &d.slider, d.table[1], MAX_PAGE_FIELDS, &why), 0);
+    EXPECT_EQ(why.code, Reject::FIELD_COUNT);
+    EXPECT_EQ(valid_page(page, &d.slider, d.table[1], MAX_PAGE_FIELDS_EX), 1);
+}
