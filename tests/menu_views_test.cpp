@@ -3,7 +3,6 @@
 #include <math.h>
 #include <stdio.h>
 #include <new>
-#include "menu/layout.h"
 #include "support/menu_fixture.h"
 
 using providers::Group;
@@ -86,30 +85,32 @@ TEST_F(MenuViews, RootListsUpToSevenEntriesAndLongerListsFiveAScreen) {
 
 namespace {
 
+// The rectangles the game hit-tests and frames, written out rather than taken
+// from the module's layout, so that a slip there shows.
 void expect_panel(int32_t top, int32_t bottom, const std::vector<int> &footer_x, int footer_width) {
     EXPECT_EQ(menu.top, top);
     EXPECT_EQ(menu.bottom, bottom);
     const float *r = game::modal_rect();
     EXPECT_EQ(r[0], float(top));
-    EXPECT_EQ(r[1], float(MODAL_LEFT));
+    EXPECT_EQ(r[1], 60.0f);
     EXPECT_EQ(r[2], float(bottom));
-    EXPECT_EQ(r[3], float(MODAL_RIGHT));
+    EXPECT_EQ(r[3], 580.0f);
     const game::ItemRect *item = game::item_rects();
     for (int32_t i = 0; i < menu.body_count; i++) {
         SCOPED_TRACE(testing::Message() << "row " << i);
-        EXPECT_EQ(item[i].y, top + ROW_TOP + ROW_PITCH * i);
-        EXPECT_EQ(item[i].x, PANEL_X + HIT_INSET_LEFT);
-        EXPECT_EQ(item[i].width, PANEL_WIDTH - HIT_INSET_LEFT - HIT_INSET_RIGHT);
-        EXPECT_EQ(item[i].height, ROW_HEIGHT);
+        EXPECT_EQ(item[i].y, top + 79 + 23 * i);
+        EXPECT_EQ(item[i].x, 92);
+        EXPECT_EQ(item[i].width, 468);
+        EXPECT_EQ(item[i].height, 22);
     }
     ASSERT_EQ(menu.button_count - menu.body_count, int32_t(footer_x.size()));
     for (size_t k = 0; k < footer_x.size(); k++) {
         SCOPED_TRACE(testing::Message() << "footer " << k);
         const game::ItemRect &f = item[menu.body_count + int32_t(k)];
-        EXPECT_EQ(f.y, bottom - FOOTER_BOTTOM);
+        EXPECT_EQ(f.y, bottom - 35);
         EXPECT_EQ(f.x, footer_x[k]);
         EXPECT_EQ(f.width, footer_width);
-        EXPECT_EQ(f.height, BUTTON_HEIGHT);
+        EXPECT_EQ(f.height, 25);
     }
 }
 

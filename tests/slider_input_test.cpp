@@ -18,9 +18,10 @@ qd_int32 set_nothing(qd_int32, qd_int32, const char *) { return 0; }
 const QdOptionsField SLIDER_FIELD[] = {{"Volume", "How loud", 0, nullptr, QD_FIELD_SLIDER}};
 const QdOptionsPage SLIDER_PAGE[] = {{"sound", "Sound", "", 1, SLIDER_FIELD, get_nothing, set_nothing}};
 
-// The slider editor's centre line with the editor's panel top of 133.
+// The slider editor's centre line with the editor's panel top of 133,
+// written out so that a track moved in the layout shows here.
 const int32_t TOP = 133;
-const int32_t LINE_Y = TOP + TRACK_CENTRE;
+const int32_t LINE_Y = TOP + 93;
 
 class SliderInput : public ::testing::Test {
 protected:

@@ -71,12 +71,12 @@ TEST(SliderSteps, TheWidestSliderWorksAcrossTheTrack) {
     struct Knob {
         double value;
         int32_t x;
-    } knobs[] = {{-1e308, TRACK_LEFT}, {0, TRACK_LEFT + TRACK_WIDTH / 2}, {1e308, TRACK_RIGHT}};
+    } knobs[] = {{-1e308, 102}, {0, 324}, {1e308, 546}}; // the track's ends and middle
     for (const Knob &k : knobs) {
         slider.value = k.value;
         EXPECT_EQ(slider_x(&s), k.x) << k.value;
     }
-    slider_at_x(&s, TRACK_LEFT + TRACK_WIDTH / 4);
+    slider_at_x(&s, 213); // a quarter along
     EXPECT_EQ(slider.value, -1e308 / 2);
 
     // The keys, on the editor of a field with this slider.

@@ -34,6 +34,12 @@ Module *make_host_module(const std::string &path, const std::vector<Export> &exp
     return m;
 }
 
+// The export directory's entry in a loaded image's headers.
+const DirectoryEntry &export_entry(const Module *m) {
+    const NtHeaders32 *nt = (const NtHeaders32 *)(m->base + ((const DosHeader *)m->base)->e_lfanew);
+    return nt->OptionalHeader.DataDirectory[DIR_EXPORT];
+}
+
 } // namespace
 
 int compare_names(const char *a, const char *b) {
@@ -95,8 +101,7 @@ void *export_by_name(const Module *m, const char *name) {
             if (strcmp(e.name, name) == 0) return (void *)e.address;
         return nullptr;
     }
-    const NtHeaders32 *nt = (const NtHeaders32 *)(m->base + ((const DosHeader *)m->base)->e_lfanew);
-    const DirectoryEntry &dir = nt->OptionalHeader.DataDirectory[DIR_EXPORT];
+    const DirectoryEntry &dir = export_entry(m);
     if (!dir.VirtualAddress) return nullptr;
     const ExportDirectory *ed = (const ExportDirectory *)(m->base + dir.VirtualAddress);
     const uint32_t *names = (const uint32_t *)(m->base + ed->AddressOfNames);
@@ -109,8 +114,7 @@ void *export_by_name(const Module *m, const char *name) {
 
 void *export_by_ordinal(const Module *m, uint32_t ordinal) {
     if (!m->image) return nullptr;
-    const NtHeaders32 *nt = (const NtHeaders32 *)(m->base + ((const DosHeader *)m->base)->e_lfanew);
-    const DirectoryEntry &dir = nt->OptionalHeader.DataDirectory[DIR_EXPORT];
+    const DirectoryEntry &dir = export_entry(m);
     if (!dir.VirtualAddress) return nullptr;
     const ExportDirectory *ed = (const ExportDirectory *)(m->base + dir.VirtualAddress);
     uint32_t i = ordinal - ed->Base;
@@ -155,8 +159,7 @@ std::vector<std::string> export_names(const Module *m) {
         for (const Export &e : m->exports) list.push_back(e.name);
         return list;
     }
-    const NtHeaders32 *nt = (const NtHeaders32 *)(m->base + ((const DosHeader *)m->base)->e_lfanew);
-    const DirectoryEntry &dir = nt->OptionalHeader.DataDirectory[DIR_EXPORT];
+    const DirectoryEntry &dir = export_entry(m);
     if (!dir.VirtualAddress) return list;
     const ExportDirectory *ed = (const ExportDirectory *)(m->base + dir.VirtualAddress);
     const uint32_t *names = (const uint32_t *)(m->base + ed->AddressOfNames);

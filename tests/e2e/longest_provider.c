@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include "qd_options.h"
+#include "registration.h"
 
 #define COUNT(a) (sizeof(a) / sizeof((a)[0]))
 
@@ -135,34 +136,13 @@ static const QdOptionsGroup long_group = {
 
 /* ---- registration ---------------------------------------------------------- */
 
-static HMODULE tarvel(void)
-{
-    return GetModuleHandleA("tarvel_options.vrx");
-}
-
 /* Returns how many of the seven pages were accepted. */
 __declspec(dllexport) int QD_CDECL LongestProvider_RegisterPages(void)
 {
-    QdOptionsRegisterFn reg = (QdOptionsRegisterFn)(void *)GetProcAddress(tarvel(), "QdOptions_Register");
-    int accepted = 0;
-    unsigned i;
-
-    if (!reg)
-        return 0;
-    for (i = 0; i < COUNT(single_pages); i++)
-        accepted += reg(QD_OPTIONS_VERSION, &single_pages[i]);
-    return accepted;
+    return register_pages(single_pages, COUNT(single_pages));
 }
 
 __declspec(dllexport) int QD_CDECL LongestProvider_RegisterGroup(void)
 {
-    QdOptionsRegisterGroupFn reg =
-        (QdOptionsRegisterGroupFn)(void *)GetProcAddress(tarvel(), "QdOptions_RegisterGroup");
-    return reg ? reg(QD_OPTIONS_VERSION, &long_group) : 0;
-}
-
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
-{
-    (void)instance, (void)reason, (void)reserved;
-    return TRUE;
+    return register_group(&long_group);
 }
