@@ -44,6 +44,11 @@ stdout_has() {
 printf '# keys\nkey Sideways\nkey 99999999999\n' >"$dir/key.qds"
 expect "bad key" 2 "$dir/key.qds:3: not a number: 99999999999" "$dir/key.qds"
 stdout_has "unknown key" "warning: unknown key Sideways, not pressed: the keys are Enter, Escape, Left, Right, Up, Down or a number"
+# Numbers are decimal, leading zeros and all, or hexadecimal after 0x.
+printf 'mouse 010 08\nstate\nmouse 0x1F -0x2\nstate\nmouse 0x 1\n' >"$dir/numbers.qds"
+expect "numbers" 2 "$dir/numbers.qds:5: not a number: 0x" "$dir/numbers.qds"
+stdout_has "leading zeros" "mouse 10 8 buttons 0"
+stdout_has "hexadecimal" "mouse 31 -2 buttons 0"
 # A row the open list does not have: the root list of no entries is "Close" alone.
 printf 'apply\noptions\nkey Enter\nselect 0\nselect 1\nselect -1\nnumber 1x\n' >"$dir/select.qds"
 expect "select outside the list" 2 "$dir/select.qds:7: unknown command: number" "$dir/select.qds"

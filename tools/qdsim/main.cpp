@@ -90,10 +90,14 @@ std::vector<std::string> words(const std::string &text) {
     return out;
 }
 
+// Decimal, or hexadecimal after 0x; a leading zero does not make it octal,
+// so "mouse 080 090" is what it looks like.
 int32_t number(const std::string &text) {
     char *end;
     errno = 0;
-    long long v = strtoll(text.c_str(), &end, 0);
+    size_t digits = text[0] == '-' || text[0] == '+';
+    bool hex = text.size() > digits + 1 && text[digits] == '0' && (text[digits + 1] | 0x20) == 'x';
+    long long v = strtoll(text.c_str(), &end, hex ? 16 : 10);
     if (text.empty() || *end || errno || v < INT32_MIN || v > UINT32_MAX)
         fail(2, "not a number: %s", text.c_str());
     return int32_t(uint32_t(v));
