@@ -1,10 +1,10 @@
 # build/tarvel_options.vrx: the DLL as linked, followed by the signature trailer.
-file(GLOB QD_RUNTIME_SOURCES CONFIGURE_DEPENDS runtime/*.cpp)
+file(GLOB QD_RUNTIME_SOURCES CONFIGURE_DEPENDS module/runtime/*.cpp)
 set(QD_SIGNATURE_FILE "" CACHE FILEPATH "256-byte signature block for the trailer (empty: zeros)")
 
-add_library(tarvel_options SHARED ${QD_CORE_SOURCES} ${QD_RUNTIME_SOURCES} runtime/exports.def)
+add_library(tarvel_options SHARED ${QD_CORE_SOURCES} ${QD_RUNTIME_SOURCES} module/runtime/exports.def)
 set_target_properties(tarvel_options PROPERTIES PREFIX "" SUFFIX ".unsigned.dll")
-target_include_directories(tarvel_options PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+target_include_directories(tarvel_options PRIVATE ${CMAKE_SOURCE_DIR}/module ${CMAKE_SOURCE_DIR}/include)
 # C99 number formatting and parsing linked in from mingw's own library, so the
 # module never depends on the msvcrt version installed on the player's machine.
 target_compile_definitions(tarvel_options PRIVATE __USE_MINGW_ANSI_STDIO=1)

@@ -29,7 +29,7 @@ add_custom_target(qd_module ALL COMMAND ${QD_BUILD_MODULE})
 # The module's own sources: what the unit tests test, and the validation qdsim
 # calls to tell why a description was refused.
 add_library(qd_core STATIC ${QD_CORE_SOURCES})
-target_include_directories(qd_core PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+target_include_directories(qd_core PUBLIC ${CMAKE_SOURCE_DIR}/module ${CMAKE_SOURCE_DIR}/include)
 target_compile_options(qd_core PRIVATE ${QD_FLAGS})
 
 add_subdirectory(harness)

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include "apply/apply.h"
-#include "patches/calls.h"
-#include "patches/game.h"
+#include "bridge/calls.h"
+#include "bridge/game.h"
 #include "sim/sim.h"
 #include "support/fake_loader.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include "menu/slider.h"
 #include "menu/state.h"
-#include "patches/game.h"
+#include "bridge/game.h"
 #include "sim/sim.h"
 
 namespace {

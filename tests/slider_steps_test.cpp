@@ -11,7 +11,7 @@
 #include <string.h>
 #include "menu/slider.h"
 #include "menu/state.h"
-#include "patches/game.h"
+#include "bridge/game.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "patches/game.h"
+#include "bridge/game.h"
 
 extern "C" {
 void sim_routine_thunk();

@@ -8,8 +8,8 @@
 #include <vector>
 #include "menu/slider.h"
 #include "menu/state.h"
-#include "patches/calls.h"
-#include "patches/game.h"
+#include "bridge/calls.h"
+#include "bridge/game.h"
 #include "sim/sim.h"
 #include "support/providers.h"
 

@@ -3,7 +3,7 @@
 // relies on but does not contain.  The game's routines (harness/sim) answer
 // from here and print what the module asks of them.
 #include <string.h>
-#include "patches/game.h"
+#include "bridge/game.h"
 #include "qdsim.h"
 #include "sim/sim.h"
 

@@ -3,8 +3,8 @@
 // caller gets every register back as it was.
 #include <gtest/gtest.h>
 
-#include "patches/calls.h"
-#include "patches/game.h"
+#include "bridge/calls.h"
+#include "bridge/game.h"
 #include "sim/sim.h"
 #include "support/regs.h"
 

@@ -28,7 +28,7 @@
 
 namespace game {
 
-// Routines (reached only through the wrappers and entry points of patches/).
+// Routines (reached only through the wrappers and entry points of bridge/).
 // Arguments go in EAX, EDX, EBX, ECX, then on the stack; the routine removes
 // its stack arguments and returns in EAX.
 enum : uint32_t {

@@ -2,9 +2,9 @@
 // item, relabelled "tarvel" and given the module's input handler.
 #include <string.h>
 
-#include "patches/options_append.h"
-#include "patches/calls.h"
-#include "patches/game.h"
+#include "bridge/options_append.h"
+#include "bridge/calls.h"
+#include "bridge/game.h"
 #include "registry/ascii_compare.h"
 
 namespace {

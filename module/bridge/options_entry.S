@@ -1,6 +1,6 @@
 // Entry points of the options page entry: the jump hook inside the game's
 // options-page build and the input handler of the injected item.
-#include "patches/asm.h"
+#include "bridge/asm.h"
 
     .intel_syntax noprefix
     .text

@@ -5,8 +5,8 @@
 
 #include "menu/slider.h"
 #include "menu/state.h"
-#include "patches/calls.h"
-#include "patches/game.h"
+#include "bridge/calls.h"
+#include "bridge/game.h"
 #include "sim/sim.h"
 #include "support/regs.h"
 

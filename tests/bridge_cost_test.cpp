@@ -6,8 +6,8 @@
 #include <signal.h>
 #include <ucontext.h>
 
-#include "patches/calls.h"
-#include "patches/game.h"
+#include "bridge/calls.h"
+#include "bridge/game.h"
 #include "sim/sim.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // theirs; menu code hands opt_native the word of the routine it wants), so
 // the module's code holds no game routine's address but this read-only table.
 // The order is GameSlots' in calls.h.
-#include "patches/asm.h"
+#include "bridge/asm.h"
 
     .intel_syntax noprefix
     RODATA

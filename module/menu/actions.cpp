@@ -3,8 +3,8 @@
 #include <string.h>
 #include "menu/slider.h"
 #include "menu/state.h"
-#include "patches/calls.h"
-#include "patches/game.h"
+#include "bridge/calls.h"
+#include "bridge/game.h"
 
 static const char *const text_buttons[2] = {"Save", "Cancel"};
 

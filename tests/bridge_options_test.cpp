@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "patches/calls.h"
-#include "patches/options_append.h"
-#include "patches/game.h"
+#include "bridge/calls.h"
+#include "bridge/options_append.h"
+#include "bridge/game.h"
 #include "sim/sim.h"
 #include "support/regs.h"
 

@@ -1,7 +1,7 @@
 // Helpers for the module's .S files, which assemble both as PE (mingw) and
 // as ELF (the Linux tests).  Intel syntax throughout.
 #pragma once
-#include "patches/game.h"
+#include "bridge/game.h"
 
 #if defined(_WIN32)
 #define SYM(name) _##name /* i686 PE: C symbols carry a leading underscore */

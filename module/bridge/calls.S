@@ -3,7 +3,7 @@
 // pop their own stack arguments and may change any register, so each wrapper
 // brackets the call with PUSHAD/POPAD.  After PUSHAD the caller's return
 // address is at [esp+32] and the first argument at [esp+36].
-#include "patches/asm.h"
+#include "bridge/asm.h"
 
     .intel_syntax noprefix
     .text

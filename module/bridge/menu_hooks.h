@@ -1,4 +1,4 @@
-// What the register-level entry points of patches/ call in the settings
+// What the register-level entry points of bridge/ call in the settings
 // menu.  The menu defines these; the .S files reach them with the game's
 // x87 state put aside and every register saved.
 #pragma once

@@ -1,7 +1,7 @@
 // The callbacks the module hands to the game's modal openers: the menu's list
 // modal (whose address also marks the menu as the open modal) and the
 // text-entry modal.
-#include "patches/asm.h"
+#include "bridge/asm.h"
 
     .intel_syntax noprefix
     .text

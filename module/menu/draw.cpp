@@ -7,8 +7,8 @@
 #include "menu/layout.h"
 #include "menu/slider.h"
 #include "menu/state.h"
-#include "patches/calls.h"
-#include "patches/game.h"
+#include "bridge/calls.h"
+#include "bridge/game.h"
 
 namespace {
 

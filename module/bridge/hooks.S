@@ -2,7 +2,7 @@
 // key handling.
 // While the menu is not the open modal (the text-entry modal included) a hook
 // costs the game one compare and the jump on, and touches nothing else.
-#include "patches/asm.h"
+#include "bridge/asm.h"
 
     .intel_syntax noprefix
     .text

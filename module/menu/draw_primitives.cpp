@@ -1,8 +1,8 @@
 // The panel's primitives over the game's rectangle and text routines.
 #include "menu/draw.h"
 #include "menu/join.h"
-#include "patches/calls.h"
-#include "patches/game.h"
+#include "bridge/calls.h"
+#include "bridge/game.h"
 
 uint32_t tint(uint32_t colour) {
     uint32_t alpha = (colour >> 24) * (uint32_t)game::fade_alpha() / 255;

@@ -1,8 +1,8 @@
 // The settings menu's views.  The functions the register-level entry points
-// call are declared in patches/menu_hooks.h; the menu's state is in state.h.
+// call are declared in bridge/menu_hooks.h; the menu's state is in state.h.
 #pragma once
 #include <stdint.h>
-#include "patches/menu_hooks.h"
+#include "bridge/menu_hooks.h"
 #include "qd_options.h"
 #include "registry/registry.h"
 

@@ -1,7 +1,7 @@
 // The module's four hooks, applied in table order.
 #include "apply/apply.h"
-#include "patches/calls.h"
-#include "patches/game.h"
+#include "bridge/calls.h"
+#include "bridge/game.h"
 
 #define ENTRY(fn) ((uint32_t)(uintptr_t)&fn)
 

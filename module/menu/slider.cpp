@@ -8,7 +8,7 @@
 #include "menu/draw.h"
 #include "menu/slider.h"
 #include "menu/state.h"
-#include "patches/game.h"
+#include "bridge/game.h"
 
 namespace {
 
