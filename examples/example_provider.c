@@ -143,7 +143,6 @@ static qd_int32 QD_CDECL tuning_set(qd_int32 field, qd_int32 choice, const char 
 /* ---- Storage: a choice whose write can fail ---------------------------- */
 
 #define SAVE_NETWORK 2
-#define SET_WRITE_FAILED 2 /* any status but 0, 1 and 3: "Could not save settings." */
 
 static const char *const location_options[] = {"Game folder", "Documents", "Network share"};
 static const char *const autosave_options[] = {"Off", "Every 5 minutes", "Every 15 minutes"};
@@ -164,7 +163,7 @@ static qd_int32 QD_CDECL storage_set(qd_int32 field, qd_int32 choice, const char
     (void)text;
     if (field == 0) {
         if (choice == SAVE_NETWORK)
-            return SET_WRITE_FAILED; /* as when the settings file cannot be written */
+            return QD_SET_FAILED; /* as when the settings file cannot be written */
         save_location = choice;
     } else {
         autosave = choice;

@@ -46,13 +46,24 @@ extern "C" {
 /* Results of a page's `set` callback; any other value means "not saved". */
 #define QD_SET_SAVED 0         /* stored */
 #define QD_SET_INVALID 1       /* rejected: "Invalid value. Check the allowed range." */
+#define QD_SET_FAILED 2        /* could not be stored: "Could not save settings." */
 #define QD_SET_SAVED_RESTART 3 /* stored, takes effect after a restart */
+
+/* What tarvel_options accepts; a description beyond any of these is refused. */
+#define QD_MAX_ENTRIES 32      /* registrations, of every patch together */
+#define QD_MAX_PAGES 7         /* pages of a group */
+#define QD_MAX_PAGE_FIELDS 7   /* fields of a page (QdOptions_Register, QdOptions_RegisterGroup) */
+#define QD_MAX_FIELDS 12       /* fields of a page of QdOptions_RegisterGroupEx */
+#define QD_MAX_OPTIONS 7       /* options of a choice field */
+#define QD_MAX_BANDS 5         /* bands of a slider */
+#define QD_MAX_STEPS 10000     /* steps of a band */
+#define QD_MAX_TEXT 31         /* characters of a value's text (QdOptionsValue.text holds 32 bytes) */
 
 /* A field's current value, filled in by `get`.  The module zeroes the record
  * before the call and terminates `text` at text[31] after it. */
 typedef struct QdOptionsValue {
     qd_int32 choice;  /* choice fields: index of the current option */
-    char text[32];    /* text and slider fields: the value as text */
+    char text[QD_MAX_TEXT + 1]; /* text and slider fields: the value as text */
     const char *note; /* optional; shown as "value (note)"; may be NULL */
 } QdOptionsValue;
 

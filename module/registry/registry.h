@@ -15,16 +15,16 @@ struct OptionsEntry {
 };
 static_assert(sizeof(OptionsEntry) == 24, "OptionsEntry is six 32-bit fields");
 
-// What the module accepts, named once: validation refuses anything beyond.
-// Providers are promised these numbers (qd_options.h, the README).
+// What the module accepts, named once in qd_options.h, which promises them to
+// providers: validation refuses anything beyond.
 enum : uint32_t {
-    MAX_ENTRIES = 32,        // registrations the table holds
-    MAX_GROUP_PAGES = 7,     // pages of a group
-    MAX_PAGE_FIELDS = 7,     // fields of a page, through QdOptions_Register and QdOptions_RegisterGroup
-    MAX_PAGE_FIELDS_EX = 12, // fields of a page, through QdOptions_RegisterGroupEx
-    MAX_FIELD_OPTIONS = 7,   // choices of a field
-    MAX_SLIDER_BANDS = 5,    // bands of a slider
-    MAX_BAND_STEPS = 10000,  // steps of a band
+    MAX_ENTRIES = QD_MAX_ENTRIES,           // registrations the table holds
+    MAX_GROUP_PAGES = QD_MAX_PAGES,         // pages of a group
+    MAX_PAGE_FIELDS = QD_MAX_PAGE_FIELDS,   // fields of a page, through QdOptions_Register and QdOptions_RegisterGroup
+    MAX_PAGE_FIELDS_EX = QD_MAX_FIELDS,     // fields of a page, through QdOptions_RegisterGroupEx
+    MAX_FIELD_OPTIONS = QD_MAX_OPTIONS,     // choices of a field
+    MAX_SLIDER_BANDS = QD_MAX_BANDS,        // bands of a slider
+    MAX_BAND_STEPS = QD_MAX_STEPS,          // steps of a band
 };
 
 // Slots 0..entry_count-1 in use, ascending by name, then by id (ASCII case folded).
