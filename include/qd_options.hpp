@@ -3,32 +3,37 @@
  *
  * A layer over qd_options.h that writes the records and the get/set
  * callbacks for you.  Declare each field bound to the variable that holds it
- * (an int for a choice, a char array of up to 32 bytes for a text, a double
- * for a slider); the layer builds the QdOptionsPage, QdOptionsGroup, slider
- * and per-field slider records at compile time, as constants in static
- * storage, and one get and one set function per page.  A page bound to an ini
- * file keeps its values there: load() reads them, every save writes one.
+ * (an int or an enum for a choice, a char array of up to 32 bytes for a text,
+ * a double or an int for a slider); the layer builds the QdOptionsPage,
+ * QdOptionsGroup, slider and per-field slider records at compile time, as
+ * constants in static storage, and one get and one set function per page.  A
+ * page bound to an ini file keeps its values there: load() reads them, every
+ * save writes one, under the field's key (its label unless it has a .key()).
  *
  *     namespace opt = qd::options;
  *     static int clock_shown = 1;
  *     static double zoom = 1.0;
+ *     static void zoom_changed(double z) { apply_zoom(z); }
  *     constexpr auto view = opt::page("view", "View", "What the HUD shows.",
  *         opt::ini("my_patch.ini", "View"),
- *         opt::choice(clock_shown, "Clock", "A clock in the corner.", {"Hidden", "Shown"}),
- *         opt::slider(zoom, "Zoom", "Map zoom.", opt::scale(0.25, {{1.0, 3}, {16.0, 15}}), 1.0));
+ *         opt::choice(clock_shown, "Clock", "A clock in the corner.", {"Hidden", "Shown"}).key("clock"),
+ *         opt::slider(zoom, "Zoom", "Map zoom.", opt::scale(0.25, {{1.0, opt::by(0.25)}, {16.0, 15}}), 1.0)
+ *             .key("zoom").on_change<zoom_changed>());
  *     constexpr auto settings = opt::group<view>("my-patch", "My patch", "Settings of my patch.");
  *     ...
- *     opt::load<settings>();                  // at start-up, tarvel or not
- *     opt::register_settings<settings>();     // false when tarvel is missing
+ *     opt::load<settings>();                           // at start-up, tarvel or not
+ *     bool shown = opt::register_settings<settings>(); // false when tarvel is missing
  *
  * No exceptions, RTTI or heap, and no code runs at load time.  A description
- * that tarvel_options.vrx would refuse for its shape (too many choices, fields
- * or pages, bands that do not increase, 0 or more than 10000 steps, page ids
- * that repeat) fails to compile, with a message that names the rule.
+ * that tarvel_options.vrx would refuse, or that the layer could not keep,
+ * fails to compile where it is written: the compiler's first lines point at
+ * the field (or page, or group) and quote the rule, as the argument of
+ * qd::options::detail::require.
  *
  * On Windows the layer calls GetModuleFileNameA, GetPrivateProfileStringA,
- * WritePrivateProfileStringA, GetModuleHandleA and GetProcAddress.  Built
- * for anything else, the program supplies the five functions of
+ * WritePrivateProfileStringA, GetModuleHandleA and GetProcAddress, declared
+ * below as <windows.h> declares them (it is not included).  Built for
+ * anything else, the program supplies the five functions of
  * qd::options::host itself (the layer's own tests do).
  */
 #ifndef QD_OPTIONS_HPP
@@ -42,7 +47,21 @@
 #include "qd_options.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+/* The same declarations as <windows.h> (HMODULE is `struct HINSTANCE__ *`
+ * unless NO_STRICT is defined), so either may come first. */
+struct HINSTANCE__;
+extern "C" {
+__declspec(dllimport) unsigned long __stdcall GetModuleFileNameA(HINSTANCE__ *module, char *path,
+                                                                 unsigned long size);
+__declspec(dllimport) unsigned long __stdcall GetPrivateProfileStringA(const char *section, const char *key,
+                                                                       const char *fallback, char *buffer,
+                                                                       unsigned long size, const char *file);
+__declspec(dllimport) int __stdcall WritePrivateProfileStringA(const char *section, const char *key,
+                                                               const char *value, const char *file);
+__declspec(dllimport) HINSTANCE__ *__stdcall GetModuleHandleA(const char *name);
+typedef int(__stdcall *qd_farproc)();
+__declspec(dllimport) qd_farproc __stdcall GetProcAddress(HINSTANCE__ *module, const char *name);
+}
 #endif
 
 namespace qd {
@@ -50,212 +69,29 @@ namespace options {
 
 /* ---- what a description is made of ------------------------------------ */
 
-/* Any set status but 0, 1 and 3 shows "Could not save settings.". */
-constexpr qd_int32 SET_WRITE_FAILED = 2;
+/* The limits of qd_options.h. */
+constexpr size_t MAX_CHOICES = QD_MAX_OPTIONS;
+constexpr size_t MAX_FIELDS = QD_MAX_FIELDS;           /* in a group (registered with per-field sliders) */
+constexpr size_t MAX_PAGE_FIELDS = QD_MAX_PAGE_FIELDS; /* on a page registered on its own */
+constexpr size_t MAX_PAGES = QD_MAX_PAGES;
+constexpr size_t MAX_BANDS = QD_MAX_BANDS;
+constexpr qd_uint32 MAX_STEPS = QD_MAX_STEPS;
+constexpr size_t MAX_TEXT = QD_MAX_TEXT;
 
-constexpr size_t MAX_CHOICES = 7;
-constexpr size_t MAX_FIELDS = 12;     /* in a group (registered with per-field sliders) */
-constexpr size_t MAX_PAGE_FIELDS = 7; /* on a page registered on its own */
-constexpr size_t MAX_PAGES = 7;
-constexpr size_t MAX_BANDS = 5;
-constexpr qd_uint32 MAX_STEPS = 10000;
-
-/* One band of a scale: its upper end and how many equal steps lead there. */
-struct Band {
-    double maximum;
-    qd_uint32 steps;
-};
-
-/* A slider's scale: the lowest value and 1 to 5 bands, kept as the records
- * tarvel reads so that the generated slider can point at them. */
-struct Scale {
-    double minimum;
-    qd_uint32 band_count;
-    QdOptionsBand bands[MAX_BANDS];
-};
-
-template <size_t N> constexpr Scale scale(double minimum, const Band (&bands)[N])
-{
-    static_assert(N >= 1 && N <= MAX_BANDS, "a slider has 1 to 5 bands");
-    Scale s{minimum, qd_uint32(N < MAX_BANDS ? N : MAX_BANDS), {}}; /* past the assertion, one error */
-    for (size_t i = 0; i < N && i < MAX_BANDS; ++i)
-        s.bands[i] = QdOptionsBand{bands[i].maximum, bands[i].steps, 0};
-    return s;
-}
-
-enum class Kind : unsigned char { choice, text, slider };
-
-/* One field and the variable it is bound to.  Made by choice(), text() and
- * slider(); restart() and not_empty() return changed copies. */
-struct Field {
-    Kind kind = Kind::choice;
-    const char *name = nullptr;
-    const char *description = nullptr;
-    qd_int32 saved = QD_SET_SAVED; /* what a successful set answers */
-    bool allow_empty = true;       /* texts */
-    qd_uint32 option_count = 0;    /* choices */
-    const char *options[MAX_CHOICES] = {};
-    int *choice = nullptr;
-    char *text = nullptr; /* texts: text_size bytes, always terminated */
-    qd_uint32 text_size = 0;
-    const char *text_fallback = nullptr;
-    double *number = nullptr; /* sliders */
-    bool has_number_fallback = false;
-    double number_fallback = 0;
-    Scale range{};
-
-    /* A save answers "Settings saved. Restart the game to apply.". */
-    constexpr Field restart() const
-    {
-        Field f = *this;
-        f.saved = QD_SET_SAVED_RESTART;
-        return f;
-    }
-    /* An empty text is refused as invalid. */
-    constexpr Field not_empty() const
-    {
-        Field f = *this;
-        f.allow_empty = false;
-        return f;
-    }
-    constexpr qd_uint32 flags() const
-    {
-        return (kind == Kind::slider ? QD_FIELD_SLIDER : 0u) |
-               (text_fallback || has_number_fallback ? QD_FIELD_FALLBACK : 0u);
-    }
-};
-
-/* A choice among 1 to 7 options; the variable holds the chosen index. */
-template <size_t N>
-constexpr Field choice(int &variable, const char *name, const char *description, const char *const (&options)[N])
-{
-    static_assert(N <= MAX_CHOICES, "a choice field has at most 7 options");
-    Field f;
-    f.kind = Kind::choice;
-    f.name = name;
-    f.description = description;
-    f.option_count = qd_uint32(N < MAX_CHOICES ? N : MAX_CHOICES);
-    for (size_t i = 0; i < N && i < MAX_CHOICES; ++i)
-        f.options[i] = options[i];
-    f.choice = &variable;
-    return f;
-}
-
-/* A free text of at most N-1 characters (the menu edits 31 at most); with a
- * fallback, the editor offers "Use fallback". */
-template <size_t N>
-constexpr Field text(char (&variable)[N], const char *name, const char *description, const char *fallback = nullptr)
-{
-    static_assert(N >= 2 && N <= 32, "a text field's variable is a char array of 2 to 32 bytes");
-    Field f;
-    f.kind = Kind::text;
-    f.name = name;
-    f.description = description;
-    f.text = variable;
-    f.text_size = qd_uint32(N);
-    f.text_fallback = fallback;
-    return f;
-}
-
-/* A number edited with a slider on `range`.  Only values within the scale
- * are stored. */
-constexpr Field slider(double &variable, const char *name, const char *description, const Scale &range)
-{
-    Field f;
-    f.kind = Kind::slider;
-    f.name = name;
-    f.description = description;
-    f.number = &variable;
-    f.range = range;
-    return f;
-}
-
-constexpr Field slider(double &variable, const char *name, const char *description, const Scale &range,
-                       double fallback)
-{
-    Field f = slider(variable, name, description, range);
-    f.has_number_fallback = true;
-    f.number_fallback = fallback;
-    return f;
-}
-
-/* Where a page keeps its values: a file in the game's directory (the folder
- * of the game's executable) and a section of it.  Each field is a key named
- * by the field's name. */
-struct Ini {
-    const char *file;
-    const char *section;
-};
-
-constexpr Ini ini(const char *file, const char *section) { return Ini{file, section}; }
-
-template <size_t N> struct Page {
-    static_assert(N >= 1 && N <= MAX_FIELDS,
-                  "a page has 1 to 12 fields (at most 7 when it is registered on its own)");
-    static constexpr bool is_group = false;
-    static constexpr size_t field_count = N;
-    const char *id;
-    const char *name;
-    const char *description;
-    Ini store; /* file null: values live only in the variables */
-    Field fields[N];
-};
-
-template <class... F> constexpr Page<sizeof...(F)> page(const char *id, const char *name, const char *description,
-                                                        Ini store, const F &...fields)
-{
-    return Page<sizeof...(F)>{id, name, description, store, {fields...}};
-}
-
-template <class... F>
-constexpr Page<sizeof...(F)> page(const char *id, const char *name, const char *description, const F &...fields)
-{
-    return Page<sizeof...(F)>{id, name, description, Ini{nullptr, nullptr}, {fields...}};
-}
-
-/* ---- the platform ----------------------------------------------------- */
-
-namespace host {
-#if defined(_WIN32)
-/* The full path of the game's executable; its length, 0 when it does not fit. */
-inline size_t game_path(char *buffer, size_t size)
-{
-    DWORD n = GetModuleFileNameA(NULL, buffer, DWORD(size));
-    return n < size ? n : 0;
-}
-
-/* Reads a key; false when the file has no such key. */
-inline bool read_profile(const char *path, const char *section, const char *key, char *buffer, size_t size)
-{
-    /* A default no value can equal tells a missing key from an empty one. */
-    static const char missing[] = "\x01";
-    GetPrivateProfileStringA(section, key, missing, buffer, DWORD(size), path);
-    return strcmp(buffer, missing) != 0;
-}
-
-inline bool write_profile(const char *path, const char *section, const char *key, const char *value)
-{
-    return WritePrivateProfileStringA(section, key, value, path) != 0;
-}
-
-inline void *find_module(const char *name) { return reinterpret_cast<void *>(GetModuleHandleA(name)); }
-
-inline void *find_export(void *module, const char *name)
-{
-    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(module), name));
-}
-#else
-size_t game_path(char *buffer, size_t size);
-bool read_profile(const char *path, const char *section, const char *key, char *buffer, size_t size);
-bool write_profile(const char *path, const char *section, const char *key, const char *value);
-void *find_module(const char *name);
-void *find_export(void *module, const char *name);
-#endif
-} // namespace host
-
-/* ---- compile-time checks ---------------------------------------------- */
+/* The earlier name of QD_SET_FAILED, kept for patches that use it. */
+constexpr qd_int32 SET_WRITE_FAILED = QD_SET_FAILED;
 
 namespace detail {
+/* Reached only when a description breaks a rule.  Not constexpr, so the
+ * compiler stops at the declaration being evaluated and quotes the call of
+ * require() with the rule above this line. */
+inline void rule_broken(const char *) {}
+
+constexpr void require(bool holds, const char *rule)
+{
+    if (!holds)
+        rule_broken(rule);
+}
 
 constexpr char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -277,78 +113,421 @@ constexpr size_t length(const char *s)
 
 constexpr bool finite(double x) { return x == x && x - x == 0; }
 
-constexpr bool bands_increase(const Scale &s)
-{
-    double bound = s.minimum;
-    for (qd_uint32 i = 0; i < s.band_count; ++i) {
-        if (!(s.bands[i].maximum > bound) || !finite(s.bands[i].maximum))
-            return false;
-        bound = s.bands[i].maximum;
+/* x rounded to the nearest whole number; only for |x| below 2^62. */
+constexpr double nearest_whole(double x) { return x < 0 ? -double((long long)(0.5 - x)) : double((long long)(x + 0.5)); }
+
+constexpr bool whole(double x) { return x > -4e18 && x < 4e18 && nearest_whole(x) == x; }
+
+/* The type a field's variable (or a change callback's parameter) has, as an
+ * address that tells types apart in constant expressions. */
+template <class T> struct TypeTag {
+    static constexpr char id = 0;
+};
+template <class T> constexpr const void *type_of() { return &TypeTag<T>::id; }
+
+template <class A, class B> constexpr bool same = false;
+template <class A> constexpr bool same<A, A> = true;
+
+template <class T> int read_index(const void *v) { return int(*static_cast<const T *>(v)); }
+template <class T> void write_index(void *v, int i) { *static_cast<T *>(v) = T(i); }
+template <class T> double read_number(const void *v) { return double(*static_cast<const T *>(v)); }
+template <class T> void write_number(void *v, double x) { *static_cast<T *>(v) = T(x); }
+
+struct Field;
+} // namespace detail
+
+/* A band's step size, for a band given by its step rather than its count of
+ * steps: {1.0, opt::by(0.01)}. */
+struct By {
+    double size;
+};
+constexpr By by(double size) { return By{size}; }
+
+/* One band of a scale: its upper end and how many equal steps lead there,
+ * or the size of one step. */
+struct Band {
+    double maximum;
+    qd_uint32 steps;
+    double step; /* 0: given by its steps */
+    constexpr Band(double maximum, qd_uint32 steps) : maximum(maximum), steps(steps), step(0) {}
+    constexpr Band(double maximum, By step) : maximum(maximum), steps(0), step(step.size)
+    {
+        detail::require(step.size > 0 && detail::finite(step.size), "the step size of a band must be greater than 0");
     }
-    return finite(s.minimum);
-}
+};
 
-constexpr bool steps_in_range(const Scale &s)
+/* A slider's scale: the lowest value and 1 to 5 bands, kept as the records
+ * tarvel reads so that the generated slider can point at them. */
+struct Scale {
+    double minimum;
+    qd_uint32 band_count;
+    QdOptionsBand bands[MAX_BANDS];
+};
+
+template <size_t N> constexpr Scale scale(double minimum, const Band (&bands)[N])
 {
-    for (qd_uint32 i = 0; i < s.band_count; ++i)
-        if (s.bands[i].steps < 1 || s.bands[i].steps > MAX_STEPS)
-            return false;
-    return true;
-}
-
-constexpr double top(const Scale &s) { return s.bands[s.band_count - 1].maximum; }
-
-template <size_t N> constexpr bool all_scales(const Page<N> &p, bool (*rule)(const Scale &))
-{
-    for (size_t i = 0; i < N; ++i)
-        if (p.fields[i].kind == Kind::slider && !rule(p.fields[i].range))
-            return false;
-    return true;
-}
-
-template <size_t N> constexpr bool fallbacks_fit(const Page<N> &p)
-{
-    for (size_t i = 0; i < N; ++i) {
-        const Field &f = p.fields[i];
-        if (f.text_fallback && length(f.text_fallback) >= f.text_size)
-            return false;
-        if (f.has_number_fallback &&
-            !(f.number_fallback >= f.range.minimum && f.number_fallback <= top(f.range)))
-            return false;
+    static_assert(N >= 1 && N <= MAX_BANDS, "a slider has 1 to 5 bands");
+    Scale s{minimum, qd_uint32(N < MAX_BANDS ? N : MAX_BANDS), {}}; /* past the assertion, one error */
+    detail::require(detail::finite(minimum), "the minimum of a slider must be finite");
+    double bound = minimum;
+    for (size_t i = 0; i < N && i < MAX_BANDS; ++i) {
+        const Band &b = bands[i];
+        detail::require(b.maximum > bound && detail::finite(b.maximum),
+                        "the band maxima of a slider must be finite, and each greater than the one before it "
+                        "(the first greater than the minimum)");
+        qd_uint32 steps = b.steps;
+        if (b.step > 0) {
+            double count = (b.maximum - bound) / b.step;
+            steps = MAX_STEPS + 1; /* far too many: refused below */
+            if (count < 2.0 * MAX_STEPS) {
+                /* 0.99 / 0.01 is 98.99999999999999: near enough to 99. */
+                double nearest = detail::nearest_whole(count);
+                double off = count > nearest ? count - nearest : nearest - count;
+                detail::require(nearest >= 1 && off <= 1e-9 * nearest,
+                                "the range of a band must be a whole number of its steps");
+                steps = qd_uint32(nearest);
+            }
+        }
+        detail::require(steps >= 1 && steps <= MAX_STEPS, "every band of a slider has 1 to 10000 steps");
+        s.bands[i] = QdOptionsBand{b.maximum, steps, 0};
+        bound = b.maximum;
     }
-    return true;
+    return s;
 }
 
-template <size_t N> constexpr bool strings_present(const Page<N> &p)
+enum class Kind : unsigned char { choice, text, slider };
+
+/* What a page's change callback receives: the field that was stored, its
+ * ini key and the new value as text (a choice's index, a text, a slider's
+ * number as written with "%.12g"); the bound variable already holds it. */
+struct Change {
+    qd_int32 field;
+    const char *key;
+    const char *value;
+};
+
+namespace detail {
+template <class A> struct ParamOf;
+template <class A> struct ParamOf<void (*)(A)> {
+    using type = A;
+};
+template <class A> struct ParamOf<void (*)(A) noexcept> {
+    using type = A;
+};
+
+template <auto Fn> void notify(const Field &f);
+} // namespace detail
+
+namespace detail {
+/* One field and the variable it is bound to.  Made by choice(), text() and
+ * slider(); key(), on_change(), restart() and not_empty() return changed
+ * copies. */
+struct Field {
+    Kind kind = Kind::choice;
+    const char *name = nullptr;
+    const char *description = nullptr;
+    const char *own_key = nullptr;     /* null: the name is the key */
+    qd_int32 saved = QD_SET_SAVED;     /* what a successful set answers */
+    bool allow_empty = true;           /* texts */
+    void *variable = nullptr;          /* int or enum, char[text_size], double or int */
+    const void *type = nullptr;        /* the variable's type: type_of<T>() */
+    qd_uint32 option_count = 0;        /* choices */
+    const char *options[MAX_CHOICES] = {};
+    int (*read_index)(const void *) = nullptr;
+    void (*write_index)(void *, int) = nullptr;
+    qd_uint32 text_size = 0; /* texts: bytes of the variable, always terminated */
+    const char *text_fallback = nullptr;
+    double (*read_number)(const void *) = nullptr; /* sliders */
+    void (*write_number)(void *, double) = nullptr;
+    bool whole_numbers = false; /* an int slider */
+    bool has_number_fallback = false;
+    double number_fallback = 0;
+    Scale range{};
+    void (*changed)(const Field &) = nullptr; /* the change callback, typed by notify<> */
+
+    constexpr const char *key_name() const { return own_key ? own_key : name; }
+
+    /* The field's key in the page's ini file, in place of its label: a label
+     * can then be renamed or translated without losing the saved value. */
+    constexpr Field key(const char *key) const
+    {
+        require(key && key[0], "the key of a field must not be empty");
+        for (size_t c = 0; key && key[c]; ++c)
+            require(key[c] != '=', "the key of a field must not contain =");
+        Field f = *this;
+        f.own_key = key;
+        return f;
+    }
+    /* Fn(value) runs after each value stored for this field (saved in the
+     * menu or "Use fallback"), once the ini file has it; never during load().
+     * Fn takes the variable's own type: int or the enum of a choice, double
+     * or int of a slider, const char * of a text. */
+    template <auto Fn> constexpr Field on_change() const
+    {
+        using A = typename ParamOf<decltype(Fn)>::type;
+        require(type_of<A>() == type,
+                "a change callback is a void function taking the type of the field: the int or enum of a "
+                "choice, the double or int of a slider, const char * for a text");
+        Field f = *this;
+        f.changed = &notify<Fn>;
+        return f;
+    }
+    /* A save answers "Settings saved. Restart the game to apply.". */
+    constexpr Field restart() const
+    {
+        Field f = *this;
+        f.saved = QD_SET_SAVED_RESTART;
+        return f;
+    }
+    /* An empty text is refused as invalid. */
+    constexpr Field not_empty() const
+    {
+        require(kind == Kind::text, "not_empty() is for text fields");
+        Field f = *this;
+        f.allow_empty = false;
+        return f;
+    }
+    constexpr qd_uint32 flags() const
+    {
+        return (kind == Kind::slider ? QD_FIELD_SLIDER : 0u) |
+               (text_fallback || has_number_fallback ? QD_FIELD_FALLBACK : 0u);
+    }
+};
+
+template <auto Fn> void notify(const Field &f)
 {
-    if (!p.id || !p.id[0] || !p.name || !p.description)
-        return false;
-    for (size_t i = 0; i < N; ++i)
-        if (!p.fields[i].name || !p.fields[i].description)
-            return false;
-    return true;
+    using A = typename ParamOf<decltype(Fn)>::type;
+    if constexpr (__is_enum(A))
+        Fn(A(f.read_index(f.variable)));
+    else if constexpr (same<A, const char *>)
+        Fn(static_cast<const char *>(f.variable));
+    else
+        Fn(f.kind == Kind::choice ? A(f.read_index(f.variable)) : A(f.read_number(f.variable)));
 }
 
-/* In an ini file the field names are the keys. */
-template <size_t N> constexpr bool usable_keys(const Page<N> &p)
+constexpr Field named(Kind kind, const char *name, const char *description)
 {
+    require(name && description, "a field needs a name and a description (they may be empty)");
+    Field f;
+    f.kind = kind;
+    f.name = name;
+    f.description = description;
+    return f;
+}
+} // namespace detail
+
+using detail::Field;
+
+/* A choice among 1 to 7 options; the variable, an int or an enum (enum
+ * class too), holds the chosen index. */
+template <class T, size_t N>
+constexpr Field choice(T &variable, const char *name, const char *description, const char *const (&options)[N])
+{
+    static_assert(detail::same<T, int> || __is_enum(T),
+                  "a choice field's variable is an int or an enum");
+    static_assert(N <= MAX_CHOICES, "a choice field has at most 7 options");
+    Field f = detail::named(Kind::choice, name, description);
+    f.option_count = qd_uint32(N < MAX_CHOICES ? N : MAX_CHOICES);
+    for (size_t i = 0; i < N && i < MAX_CHOICES; ++i) {
+        detail::require(options[i] != nullptr, "the options of a choice field must not be null");
+        f.options[i] = options[i];
+    }
+    f.variable = &variable;
+    f.type = detail::type_of<T>();
+    f.read_index = &detail::read_index<T>;
+    f.write_index = &detail::write_index<T>;
+    return f;
+}
+
+/* A free text of at most N-1 characters (the menu edits 31 at most); with a
+ * fallback, the editor offers "Use fallback". */
+template <size_t N>
+constexpr Field text(char (&variable)[N], const char *name, const char *description, const char *fallback = nullptr)
+{
+    static_assert(N >= 2 && N <= MAX_TEXT + 1, "a text field's variable is a char array of 2 to 32 bytes");
+    Field f = detail::named(Kind::text, name, description);
+    detail::require(!fallback || detail::length(fallback) < N,
+                    "the fallback of a text must fit its variable, with the terminating zero");
+    f.variable = variable;
+    f.type = detail::type_of<const char *>();
+    f.text_size = qd_uint32(N);
+    f.text_fallback = fallback;
+    return f;
+}
+
+/* A number edited with a slider on `range`, bound to a double, or to an int
+ * when every value of the scale is a whole number.  Only values within the
+ * scale are stored. */
+template <class T>
+constexpr Field slider(T &variable, const char *name, const char *description, const Scale &range)
+{
+    constexpr bool is_int = detail::same<T, int>;
+    static_assert(is_int || detail::same<T, double>,
+                  "a slider field's variable is a double or an int");
+    Field f = detail::named(Kind::slider, name, description);
+    if (is_int) {
+        bool whole = detail::whole(range.minimum) && range.minimum >= -2147483648.0;
+        double bound = range.minimum;
+        for (qd_uint32 i = 0; i < range.band_count; ++i) {
+            whole = whole && detail::whole((range.bands[i].maximum - bound) / range.bands[i].steps) &&
+                    range.bands[i].maximum <= 2147483647.0;
+            bound = range.bands[i].maximum;
+        }
+        detail::require(whole, "a slider bound to an int needs a scale of whole numbers: a whole minimum and "
+                               "steps of whole sizes, within the range of an int");
+    }
+    f.variable = &variable;
+    f.type = detail::type_of<T>();
+    f.read_number = &detail::read_number<T>;
+    f.write_number = &detail::write_number<T>;
+    f.whole_numbers = is_int;
+    f.range = range;
+    return f;
+}
+
+template <class T>
+constexpr Field slider(T &variable, const char *name, const char *description, const Scale &range,
+                       double fallback)
+{
+    Field f = slider(variable, name, description, range);
+    detail::require(fallback >= range.minimum && fallback <= range.bands[range.band_count - 1].maximum &&
+                        (!f.whole_numbers || detail::whole(fallback)),
+                    "the fallback of a slider must be a value of its scale: within it, and whole for an int");
+    f.has_number_fallback = true;
+    f.number_fallback = fallback;
+    return f;
+}
+
+/* Where a page keeps its values: a file in the game's directory (the folder
+ * of the game's executable) and a section of it.  Each field is a key,
+ * named by its .key() or else by its label. */
+struct Ini {
+    const char *file;
+    const char *section;
+};
+
+constexpr Ini ini(const char *file, const char *section) { return Ini{file, section}; }
+
+/* A page's change callback: Fn(change) runs after each value stored on the
+ * page, after the field's own callback; never during load(). */
+struct OnChange {
+    void (*fn)(const Change &);
+};
+template <void (*Fn)(const Change &)> constexpr OnChange on_change() { return OnChange{Fn}; }
+
+template <size_t N> struct Page {
+    static_assert(N >= 1 && N <= MAX_FIELDS,
+                  "a page has 1 to 12 fields (at most 7 when it is registered on its own)");
+    static constexpr bool is_group = false;
+    static constexpr size_t field_count = N;
+    const char *id;
+    const char *name;
+    const char *description;
+    Ini store;         /* file null: values live only in the variables */
+    OnChange changed;  /* fn null: none */
+    Field fields[N];
+};
+
+namespace detail {
+template <class T> constexpr size_t is_field = 0;
+template <> constexpr size_t is_field<Field> = 1;
+
+/* Fields keep their keys apart, ignoring letter case, within one section of
+ * one file; `a` and `b` are two fields' pages (the same page for fields of
+ * one page). */
+constexpr bool same_place(const Ini &a, const Ini &b)
+{
+    return a.file && b.file && same_ignoring_case(a.file, b.file) && same_ignoring_case(a.section, b.section);
+}
+
+template <size_t N> constexpr void check_page(const Page<N> &p)
+{
+    require(p.id && p.id[0] && p.name && p.description,
+            "a page needs a non-empty id, a name and a description (it may be empty)");
     if (!p.store.file)
-        return true;
-    if (!p.store.file[0] || !p.store.section || !p.store.section[0])
-        return false;
+        return;
+    require(p.store.file[0] && p.store.section && p.store.section[0], "an ini file needs a name and a section");
     for (size_t i = 0; i < N; ++i) {
-        const char *key = p.fields[i].name;
-        if (!key[0])
-            return false;
+        const char *key = p.fields[i].key_name();
+        require(key[0], "in an ini file, a field with an empty label needs a .key()");
         for (size_t c = 0; key[c]; ++c)
-            if (key[c] == '=')
-                return false;
+            require(key[c] != '=', "in an ini file, a field whose label contains = needs a .key()");
         for (size_t j = 0; j < i; ++j)
-            if (same_ignoring_case(key, p.fields[j].name))
-                return false;
+            require(!same_ignoring_case(key, p.fields[j].key_name()),
+                    "two fields of a page have one key of its ini section (ignoring letter case): give one of "
+                    "them a .key() of its own");
     }
-    return true;
 }
+
+} // namespace detail
+
+/* A page: its id, name and description, then optionally where it keeps its
+ * values (ini()) and a change callback (on_change<>()), then its fields. */
+template <class... Parts>
+constexpr Page<(detail::is_field<Parts> + ... + 0)> page(const char *id, const char *name, const char *description,
+                                                        const Parts &...parts)
+{
+    Page<(detail::is_field<Parts> + ... + 0)> p{id, name, description, Ini{nullptr, nullptr}, OnChange{nullptr}, {}};
+    size_t n = 0;
+    auto take = [&](const auto &part) {
+        using T = decltype(part);
+        if constexpr (detail::same<T, const Field &>)
+            p.fields[n++] = part;
+        else if constexpr (detail::same<T, const Ini &>)
+            p.store = part;
+        else if constexpr (detail::same<T, const OnChange &>)
+            p.changed = part;
+        else
+            static_assert(detail::same<T, const Field &>, "a page is made of ini(), on_change<>() and fields");
+    };
+    (take(parts), ...);
+    detail::check_page(p);
+    return p;
+}
+
+/* ---- the platform ----------------------------------------------------- */
+
+namespace host {
+#if defined(_WIN32)
+/* The full path of the game's executable; its length, 0 when it does not fit. */
+inline size_t game_path(char *buffer, size_t size)
+{
+    unsigned long n = GetModuleFileNameA(nullptr, buffer, (unsigned long)size);
+    return n < size ? n : 0;
+}
+
+/* Reads a key; false when the file has no such key. */
+inline bool read_profile(const char *path, const char *section, const char *key, char *buffer, size_t size)
+{
+    /* A default no value can equal tells a missing key from an empty one. */
+    static const char missing[] = "\x01";
+    GetPrivateProfileStringA(section, key, missing, buffer, (unsigned long)size, path);
+    return strcmp(buffer, missing) != 0;
+}
+
+inline bool write_profile(const char *path, const char *section, const char *key, const char *value)
+{
+    return WritePrivateProfileStringA(section, key, value, path) != 0;
+}
+
+inline void *find_module(const char *name) { return GetModuleHandleA(name); }
+
+inline void *find_export(void *module, const char *name)
+{
+    return reinterpret_cast<void *>(GetProcAddress(static_cast<HINSTANCE__ *>(module), name));
+}
+#else
+size_t game_path(char *buffer, size_t size);
+bool read_profile(const char *path, const char *section, const char *key, char *buffer, size_t size);
+bool write_profile(const char *path, const char *section, const char *key, const char *value);
+void *find_module(const char *name);
+void *find_export(void *module, const char *name);
+#endif
+} // namespace host
+
+/* ---- compile-time checks of a whole description ------------------------ */
+
+namespace detail {
 
 template <size_t N> constexpr bool has_slider(const Page<N> &p)
 {
@@ -358,12 +537,30 @@ template <size_t N> constexpr bool has_slider(const Page<N> &p)
     return false;
 }
 
-template <size_t N> constexpr bool distinct_ids(const char *const (&ids)[N])
+constexpr double top(const Scale &s) { return s.bands[s.band_count - 1].maximum; }
+
+/* The pages of a group, as what their checks need. */
+struct PageView {
+    const char *id;
+    Ini store;
+    const Field *fields;
+    size_t field_count;
+};
+
+template <size_t N> constexpr bool check_group(const PageView (&pages)[N])
 {
     for (size_t i = 0; i < N; ++i)
-        for (size_t j = 0; j < i; ++j)
-            if (same_ignoring_case(ids[i], ids[j]))
-                return false;
+        for (size_t j = 0; j < i; ++j) {
+            require(!same_ignoring_case(pages[i].id, pages[j].id),
+                    "the pages of a group need ids that differ, ignoring letter case");
+            if (!same_place(pages[i].store, pages[j].store))
+                continue;
+            for (size_t a = 0; a < pages[i].field_count; ++a)
+                for (size_t b = 0; b < pages[j].field_count; ++b)
+                    require(!same_ignoring_case(pages[i].fields[a].key_name(), pages[j].fields[b].key_name()),
+                            "two pages of a group keep a field under one key of one ini section (ignoring letter "
+                            "case): give one of the two fields a .key() of its own");
+        }
     return true;
 }
 
@@ -382,12 +579,15 @@ inline bool game_file(char (&path)[260], const char *file)
     return true;
 }
 
-/* Reads a slider value: a whole decimal number within the scale. */
+/* Reads a slider value: a whole decimal number within the scale (and a
+ * whole number for an int). */
 inline bool parse_number(const Field &f, const char *text, double &out)
 {
     char *end;
     double x = strtod(text, &end);
     if (end == text || *end || !(x >= f.range.minimum && x <= top(f.range)))
+        return false;
+    if (f.whole_numbers && x != double(int(x)))
         return false;
     out = x;
     return true;
@@ -436,49 +636,45 @@ inline void get_field(const Field &f, QdOptionsValue *value)
 {
     switch (f.kind) {
     case Kind::choice:
-        value->choice = *f.choice;
+        value->choice = f.read_index(f.variable);
         break;
     case Kind::text:
-        snprintf(value->text, sizeof value->text, "%s", f.text);
-        if (f.text_fallback && strcmp(f.text, f.text_fallback) == 0)
+        snprintf(value->text, sizeof value->text, "%s", static_cast<const char *>(f.variable));
+        if (f.text_fallback && strcmp(static_cast<const char *>(f.variable), f.text_fallback) == 0)
             value->note = "fallback";
         break;
-    case Kind::slider:
-        snprintf(value->text, sizeof value->text, "%.12g", *f.number);
-        if (f.has_number_fallback && *f.number == f.number_fallback)
+    case Kind::slider: {
+        double x = f.read_number(f.variable);
+        snprintf(value->text, sizeof value->text, "%.12g", x);
+        if (f.has_number_fallback && x == f.number_fallback)
             value->note = "fallback";
         break;
+    }
     }
 }
 
 /* Checks a new value, writes it to the page's file when it has one, and only
- * then changes the variable: a value that could not be kept stays unsaved. */
-inline qd_int32 set_field(const Field &f, const Ini &at, qd_int32 choice, const char *text)
+ * then changes the variable: a value that could not be kept stays unsaved.
+ * A value kept is announced to the field's and the page's callbacks. */
+template <size_t N> qd_int32 set_field(const Page<N> &p, qd_int32 index, qd_int32 choice, const char *text)
 {
+    const Field &f = p.fields[index];
     char line[40];
+    double x = 0;
     switch (f.kind) {
-    case Kind::choice: {
+    case Kind::choice:
         if (choice < 0 || qd_uint32(choice) >= f.option_count)
             return QD_SET_INVALID;
         snprintf(line, sizeof line, "%d", int(choice));
-        if (!store(at, f.name, line))
-            return SET_WRITE_FAILED;
-        *f.choice = choice;
         break;
-    }
-    case Kind::text: {
+    case Kind::text:
         if (!text)
             text = f.text_fallback;
-        if (!text || !text_fits(f, text) || (at.file && strpbrk(text, "\r\n")))
+        if (!text || !text_fits(f, text) || (p.store.file && strpbrk(text, "\r\n")))
             return QD_SET_INVALID;
         quote_text(line, text);
-        if (!store(at, f.name, line))
-            return SET_WRITE_FAILED;
-        memcpy(f.text, text, strlen(text) + 1);
         break;
-    }
-    case Kind::slider: {
-        double x;
+    case Kind::slider:
         if (!text) {
             if (!f.has_number_fallback)
                 return QD_SET_INVALID;
@@ -490,17 +686,34 @@ inline qd_int32 set_field(const Field &f, const Ini &at, qd_int32 choice, const 
                 return QD_SET_INVALID;
             memcpy(line, text, strlen(text) + 1);
         }
-        if (!store(at, f.name, line))
-            return SET_WRITE_FAILED;
-        *f.number = x;
         break;
     }
+    if (!store(p.store, f.key_name(), line))
+        return QD_SET_FAILED;
+    switch (f.kind) {
+    case Kind::choice:
+        f.write_index(f.variable, int(choice));
+        break;
+    case Kind::text:
+        memcpy(f.variable, text, strlen(text) + 1);
+        break;
+    case Kind::slider:
+        f.write_number(f.variable, x);
+        break;
+    }
+    if (f.changed)
+        f.changed(f);
+    if (p.changed.fn) {
+        /* The value as the player reads it again: a text without the quotes
+         * the file needed. */
+        const Change change{index, f.key_name(), f.kind == Kind::text ? text : line};
+        p.changed.fn(change);
     }
     return f.saved;
 }
 
 /* Takes what the file holds for each field; a missing or unusable entry
- * leaves the variable's value as it is. */
+ * leaves the variable's value as it is.  No callback runs. */
 inline void load_fields(const Ini &at, const Field *fields, size_t count)
 {
     char path[260], line[64];
@@ -508,19 +721,26 @@ inline void load_fields(const Ini &at, const Field *fields, size_t count)
         return;
     for (size_t i = 0; i < count; ++i) {
         const Field &f = fields[i];
-        if (!host::read_profile(path, at.section, f.name, line, sizeof line) || strlen(line) >= sizeof line - 1)
+        if (!host::read_profile(path, at.section, f.key_name(), line, sizeof line) ||
+            strlen(line) >= sizeof line - 1)
             continue;
         switch (f.kind) {
-        case Kind::choice:
-            parse_choice(f, line, *f.choice);
+        case Kind::choice: {
+            int n;
+            if (parse_choice(f, line, n))
+                f.write_index(f.variable, n);
             break;
+        }
         case Kind::text:
             if (text_fits(f, line))
-                memcpy(f.text, line, strlen(line) + 1);
+                memcpy(f.variable, line, strlen(line) + 1);
             break;
-        case Kind::slider:
-            parse_number(f, line, *f.number);
+        case Kind::slider: {
+            double x;
+            if (parse_number(f, line, x))
+                f.write_number(f.variable, x);
             break;
+        }
         }
     }
 }
@@ -536,7 +756,7 @@ template <const auto &P> qd_int32 QD_CDECL page_set(qd_int32 field, qd_int32 cho
 {
     if (field < 0 || size_t(field) >= P.field_count)
         return QD_SET_INVALID;
-    return set_field(P.fields[field], P.store, choice, text);
+    return set_field(P, field, choice, text);
 }
 
 /* ---- the generated records -------------------------------------------- */
@@ -575,24 +795,10 @@ constexpr Array<const QdOptionsSlider *, N> make_cells(const Page<N> &p, const Q
     return out;
 }
 
-/* The records of one page.  The checks sit here because only a page bound
- * as a template argument is a constant the compiler can read. */
+/* The records of one page, declared constexpr at namespace scope (page()
+ * checked it when it was made). */
 template <const auto &P> struct PageRecords {
     static constexpr size_t N = P.field_count;
-    static_assert(strings_present(P),
-                  "a page needs a non-empty id, a name and a description, and every field a name and a "
-                  "description (they may be empty)");
-    static_assert(all_scales(P, bands_increase),
-                  "a slider's minimum and band maxima must be finite, and each band's maximum greater than "
-                  "the one before it (the first greater than the minimum)");
-    static_assert(all_scales(P, steps_in_range), "every band of a slider has 1 to 10000 steps");
-    static_assert(fallbacks_fit(P),
-                  "a fallback must be a value the field can hold: a text that fits its variable, a number "
-                  "within the slider's scale");
-    static_assert(usable_keys(P),
-                  "a page kept in an ini file needs a file and a section, and field names that are non-empty, "
-                  "without '=' and distinct ignoring letter case: they are the keys");
-
     static constexpr bool sliders_used = has_slider(P);
     static constexpr Array<QdOptionsField, N> fields = make_fields(P);
     static constexpr Array<QdOptionsSlider, N> sliders = make_sliders(P);
@@ -619,8 +825,10 @@ template <class Fn> Fn find_export(const char *name)
 template <const auto &...Pages> struct Group {
     static_assert(sizeof...(Pages) >= 1 && sizeof...(Pages) <= MAX_PAGES, "a group has 1 to 7 pages");
     static constexpr bool is_group = true;
-    static constexpr const char *ids[] = {Pages.id...};
-    static_assert(detail::distinct_ids(ids), "the pages of a group need ids that differ, ignoring letter case");
+    static constexpr qd_uint32 page_count = sizeof...(Pages);
+    static constexpr detail::PageView views[] = {
+        detail::PageView{Pages.id, Pages.store, Pages.fields, Pages.field_count}...};
+    static constexpr bool checked = detail::check_group(views);
 
     static constexpr QdOptionsPage pages[] = {detail::PageRecords<Pages>::page...};
     static constexpr QdOptionsPageSliders sliders[] = {detail::PageRecords<Pages>::page_sliders...};
@@ -634,15 +842,15 @@ template <const auto &...Pages> struct Group {
 template <const auto &...Pages>
 constexpr Group<Pages...> group(const char *id, const char *name, const char *description)
 {
+    static_assert(Group<Pages...>::checked, "the group's pages were checked");
+    detail::require(id && id[0] && name && description, "a group needs a non-empty id, a name and a description");
     return Group<Pages...>{id, name, description};
 }
 
 namespace detail {
 template <const auto &G> struct GroupRecords {
-    static_assert(G.id && G.id[0] && G.name && G.description,
-                  "a group needs a non-empty id, a name and a description");
-    static constexpr QdOptionsGroup group = {G.id, G.name, G.description, qd_uint32(sizeof G.pages / sizeof *G.pages),
-                                             G.pages, nullptr};
+    static constexpr QdOptionsGroup group = {G.id, G.name, G.description, G.page_count, G.pages,
+                                             nullptr};
 };
 } // namespace detail
 
@@ -665,7 +873,8 @@ template <const auto &G> constexpr const QdOptionsGroup &group_record() { return
 template <const auto &G> constexpr QdOptionsSliderTable slider_table() { return G.sliders; }
 
 /* Reads the values of every page bound to an ini file into its variables.
- * Call it once at start-up, whether or not tarvel is installed. */
+ * Call it once at start-up, whether or not tarvel is installed.  No change
+ * callback runs: the patch reads its variables after it. */
 template <const auto &X> void load()
 {
     if constexpr (X.is_group) {
@@ -680,7 +889,7 @@ template <const auto &X> void load()
  * false, quietly, when tarvel is not loaded, lacks the export or refused.
  * Call it from the patch's start-up once every patch is loaded, never from
  * DllMain (the loader lock, and tarvel may not be loaded yet). */
-template <const auto &X> bool register_settings()
+template <const auto &X>[[nodiscard]] bool register_settings()
 {
     if constexpr (X.is_group) {
         auto add = detail::find_export<QdOptionsRegisterGroupExFn>("QdOptions_RegisterGroupEx");
