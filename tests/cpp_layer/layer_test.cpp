@@ -52,6 +52,55 @@ constexpr auto solo = opt::page("solo", "Solo page", "One page on its own.",
                                 opt::choice(difficulty, "Difficulty", "", {"Easy", "Normal", "Hard"}),
                                 opt::text(nickname, "Nickname", "Shown to other players."));
 
+// Typed variables, keys that outlive labels, and change callbacks.
+enum class Quality { low, medium, high };
+Quality quality;
+int volume;
+double opacity;
+char callsign[8];
+std::vector<std::string> calls; // what the change callbacks were told, in order
+
+void reset_typed()
+{
+    quality = Quality::medium;
+    volume = 50;
+    opacity = 1.0;
+    strcpy(callsign, "Kite");
+    calls.clear();
+}
+
+void quality_changed(Quality q) { calls.push_back("quality " + std::to_string(int(q))); }
+void volume_changed(int v) { calls.push_back("volume " + std::to_string(v)); }
+void opacity_changed(double v) { calls.push_back("opacity " + std::to_string(v)); }
+void callsign_changed(const char *s) { calls.push_back(std::string("callsign ") + s); }
+void controls_changed(const opt::Change &c)
+{
+    calls.push_back("page " + std::to_string(c.field) + " " + c.key + "=" + c.value);
+}
+
+// 0.01 to 1 by 0.01 is 99 steps; 0 to 100 by 5 is 20.
+constexpr opt::Scale percent = opt::scale(0.01, {{1, opt::by(0.01)}});
+constexpr opt::Scale loudness = opt::scale(0, {{100, opt::by(5)}});
+static_assert(percent.bands[0].steps == 99 && loudness.bands[0].steps == 20, "steps computed from step sizes");
+
+constexpr auto controls = opt::page(
+    "controls", "Controls", "", opt::ini("typed.ini", "Controls"), opt::on_change<controls_changed>(),
+    opt::choice(quality, "Quality", "", {"Low", "Medium", "High"}).key("quality").on_change<quality_changed>(),
+    opt::slider(volume, "Volume", "", loudness, 50).key("volume").on_change<volume_changed>(),
+    opt::slider(opacity, "Opacity", "", percent).on_change<opacity_changed>(),
+    opt::text(callsign, "Call sign", "", "Kite").key("callsign").on_change<callsign_changed>());
+constexpr auto typed = opt::group<controls>("typed", "Typed", "");
+
+// The same settings after an update that translated the labels: keyed
+// fields keep their values, "Opacity" (its label was its key) loses its own.
+constexpr auto translated = opt::page(
+    "controls", "Reglages", "", opt::ini("typed.ini", "Controls"),
+    opt::choice(quality, "Qualite", "", {"Basse", "Moyenne", "Haute"}).key("quality"),
+    opt::slider(volume, "Volume sonore", "", loudness, 50).key("volume"),
+    opt::slider(opacity, "Opacite", "", percent),
+    opt::text(callsign, "Indicatif", "", "Kite").key("callsign"));
+constexpr auto typed_translated = opt::group<translated>("typed", "Typed", "");
+
 // Built by the compiler: usable where only constants are.
 static_assert(opt::group_record<example>().page_count == 3 && opt::page_record<solo>().field_count == 2,
               "the records are compile-time constants");
@@ -143,6 +192,7 @@ protected:
     void SetUp() override
     {
         reset_variables();
+        reset_typed();
         host.reset();
         registry_reset();
     }
@@ -363,6 +413,92 @@ TEST_F(Layer, SavedValuesComeBackAtTheNextStart)
     EXPECT_STREQ(player_title, "\t'Quoted' ");
     EXPECT_EQ(menu_speed, 0.6);
     EXPECT_EQ(zoom, 1.0);
+}
+
+// ---- typed values, keys and change callbacks -----------------------------------
+
+const char CONTROLS[] = "C:\\Games\\Quenmor\\typed.ini|Controls|";
+
+TEST_F(Layer, TypedValuesKeysAndCallbacks)
+{
+    const QdOptionsPage *page = &opt::group_record<typed>().pages[0];
+    const struct {
+        const char *what;
+        qd_int32 field, choice;
+        const char *text;
+        qd_int32 status;
+        const char *shown; // get's text, or for the choice its index
+        const char *written;                 // null: nothing
+        std::vector<std::string> announced;  // field's callback, then the page's
+    } cases[] = {
+        {"enum choice", 0, 2, nullptr, QD_SET_SAVED, "2", "quality=2", {"quality 2", "page 0 quality=2"}},
+        {"enum choice past the options", 0, 3, nullptr, QD_SET_INVALID, "1", nullptr, {}},
+        {"int slider", 1, 0, "35", QD_SET_SAVED, "35", "volume=35", {"volume 35", "page 1 volume=35"}},
+        {"int slider, not a whole number", 1, 0, "35.5", QD_SET_INVALID, "50", nullptr, {}},
+        {"int slider fallback", 1, 0, nullptr, QD_SET_SAVED, "50", "volume=50", {"volume 50", "page 1 volume=50"}},
+        {"double slider keyed by its label", 2, 0, "0.07", QD_SET_SAVED, "0.07", "Opacity=0.07",
+         {"opacity 0.070000", "page 2 Opacity=0.07"}},
+        {"text, the page told it without quotes", 3, 0, " Hawk", QD_SET_SAVED, " Hawk", "callsign=\" Hawk\"",
+         {"callsign  Hawk", "page 3 callsign= Hawk"}},
+        {"text too long", 3, 0, "Albatross", QD_SET_INVALID, "Kite", nullptr, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        EXPECT_EQ(page->set(c.field, c.choice, c.text), c.status);
+        QdOptionsValue v;
+        memset(&v, 0, sizeof v);
+        page->get(c.field, &v);
+        EXPECT_EQ(c.field == 0 ? std::to_string(v.choice) : std::string(v.text), c.shown);
+        EXPECT_EQ(host.writes, c.written ? std::vector<std::string>{CONTROLS + std::string(c.written)}
+                                         : std::vector<std::string>{});
+        EXPECT_EQ(calls, c.announced);
+    }
+    // The enum variable itself holds the choice.
+    SetUp();
+    ASSERT_EQ(page->set(0, 0, nullptr), QD_SET_SAVED);
+    EXPECT_EQ(quality, Quality::low);
+}
+
+// Nothing is announced for a value that was not kept, nor for what load() reads.
+TEST_F(Layer, CallbacksOnlyForValuesKept)
+{
+    const QdOptionsPage *page = &opt::group_record<typed>().pages[0];
+    host.writes_fail = true;
+    EXPECT_EQ(page->set(0, 2, nullptr), QD_SET_FAILED);
+    EXPECT_EQ(page->set(1, 0, nullptr), QD_SET_FAILED);
+    EXPECT_EQ(quality, Quality::medium);
+    EXPECT_EQ(volume, 50);
+    host.writes_fail = false;
+    host.file[std::string(CONTROLS) + "quality"] = "0";
+    host.file[std::string(CONTROLS) + "volume"] = "85";
+    opt::load<typed>();
+    EXPECT_EQ(quality, Quality::low);
+    EXPECT_EQ(volume, 85);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(Layer, RenamedLabelsKeepValuesUnderTheirKeys)
+{
+    const QdOptionsPage *page = &opt::group_record<typed>().pages[0];
+    ASSERT_EQ(page->set(0, 0, nullptr), QD_SET_SAVED);
+    ASSERT_EQ(page->set(1, 0, "20"), QD_SET_SAVED);
+    ASSERT_EQ(page->set(2, 0, "0.5"), QD_SET_SAVED);
+    ASSERT_EQ(page->set(3, 0, "Owl"), QD_SET_SAVED);
+    reset_typed(); // the next start, with the update
+    opt::load<typed_translated>();
+    EXPECT_EQ(quality, Quality::low);
+    EXPECT_EQ(volume, 20);
+    EXPECT_STREQ(callsign, "Owl");
+    EXPECT_EQ(opacity, 1.0); // "Opacite" is a key the file never had
+    // Loading an int slider takes whole numbers within the scale only.
+    for (const char *line : {"20.5", "105", "-5", "1e1"}) {
+        SCOPED_TRACE(line);
+        volume = 50;
+        host.file[std::string(CONTROLS) + "volume"] = line;
+        opt::load<typed>();
+        EXPECT_EQ(volume, std::string(line) == "1e1" ? 10 : 50);
+    }
 }
 
 // ---- registration ------------------------------------------------------------------
