@@ -3,26 +3,39 @@
 //
 // The variables below are the settings: the patch reads them wherever it
 // uses them.  CppProvider_Register() loads them from the ini file and offers
-// them in the tarvel menu; every value saved there is written back at once.
-// Nothing happens at load time (mingw's default DllMain).
+// them in the tarvel menu; every value saved there is written back at once,
+// and a setting that must be applied names a function the layer calls after
+// each save.  Nothing happens at load time (mingw's default DllMain).
 #include "qd_options.hpp"
 
 namespace opt = qd::options;
 
 namespace {
 
-int colour_scheme = 0; // Display
+enum class Scheme { classic, dusk, high_contrast };
+
+Scheme colour_scheme = Scheme::classic; // Display
 int clock_shown = 1;
 char player_title[16] = "Captain";
 double menu_speed = 1.0; // Tuning
 double zoom = 1.0;
 int save_location = 0; // Storage
-int autosave = 1;
+int autosave_minutes = 15;
 int quick_slots[9]; // Quick slots
 
+// The HUD's colours, as the patch would draw them: applied at start-up and
+// after every save of the scheme, never read from the menu.
+const unsigned palettes[][2] = {{0xffe0d8c0, 0xff303030}, {0xfff0a060, 0xff202040}, {0xffffffff, 0xff000000}};
+const unsigned *hud_colours = palettes[0];
+void apply_scheme(Scheme scheme) { hud_colours = palettes[int(scheme)]; }
+
+// A field with a .key() keeps it when its label is renamed or translated, and
+// with it the player's saved value; the label of a field without one is its key.
 constexpr auto display = opt::page(
     "display", "Display", "What the HUD shows.", opt::ini("cpp_provider.ini", "Display"),
-    opt::choice(colour_scheme, "Colour scheme", "Colours of the HUD.", {"Classic", "Dusk", "High contrast"}),
+    opt::choice(colour_scheme, "Colour scheme", "Colours of the HUD.", {"Classic", "Dusk", "High contrast"})
+        .key("colour_scheme")
+        .on_change<apply_scheme>(),
     opt::choice(clock_shown, "Clock", "A clock in the corner of the screen. Applies after a restart.",
                 {"Hidden", "Shown"})
         .restart(),
@@ -39,7 +52,9 @@ constexpr auto tuning = opt::page(
 constexpr auto storage = opt::page(
     "storage", "Storage", "Where and when the game saves.", opt::ini("cpp_provider.ini", "Storage"),
     opt::choice(save_location, "Save location", "Where saved games go.", {"Game folder", "Documents"}),
-    opt::choice(autosave, "Autosave", "", {"Off", "Every 5 minutes", "Every 15 minutes"}));
+    opt::slider(autosave_minutes, "Autosave", "Minutes between autosaves; 0: never.",
+                opt::scale(0, {{60, opt::by(5)}}), 15)
+        .key("autosave_minutes"));
 
 constexpr const char *slot_items[] = {"Empty", "Potion", "Antidote", "Scroll", "Bomb"};
 #define SLOT(n) opt::choice(quick_slots[n - 1], "Slot " #n, "Item on quick slot " #n ".", slot_items)
@@ -58,5 +73,6 @@ constexpr auto settings = opt::group<display, tuning, storage, slots>("cpp-examp
 extern "C" __declspec(dllexport) int QD_CDECL CppProvider_Register(void)
 {
     opt::load<settings>();
+    apply_scheme(colour_scheme); // load() calls no callback
     return opt::register_settings<settings>() ? 1 : 0;
 }
