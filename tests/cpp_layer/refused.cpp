@@ -132,6 +132,9 @@ bool register_all()
 {
     opt::load<alone>(); // refused here: EIGHT_FIELDS_ON_ITS_OWN SLIDER_ON_ITS_OWN
     opt::load<settings>();
+#if defined(REFUSE_IGNORED_RESULT)
+    opt::register_settings<settings>(); // refused here
+#endif
     // Rules of a page registered on its own are broken where it is registered.
     return opt::register_settings<alone>() && // refused here: EIGHT_FIELDS_ON_ITS_OWN SLIDER_ON_ITS_OWN
            opt::register_settings<settings>();
