@@ -43,6 +43,9 @@ constexpr auto alone = opt::page("p", "P", "", opt::ini("limits.ini", "Page"),
 #elif defined(REFUSE_KEY_WITH_EQUALS)
 constexpr auto alone = opt::page("p", "P", "", opt::ini("limits.ini", "Page"),
     CHOICE(0).key("a=b")); // refused here
+#elif defined(REFUSE_NOT_EMPTY_CHOICE)
+constexpr auto alone = opt::page("p", "P", "",
+    CHOICE(0).not_empty()); // refused here
 #elif defined(REFUSE_TEXT_FALLBACK_TOO_LONG)
 constexpr auto alone = opt::page("p", "P", "",
     opt::text(t, "T", "", "a fallback of 32 characters: long")); // refused here
