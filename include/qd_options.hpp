@@ -47,20 +47,24 @@
 #include "qd_options.h"
 
 #if defined(_WIN32)
-/* The same declarations as <windows.h> (HMODULE is `struct HINSTANCE__ *`
- * unless NO_STRICT is defined), so either may come first. */
+/* The same declarations as <windows.h>, so either may come first.  HMODULE is
+ * `struct HINSTANCE__ *`, or `void *` where NO_STRICT is defined. */
+#ifdef NO_STRICT
+typedef void *qd_hmodule;
+#else
 struct HINSTANCE__;
+typedef HINSTANCE__ *qd_hmodule;
+#endif
+typedef int(__stdcall *qd_farproc)();
 extern "C" {
-__declspec(dllimport) unsigned long __stdcall GetModuleFileNameA(HINSTANCE__ *module, char *path,
-                                                                 unsigned long size);
+__declspec(dllimport) unsigned long __stdcall GetModuleFileNameA(qd_hmodule module, char *path, unsigned long size);
 __declspec(dllimport) unsigned long __stdcall GetPrivateProfileStringA(const char *section, const char *key,
                                                                        const char *fallback, char *buffer,
                                                                        unsigned long size, const char *file);
 __declspec(dllimport) int __stdcall WritePrivateProfileStringA(const char *section, const char *key,
                                                                const char *value, const char *file);
-__declspec(dllimport) HINSTANCE__ *__stdcall GetModuleHandleA(const char *name);
-typedef int(__stdcall *qd_farproc)();
-__declspec(dllimport) qd_farproc __stdcall GetProcAddress(HINSTANCE__ *module, const char *name);
+__declspec(dllimport) qd_hmodule __stdcall GetModuleHandleA(const char *name);
+__declspec(dllimport) qd_farproc __stdcall GetProcAddress(qd_hmodule module, const char *name);
 }
 #endif
 
@@ -514,7 +518,7 @@ inline void *find_module(const char *name) { return GetModuleHandleA(name); }
 
 inline void *find_export(void *module, const char *name)
 {
-    return reinterpret_cast<void *>(GetProcAddress(static_cast<HINSTANCE__ *>(module), name));
+    return reinterpret_cast<void *>(GetProcAddress(static_cast<qd_hmodule>(module), name));
 }
 #else
 size_t game_path(char *buffer, size_t size);
