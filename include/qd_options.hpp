@@ -87,8 +87,8 @@ constexpr qd_int32 SET_WRITE_FAILED = QD_SET_FAILED;
 
 namespace detail {
 /* Reached only when a description breaks a rule.  Not constexpr, so the
- * compiler stops at the declaration being evaluated and quotes the call of
- * require() with the rule above this line. */
+ * compiler stops at the declaration being evaluated, and its notes show the
+ * calls that led here, among them require() with the rule's text. */
 inline void rule_broken(const char *) {}
 
 constexpr void require(bool holds, const char *rule)
