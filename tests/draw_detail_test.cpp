@@ -308,7 +308,7 @@ TEST_F(DrawDetail, WorkingValueIsShownWithTwelveDigits) {
     EXPECT_EQ(shown(), Value("0.1", y, TEXT_GOLD));
     knob(0);
     ASSERT_EQ(slider.dragging, 0);
-    opt_slider_key(game::KEY_RIGHT);
+    opt_slider_key(GAME_KEY_RIGHT);
     EXPECT_EQ(shown(), Value("0.2 *", y, TEXT_GOLD));
     move_slider(1.0 / 3);
     EXPECT_EQ(shown(), Value("0.333333333333 *", y, TEXT_GOLD));

@@ -132,7 +132,7 @@ TEST_F(DrawFrame, SliderEditorWithTheStoredValue) {
 
 TEST_F(DrawFrame, SliderEditorWithAChangedValue) {
     open_advanced(3);
-    opt_slider_key(game::KEY_RIGHT);
+    opt_slider_key(GAME_KEY_RIGHT);
     sim::set_result(sim::MODAL_HIT_TEST, 1); // on "Save", already the modal's selection: no cue
     EXPECT_EQ(lines(frame()),
               lines(Lines{HitTest(), ModalFrame()} + slider_heading() +
@@ -190,7 +190,7 @@ TEST_F(DrawFrame, MessageLineUnderTheRows) {
 TEST_F(DrawFrame, RestartNoticeStaysAfterTheSliderSaveWentUp) {
     open_advanced(3);
     set_status = QD_SET_SAVED_RESTART;
-    opt_slider_key(game::KEY_RIGHT);
+    opt_slider_key(GAME_KEY_RIGHT);
     act(1); // Save: goes up to the page view
     ASSERT_EQ(menu.view, VIEW_PAGE);
     EXPECT_EQ(lines(tail(frame(), 4)), lines(Notice(message_y(120, 4)) + Footer(360, {"Back"})));

@@ -57,10 +57,9 @@ FUNCTION(opt_modal_key)
     jz 2f
     xor eax, eax                    // EAX = 0 to the handler's caller
     ret
-2:  push ecx                        // the four replaced instructions, with every
-    push edx                        // register (AX the key) as the game called
-    push ebp                        // the handler
-    mov ebp, esp                    // EBP = the handler's frame
+2:  GAME_KEY_REPLAY                 // the four replaced instructions, with every
+                                    // register (AX the key) as the game called the
+                                    // handler; EBP = the handler's frame
     jmp dword ptr [qd_slot_modal_key_resume]
 
     NOEXECSTACK

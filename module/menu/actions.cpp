@@ -67,7 +67,7 @@ static void field_action(int32_t s) {
 
 extern "C" int32_t opt_action(int32_t event, uint8_t *keep_open) {
     int32_t s = game::modal_selection();
-    if (event == 3 || (event == 1 && s == menu.button_count - 1)) {
+    if (event == game::MODAL_CANCELLED || (event == game::MODAL_CHOSEN && s == menu.button_count - 1)) {
         if (menu.view == VIEW_ROOT)
             return 0; // the game closes its modal: the menu ends
         *keep_open = 0;
@@ -76,7 +76,7 @@ extern "C" int32_t opt_action(int32_t event, uint8_t *keep_open) {
         return 0;
     }
     *keep_open = 0;
-    if (event != 1 || uint32_t(s) >= uint32_t(menu.button_count))
+    if (event != game::MODAL_CHOSEN || uint32_t(s) >= uint32_t(menu.button_count))
         return 0;
     clear_outcome();
     switch (menu.view) {
@@ -99,10 +99,10 @@ extern "C" int32_t opt_action(int32_t event, uint8_t *keep_open) {
 extern "C" int32_t opt_text_action(int32_t event, uint8_t *keep_open) {
     *keep_open = 0;
     int32_t s = game::modal_selection();
-    if (event == 3 || (event == 1 && s == 1)) { // "Cancel"
+    if (event == game::MODAL_CANCELLED || (event == game::MODAL_CHOSEN && s == 1)) { // "Cancel"
         game::text_entry_flag() = 0;
         show(VIEW_FIELD, 0);
-    } else if (event == 1 && s == 0) { // "Save"
+    } else if (event == game::MODAL_CHOSEN && s == 0) { // "Save"
         const char *text = reinterpret_cast<const char *>(opt_native(&qd_game_slots.text_entry_value, 0, 0));
         save(0, text);
         game::text_entry_flag() = 0;

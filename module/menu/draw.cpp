@@ -19,7 +19,7 @@ int32_t hover() {
     if (hovered < 0 || (uint32_t)hovered >= (uint32_t)menu.button_count)
         hovered = -1;
     else if (hovered != game::modal_selection())
-        opt_native(&qd_game_slots.hover_cue, 36, 127);
+        opt_native(&qd_game_slots.hover_cue, GAME_HOVER_CUE_SOUND, GAME_HOVER_CUE_VOLUME);
     game::modal_selection() = hovered;
     return hovered;
 }

@@ -161,12 +161,12 @@ extern "C" int32_t opt_slider_key(int32_t key) {
     const QdOptionsSlider *s = active_slider();
     // A drag owns the value until the button is released; Escape still
     // reaches the game so the player can always leave.
-    if (slider.dragging && s && key != game::KEY_ESCAPE)
+    if (slider.dragging && s && key != GAME_KEY_ESCAPE)
         return 1;
     if (!s)
         return 0;
-    bool right = key == game::KEY_RIGHT;
-    if (!right && key != game::KEY_LEFT)
+    bool right = key == GAME_KEY_RIGHT;
+    if (!right && key != GAME_KEY_LEFT)
         return 0;
 
     // A value on a band boundary moves within the band the key points into.
@@ -242,7 +242,7 @@ extern "C" int32_t opt_slider_mouse(int32_t result) {
     }
 
     // A click the game reports without a press seen here (an activation).
-    if (result != game::KEY_ENTER)
+    if (result != GAME_KEY_ENTER)
         return result;
     if (!on_knob)
         slider_at_x(s, mx);

@@ -225,5 +225,5 @@ extern "C" int32_t opt_open(void) {
     menu.root_page = 0;
     settle_slider_mouse();
     show(VIEW_ROOT, 0);
-    return 2;
+    return game::INPUT_OPENED_MODAL;
 }

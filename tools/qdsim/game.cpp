@@ -318,7 +318,7 @@ void build_options_page() {
     game_pass("page-build", sim::PAGE_BUILD, sim::sample_regs());
     uint32_t resumed = 0;
     for (const sim::Probe &p : sim::probes())
-        if (p.address == game::APPEND_RESUME)
+        if (p.address == GAME_APPEND_RESUME)
             resumed = p.regs.eax;
     event("page %u \"options\": items %u..%u, build goes on with eax %u", OPTIONS_PAGE, FIRST_ITEM, HUD_ITEM,
           resumed);
@@ -346,7 +346,7 @@ void key(int32_t code) {
     sim::Regs out = game_pass("key", sim::MODAL_KEY_HANDLER, in);
     bool ran = false;
     for (const sim::Probe &p : sim::probes())
-        ran = ran || p.address == game::MODAL_KEY_RESUME;
+        ran = ran || p.address == GAME_MODAL_KEY_RESUME;
     if (!ran) {
         event("key taken -> %d", int32_t(out.eax));
         return;
@@ -363,10 +363,10 @@ void key(int32_t code) {
         game::modal_selection() = s < 0 ? 0 : s + 1 < label_count ? s + 1 : label_count - 1;
         event("selection %d", game::modal_selection());
         break;
-    case game::KEY_ENTER:
+    case GAME_KEY_ENTER:
         activate(1);
         break;
-    case game::KEY_ESCAPE:
+    case GAME_KEY_ESCAPE:
         activate(3);
         break;
     default:
