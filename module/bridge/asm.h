@@ -1,3 +1,4 @@
+// clang-format off: assembler macros, not C++.
 // Helpers for the module's .S files, which assemble both as PE (mingw) and
 // as ELF (the Linux tests).  Intel syntax throughout.
 #pragma once
