@@ -9,6 +9,8 @@
 #include "sim/sim.h"
 #include "support/fake_loader.h"
 
+using namespace tarvel;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

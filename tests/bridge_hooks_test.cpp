@@ -10,6 +10,8 @@
 #include "sim/sim.h"
 #include "support/regs.h"
 
+using namespace tarvel;
+
 namespace {
 
 

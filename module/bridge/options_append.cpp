@@ -7,6 +7,8 @@
 #include "bridge/game.h"
 #include "registry/ascii_compare.h"
 
+namespace tarvel {
+
 namespace {
 
 const char ITEM_KEY[] = "QD_PATCH_OPTIONS";
@@ -22,7 +24,7 @@ bool is_hud_item(uint8_t *item, uint32_t page) {
 
 } // namespace
 
-extern "C" void opt_append(uint32_t last, uint32_t page) {
+extern "C" void on_options_append(uint32_t last, uint32_t page) {
     // The copy goes to slot last + 1, which must stay within the game's table.
     if (last > game::LAST_ITEM_LIMIT || page >= game::options_page_count()) return;
     uint8_t *record = game::options_page(page);
@@ -47,3 +49,5 @@ extern "C" void opt_append(uint32_t last, uint32_t page) {
         return;
     }
 }
+
+} // namespace tarvel

@@ -4,6 +4,7 @@
 // from here and print what the module asks of them.
 #include <string.h>
 #include "bridge/game.h"
+#include "menu/paging.h"
 #include "qdsim.h"
 #include "sim/sim.h"
 
@@ -34,7 +35,7 @@ int32_t item_under_pointer() {
     if (modal_kind != MODAL_LIST || !game::mouse_enabled())
         return -1;
     int32_t x = game::mouse_x(), y = game::mouse_y();
-    for (int32_t i = 0; i < label_count && i < 8; i++) {
+    for (int32_t i = 0; i < label_count && i < int32_t(tarvel::LABEL_SLOTS); i++) {
         const game::ItemRect &r = game::item_rects()[i];
         if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
             return i;
