@@ -1,11 +1,16 @@
 // The register-level code of the module: the entry points the game reaches
-// and the wrappers through which ordinary code calls the game.
+// and the wrappers through which ordinary code calls the game.  The prefix
+// says the role: opt_ for an entry point the game's code runs (the two modal
+// callbacks keep the names the game's modal state shows), on_ for the
+// handler in C++ it calls (bridge/menu_hooks.h), game_ for a wrapper that
+// calls into the game.
 #pragma once
 #include <stdint.h>
 
 extern "C" {
 
-// Entry points (game register convention; see hooks.S, callbacks.S and options_entry.S).
+// Entry points (game register convention; see hooks.S, callbacks.S and
+// options_entry.S).  Tools read these names from the shipped file.
 void opt_modal_draw(void);     // call hook in place of modal_draw
 void opt_menu_mouse(void);     // call hook in place of mouse_nav
 void opt_modal_key(void);      // jump hook at the modal key handler's entry
