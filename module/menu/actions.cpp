@@ -46,9 +46,9 @@ static void root_action(int32_t s) {
 
 static void page_action(int32_t s) {
     if (s == menu.prev)
-        show(VIEW_PAGE, menu.field_first - 6);
+        show(VIEW_PAGE, menu.field_first - PAGE_SCREEN);
     else if (s == menu.next)
-        show(VIEW_PAGE, menu.field_first + 6);
+        show(VIEW_PAGE, menu.field_first + PAGE_SCREEN);
     else
         open_field(menu.field_first + s);
 }
@@ -63,7 +63,7 @@ static void field_action(int32_t s) {
     } else if (s == 0) { // "Edit value"
         QdOptionsValue value = get_value(menu.page, menu.field);
         memcpy(menu.edit_buffer, value.text, sizeof menu.edit_buffer);
-        game_show_text(&menu.heading, text_buttons, menu.edit_buffer, 31);
+        game_show_text(&menu.heading, text_buttons, menu.edit_buffer, sizeof menu.edit_buffer - 1);
     }
 }
 

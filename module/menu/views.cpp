@@ -37,8 +37,7 @@ uint32_t root_rows_shown() {
 }
 
 // Each view's heading line and body rows, into menu.heading and the first
-// labels; each returns the row count.  `selected` is the label to select
-// and comes back relative to the screen shown.
+// labels; each returns the row count.
 
 uint32_t root_labels() {
     menu.heading = "tarvel";
@@ -61,6 +60,8 @@ uint32_t section_labels() {
     return group->page_count;
 }
 
+// `selected` is the field to select; it comes back as its row on the screen
+// shown.
 uint32_t page_labels(int32_t &selected) {
     const QdOptionsPage *page = menu.page;
     menu.heading = page->name;
