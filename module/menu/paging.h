@@ -14,6 +14,9 @@ enum : int32_t {
     PAGE_WHOLE = 7,  // fields in the page view
     PAGE_SCREEN = 6,
 };
+// A screen of a long list is no longer than a list shown whole: the menu
+// keeps the registrations of a root screen in ROOT_WHOLE slots.
+static_assert(ROOT_SCREEN <= ROOT_WHOLE && PAGE_SCREEN <= PAGE_WHOLE, "a long list's screen holds fewer rows");
 
 constexpr uint32_t larger(uint32_t a, uint32_t b) { return a > b ? a : b; }
 
