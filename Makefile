@@ -1,5 +1,6 @@
 # `make` installs what is missing and builds build/tarvel_options.vrx;
-# `make qdsim` builds the module and qdsim only (build/tests/tools/qdsim/qdsim);
+# `make` builds the shipped file and the examples, no test fixture;
+# `make qdsim` builds the module and qdsim only (build/linux/tools/qdsim/qdsim);
 # `make check` builds everything and runs every test;
 # `make update-transcripts` rewrites tests/e2e/*.expected from the current module.
 # `make storyboard` writes the example provider's storyboard page,
@@ -15,7 +16,7 @@ SHELL       := /bin/bash
 QUIET      := | { grep -v '^\[ *[0-9]*%\] Built target' || true; }
 
 MODULE_DIR := build/module
-TEST_DIR   := build/tests
+LINUX_DIR  := build/linux
 JOBS       ?= 2
 
 .PHONY: all module qdsim check update-transcripts storyboard preview deps clean
@@ -35,30 +36,33 @@ ifneq ($(origin QD_SIGNATURE_FILE),undefined)
 endif
 	@cmake --build $(MODULE_DIR) -j $(JOBS) -- --no-print-directory -s $(QUIET)
 
-$(TEST_DIR)/CMakeCache.txt: | deps $(MODULE_DIR)/CMakeCache.txt
-	@cmake -S . -B $(TEST_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake \
+$(LINUX_DIR)/CMakeCache.txt: | deps $(MODULE_DIR)/CMakeCache.txt
+	@cmake -S . -B $(LINUX_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DQD_MODULE_DIR=$(abspath $(MODULE_DIR)) --log-level=WARNING >/dev/null
 
 # The Linux tree builds the module tree itself before anything that runs it.
-qdsim: module $(TEST_DIR)/CMakeCache.txt
-	@cmake --build $(TEST_DIR) --target qdsim -j $(JOBS) -- --no-print-directory -s $(QUIET)
+qdsim: module $(LINUX_DIR)/CMakeCache.txt
+	@cmake --build $(LINUX_DIR) --target qdsim -j $(JOBS) -- --no-print-directory -s $(QUIET)
 
-check: module $(TEST_DIR)/CMakeCache.txt
-	@cmake --build $(TEST_DIR) -j $(JOBS) -- --no-print-directory -s $(QUIET)
-	@cd $(TEST_DIR) && env -u QD_UPDATE_TRANSCRIPTS ctest --output-on-failure -j $(JOBS)
+check: module $(LINUX_DIR)/CMakeCache.txt
+	@cmake --build $(LINUX_DIR) -j $(JOBS) -- --no-print-directory -s $(QUIET)
+	@cd $(LINUX_DIR) && env -u QD_UPDATE_TRANSCRIPTS ctest --output-on-failure -j $(JOBS)
 
 # Plays every transcript test and keeps what qdsim printed as its new
 # expected output; review the result with `git diff tests/e2e` before committing.
 update-transcripts: qdsim
-	@cd $(TEST_DIR) && QD_UPDATE_TRANSCRIPTS=1 ctest -L transcript -j $(JOBS) --output-on-failure
+	@cd $(LINUX_DIR) && QD_UPDATE_TRANSCRIPTS=1 ctest -L transcript -j $(JOBS) --output-on-failure
 	@git diff --stat -- 'tests/e2e/*.expected' 2>/dev/null || true
 
 ARGS ?= $(MODULE_DIR)/examples/example_provider.dll:ExampleProvider_Register
 preview: qdsim
 	@node tools/preview/server.js $(ARGS)
 
-storyboard: module $(TEST_DIR)/CMakeCache.txt
-	@cmake --build $(TEST_DIR) --target storyboard -- --no-print-directory -s $(QUIET)
+storyboard: module $(LINUX_DIR)/CMakeCache.txt
+	@cmake --build $(LINUX_DIR) --target storyboard -j $(JOBS) -- --no-print-directory -s $(QUIET)
 
+# The build trees, and the game folders qdsim makes where it runs
+# (`qdsim-game` by default) anywhere in the source tree.
 clean:
 	rm -rf build
+	find . -path ./.git -prune -o -type d -name qdsim-game -prune -exec rm -rf {} +

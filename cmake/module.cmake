@@ -29,12 +29,17 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/examples/CMakeLists.txt)
   add_subdirectory(examples)
 endif()
 
-# The end-to-end tests' own provider DLL.
-if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
-  add_subdirectory(tests/e2e)
-endif()
-
-# The live preview test's rebuilt provider DLL.
-if(EXISTS ${CMAKE_SOURCE_DIR}/tests/preview/CMakeLists.txt)
-  add_subdirectory(tests/preview)
-endif()
+# The tests' own DLLs (the end-to-end providers, the live preview's rebuilt
+# provider) are no part of the product: `all` leaves them out, so that a
+# broken fixture never breaks the shipped file's build.  The target
+# test_fixtures builds them; the Linux tree asks for it before its tests.
+add_custom_target(test_fixtures)
+foreach(dir tests/e2e tests/preview)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir} EXCLUDE_FROM_ALL)
+    get_property(fixtures DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    if(fixtures)
+      add_dependencies(test_fixtures ${fixtures})
+    endif()
+  endif()
+endforeach()

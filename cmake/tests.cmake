@@ -17,14 +17,17 @@ set(QD_VRX "${module_QD_VRX}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QD_MODULE_DIR}/CMakeCache.txt")
 
 # Building anything here first brings the module tree up to date, so that no
-# test and no qdsim run reads a module older than its sources.  Under make it
-# runs as a recursive make, sharing the outer build's parallel jobs.
+# test and no qdsim run reads a module older than its sources; the tests also
+# get the fixture DLLs that tree builds only when asked (qd_fixtures).  Under
+# make both run as recursive makes, sharing the outer build's parallel jobs.
 if(CMAKE_GENERATOR MATCHES "Make")
   set(QD_BUILD_MODULE $(MAKE) -C ${QD_MODULE_DIR})
 else()
-  set(QD_BUILD_MODULE ${CMAKE_COMMAND} --build ${QD_MODULE_DIR})
+  set(QD_BUILD_MODULE ${CMAKE_COMMAND} --build ${QD_MODULE_DIR} --target)
 endif()
-add_custom_target(qd_module ALL COMMAND ${QD_BUILD_MODULE})
+add_custom_target(qd_module ALL COMMAND ${QD_BUILD_MODULE} all)
+add_custom_target(qd_fixtures ALL COMMAND ${QD_BUILD_MODULE} test_fixtures)
+add_dependencies(qd_fixtures qd_module)
 
 # The module's own sources: what the unit tests test, and the validation qdsim
 # calls to tell why a description was refused.

@@ -9,6 +9,8 @@
 #include "support/fake_loader.h"
 #include "support/scratch.h"
 
+using namespace tarvel;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

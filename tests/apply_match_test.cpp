@@ -6,24 +6,26 @@
 #include <vector>
 #include "apply/apply.h"
 
+using namespace tarvel;
+
 namespace {
 
 int match(std::vector<uint8_t> memory, const char *pattern) {
-    return qdsdk_hex_match(memory.data(), (uint32_t)memory.size(), pattern);
+    return hex_pattern_matches(memory.data(), (uint32_t)memory.size(), pattern);
 }
 
 TEST(HexDigit, ValuesOfBothCasesAndNothingElse) {
-    EXPECT_EQ(qd_hexv_('0'), 0);
-    EXPECT_EQ(qd_hexv_('9'), 9);
-    EXPECT_EQ(qd_hexv_('a'), 10);
-    EXPECT_EQ(qd_hexv_('f'), 15);
-    EXPECT_EQ(qd_hexv_('A'), 10);
-    EXPECT_EQ(qd_hexv_('F'), 15);
+    EXPECT_EQ(hex_digit_value('0'), 0);
+    EXPECT_EQ(hex_digit_value('9'), 9);
+    EXPECT_EQ(hex_digit_value('a'), 10);
+    EXPECT_EQ(hex_digit_value('f'), 15);
+    EXPECT_EQ(hex_digit_value('A'), 10);
+    EXPECT_EQ(hex_digit_value('F'), 15);
     int digits = 0;
-    for (int c = 0; c < 256; c++) digits += qd_hexv_(c) >= 0;
+    for (int c = 0; c < 256; c++) digits += hex_digit_value(c) >= 0;
     EXPECT_EQ(digits, 22); // nothing around the ranges slips in: '/', ':', '@', 'G', '`', 'g', high bytes
     for (int c : {int('/'), int(':'), int('@'), int('G'), int('`'), int('g'), int('?'), int(' '), 0, 0xB0, 0xE1})
-        EXPECT_EQ(qd_hexv_(c), -1) << c;
+        EXPECT_EQ(hex_digit_value(c), -1) << c;
 }
 
 // Spellings of e8 56 d0 ff ff that must read as exactly those five bytes.
@@ -61,22 +63,22 @@ TEST(HexMatch, NoHexPrefix) {
 
 TEST(HexMatch, TextShorterOrLongerThanTheLength) {
     std::vector<uint8_t> site = {0xE8, 0x56, 0xD0, 0xFF, 0xFF, 0x90};
-    EXPECT_EQ(qdsdk_hex_match(site.data(), 5, "e8 56"), 0);
-    EXPECT_EQ(qdsdk_hex_match(site.data(), 1, ""), 0);
-    EXPECT_EQ(qdsdk_hex_match(site.data(), 5, "e8 56 d0 ff ff 12"), 1);
+    EXPECT_EQ(hex_pattern_matches(site.data(), 5, "e8 56"), 0);
+    EXPECT_EQ(hex_pattern_matches(site.data(), 1, ""), 0);
+    EXPECT_EQ(hex_pattern_matches(site.data(), 5, "e8 56 d0 ff ff 12"), 1);
     // Half a byte at the end: the byte counts as matched, one more byte fails.
     for (uint8_t last : {0xFF, 0x00, 0x0F}) {
         site[4] = last;
-        EXPECT_EQ(qdsdk_hex_match(site.data(), 5, "e8 56 d0 ff f"), 1) << int(last);
-        EXPECT_EQ(qdsdk_hex_match(site.data(), 6, "e8 56 d0 ff f"), 0) << int(last);
+        EXPECT_EQ(hex_pattern_matches(site.data(), 5, "e8 56 d0 ff f"), 1) << int(last);
+        EXPECT_EQ(hex_pattern_matches(site.data(), 6, "e8 56 d0 ff f"), 0) << int(last);
     }
 }
 
 TEST(HexMatch, ZeroLengthMatchesWithoutReadingAnything) {
     uint8_t byte = 0;
-    EXPECT_EQ(qdsdk_hex_match(&byte, 0, ""), 1);
-    EXPECT_EQ(qdsdk_hex_match(&byte, 0, "zz"), 1);
-    EXPECT_EQ(qdsdk_hex_match(nullptr, 0, nullptr), 1);
+    EXPECT_EQ(hex_pattern_matches(&byte, 0, ""), 1);
+    EXPECT_EQ(hex_pattern_matches(&byte, 0, "zz"), 1);
+    EXPECT_EQ(hex_pattern_matches(nullptr, 0, nullptr), 1);
 }
 
 // Memory is read only at the bytes actually compared, and the text never
@@ -90,15 +92,15 @@ TEST(HexMatch, ReadsNothingBeyondWhatItCompares) {
 
     uint8_t *last = map + page - 1;
     *last = 0xE8;
-    EXPECT_EQ(qdsdk_hex_match(last, 3, "e8 ?? 5?"), 1);       // wildcards past the edge
-    EXPECT_EQ(qdsdk_hex_match(last, 2, "e8 5"), 1);           // half a byte past the edge
-    EXPECT_EQ(qdsdk_hex_match(last, 5, "e9 56 d0 ff ff"), 0); // stops at the first difference
+    EXPECT_EQ(hex_pattern_matches(last, 3, "e8 ?? 5?"), 1);       // wildcards past the edge
+    EXPECT_EQ(hex_pattern_matches(last, 2, "e8 5"), 1);           // half a byte past the edge
+    EXPECT_EQ(hex_pattern_matches(last, 5, "e9 56 d0 ff ff"), 0); // stops at the first difference
 
     const uint8_t site[3] = {0xE8, 0x50, 0x00};
     for (const char *text : {"e8 5", "e8", ""}) {
         char *copy = (char *)map + 3 * page - strlen(text) - 1;
         strcpy(copy, text);
-        EXPECT_EQ(qdsdk_hex_match(site, 3, copy), 0) << text; // the end is found again, never passed
+        EXPECT_EQ(hex_pattern_matches(site, 3, copy), 0) << text; // the end is found again, never passed
     }
     munmap(map, 4 * page);
 }

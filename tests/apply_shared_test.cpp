@@ -13,6 +13,8 @@
 #include "support/fake_platform.h"
 #include "support/scratch.h"
 
+using namespace tarvel;
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;

@@ -55,24 +55,24 @@ const sim::Regs R = sim::sample_regs();
 INSTANTIATE_TEST_SUITE_P(
     Game, Wrappers,
     ::testing::Values(
-        WrapperCase{"show_modal", (void *)opt_show_modal, {addr(HEADING), 3, addr(LABELS), 2}, sim::SHOW_MODAL,
+        WrapperCase{"show_modal", (void *)game_show_modal, {addr(HEADING), 3, addr(LABELS), 2}, sim::SHOW_MODAL,
                     1, addr(HEADING), 3, addr(LABELS), {0, 2, 0, addr((void *)modal_action)}},
-        WrapperCase{"show_text", (void *)opt_show_text, {addr(HEADING), addr(LABELS), addr(buffer), 31},
+        WrapperCase{"show_text", (void *)game_show_text, {addr(HEADING), addr(LABELS), addr(buffer), 31},
                     sim::SHOW_TEXT, 1, addr(HEADING), 2, addr(LABELS),
                     {0, addr(buffer), 31, 0, addr((void *)text_action), 0xffffffff}},
-        // opt_native sets only EAX and EDX: EBX and ECX are the caller's.
-        WrapperCase{"native", (void *)opt_native, {addr(&qd_game_slots.modal_select), 5, 0}, sim::MODAL_SELECT,
+        // game_call sets only EAX and EDX: EBX and ECX are the caller's.
+        WrapperCase{"native", (void *)game_call, {addr(&qd_game_slots.modal_select), 5, 0}, sim::MODAL_SELECT,
                     5, 0, R.ebx, R.ecx, {}},
-        WrapperCase{"text", (void *)opt_text, {addr("abc"), 86, 104, 1, 0xffa3bcd8}, sim::DRAW_TEXT, addr("abc"),
+        WrapperCase{"text", (void *)game_text, {addr("abc"), 86, 104, 1, 0xffa3bcd8}, sim::DRAW_TEXT, addr("abc"),
                     86, 104, 0, {1, 0xffa3bcd8}},
         // colour A twice, then colour B twice
-        WrapperCase{"rect", (void *)opt_rect, {78, 96, 492, 19, 0xaa000001, 0xbb000002}, sim::DRAW_RECT, 78, 96,
+        WrapperCase{"rect", (void *)game_rect, {78, 96, 492, 19, 0xaa000001, 0xbb000002}, sim::DRAW_RECT, 78, 96,
                     492, 19, {0xaa000001, 0xaa000001, 0xbb000002, 0xbb000002}}),
     [](const ::testing::TestParamInfo<WrapperCase> &info) { return std::string(info.param.name); });
 
 TEST(Wrappers, ShowModalHandsTheGameTheLabels) {
     sim::reset();
-    opt_show_modal(HEADING, 3, LABELS, 1);
+    game_show_modal(HEADING, 3, LABELS, 1);
     ASSERT_EQ(sim::calls().size(), 1u);
     EXPECT_EQ(sim::calls()[0].text, "heading");
     EXPECT_EQ(sim::calls()[0].labels, (std::vector<std::string>{"one", "two", "three"}));
@@ -82,9 +82,9 @@ TEST(Wrappers, ShowModalHandsTheGameTheLabels) {
 TEST(Wrappers, NativeReturnsTheRoutinesResult) {
     sim::reset();
     sim::set_result(sim::MODAL_HIT_TEST, 0xfffffffe);
-    EXPECT_EQ(opt_native(&qd_game_slots.modal_hit_test, 0, 0), 0xfffffffeu);
+    EXPECT_EQ(game_call(&qd_game_slots.modal_hit_test, 0, 0), 0xfffffffeu);
     sim::Regs out =
-        sim::call(addr((void *)opt_native), sim::sample_regs(), {addr(&qd_game_slots.modal_hit_test), 0, 0});
+        sim::call(addr((void *)game_call), sim::sample_regs(), {addr(&qd_game_slots.modal_hit_test), 0, 0});
     EXPECT_EQ(out.eax, 0xfffffffeu);
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-const uint32_t GAME_START = 0x400000, GAME_END = 0x822000;
+const uint32_t GAME_START = GAME_IMAGE_BASE, GAME_END = 0x822000;
 const uint32_t TRAP_FLAG = 0x100;
 
 enum Phase { BEFORE_GAME, IN_GAME, IN_MODULE, DONE };
@@ -72,10 +72,10 @@ TEST(HookCost, WithAnotherModalOpenEachHookIsATestAndAJump) {
         bool jump;
         int instructions;
     } hooks[] = {
-        {"modal drawing", 0x400000 + game::SITE_MODAL, opt_modal_draw, false, 3},
-        {"menu mouse", 0x400000 + game::SITE_MOUSE, opt_menu_mouse, false, 3},
+        {"modal drawing", GAME_IMAGE_BASE + game::SITE_MODAL, opt_modal_draw, false, 3},
+        {"menu mouse", GAME_IMAGE_BASE + game::SITE_MOUSE, opt_menu_mouse, false, 3},
         // the key hook also carries out the four instructions it replaced
-        {"modal keys", 0x400000 + game::SITE_KEY, opt_modal_key, true, 3 + 4},
+        {"modal keys", GAME_IMAGE_BASE + game::SITE_KEY, opt_modal_key, true, 3 + 4},
     };
     for (auto &h : hooks) {
         for (uint32_t callback : {0u, (uint32_t)(uintptr_t)text_action}) {

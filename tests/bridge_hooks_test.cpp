@@ -10,12 +10,14 @@
 #include "sim/sim.h"
 #include "support/regs.h"
 
+using namespace tarvel;
+
 namespace {
 
 
-const uint32_t SITE_MODAL = 0x400000 + game::SITE_MODAL;
-const uint32_t SITE_KEY = 0x400000 + game::SITE_KEY;
-const uint32_t SITE_MOUSE = 0x400000 + game::SITE_MOUSE;
+const uint32_t SITE_MODAL = GAME_IMAGE_BASE + game::SITE_MODAL;
+const uint32_t SITE_KEY = GAME_IMAGE_BASE + game::SITE_KEY;
+const uint32_t SITE_MOUSE = GAME_IMAGE_BASE + game::SITE_MOUSE;
 
 // The registers the game's own routines leave behind them (see sim.cpp).
 void expect_game_leftovers(const sim::Regs &r, const sim::Regs &in) {
@@ -184,7 +186,7 @@ TEST_F(Hooks, KeysAreTakenOrReachTheHandlerUntouched) {
         sim::Regs key = in;
         key.eax = (in.eax & 0xffff0000) | c.ax; // the upper half is not part of the key
         sim::Regs out = sim::call(sim::MODAL_KEY_HANDLER, key);
-        const sim::Probe *resume = probe_at(game::MODAL_KEY_RESUME);
+        const sim::Probe *resume = probe_at(GAME_MODAL_KEY_RESUME);
 
         if (c.taken) {
             EXPECT_EQ(out.eax, 0u) << c.what;

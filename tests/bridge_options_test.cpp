@@ -1,4 +1,4 @@
-// The module's entry on the game's options page: opt_append's rules, the jump
+// The module's entry on the game's options page: on_options_append's rules, the jump
 // hook in the page build, and the injected item's input handler.
 #include <gtest/gtest.h>
 
@@ -44,12 +44,12 @@ class OptionsPageEntry : public ::testing::Test {
         v.insert(v.end(), reinterpret_cast<uint8_t *>(&last), reinterpret_cast<uint8_t *>(&last) + 4);
         return v;
     }
-    // Runs opt_append and says which item was copied (or -1 for none), after
+    // Runs on_options_append and says which item was copied (or -1 for none), after
     // checking the copy field by field.
     int append(uint32_t last, uint32_t page = PAGE) {
         game::menu_item_last() = last;
         std::vector<uint8_t> before = items_and_last();
-        opt_append(last, page);
+        on_options_append(last, page);
         if (game::menu_item_last() == last) {
             EXPECT_EQ(items_and_last(), before) << "nothing may change";
             return -1;
@@ -172,7 +172,7 @@ TEST_F(OptionsPageEntry, PageBuildHookKeepsRegistersAndFlags) {
     for (bool hud : {true, false}) {
         for (uint32_t flags : {0x8c3u, 0x014u}) {
             SetUp();
-            sim::write_jump(0x400000 + game::SITE_ENTRY, (void *)opt_options_append);
+            sim::write_jump(GAME_IMAGE_BASE + game::SITE_ENTRY, (void *)opt_options_append);
             item(FIRST, 6, PAGE, hud ? "hud" : "music");
             game::menu_item_last() = FIRST + 4;
             sim::page_to_build() = PAGE;
@@ -182,7 +182,7 @@ TEST_F(OptionsPageEntry, PageBuildHookKeepsRegistersAndFlags) {
 
             ASSERT_EQ(sim::probes().size(), 2u);
             const sim::Regs &at = sim::probes()[0].regs, &resume = sim::probes()[1].regs;
-            EXPECT_EQ(sim::probes()[1].address, game::APPEND_RESUME);
+            EXPECT_EQ(sim::probes()[1].address, GAME_APPEND_RESUME);
             EXPECT_EQ(resume.eax, hud ? FIRST + 5 : FIRST + 4);
             expect_all_but_eax(resume, at);
             EXPECT_EQ(resume.eflags & sim::ARITHMETIC_FLAGS, flags & sim::ARITHMETIC_FLAGS);

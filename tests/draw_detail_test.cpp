@@ -3,6 +3,8 @@
 #include "draw_support.h"
 #include "menu/draw.h"
 
+using namespace tarvel;
+
 using namespace draw_test;
 
 namespace {
@@ -17,7 +19,7 @@ protected:
         group.default_slider = s;
         ASSERT_EQ(QdOptions_RegisterGroup(1, &group), 1);
         store(EDGES, 0, value);
-        opt_open();
+        on_open();
         act(0);
         ASSERT_EQ(active_slider(), s);
     }
@@ -45,7 +47,7 @@ TEST(DrawTint, ScalesTheAlphaByTheFade) {
 // Every colour of a frame, rectangles' and texts' alike.
 std::vector<uint32_t> colours() {
     sim::clear_log();
-    opt_draw();
+    on_draw();
     std::vector<uint32_t> out;
     for (const sim::Call &c : sim::calls()) {
         if (c.routine == sim::DRAW_RECT)
@@ -77,7 +79,7 @@ TEST_F(DrawDetail, EveryColourFadesWithTheModal) {
 
 TEST_F(DrawDetail, HoverCueOncePerChangeOfItem) {
     register_all(); // four rows and "Close": five items
-    opt_open();     // row 0 selected
+    on_open();     // row 0 selected
     struct Step {
         int32_t hit;
         int cues;
@@ -105,7 +107,7 @@ TEST_F(DrawDetail, HoverCueOncePerChangeOfItem) {
 
 TEST_F(DrawDetail, HoveredItemIsHighlightedAndNothingElse) {
     register_all();
-    opt_open();
+    on_open();
     for (int32_t hit : {-1, 5}) {
         sim::set_result(sim::MODAL_HIT_TEST, uint32_t(hit));
         for (const std::string &l : frame())
@@ -152,7 +154,7 @@ TEST_F(DrawDetail, HeadingNamesTheEntryAndItsSection) {
     ASSERT_EQ(QdOptions_Register(1, &wide), 1);
 
     auto heading = [] { return text_at(frame(), TEXT_X, menu.top + TITLE_Y); };
-    opt_open(); // the long name sorts first: n before s
+    on_open(); // the long name sorts first: n before s
     act(0);
     ASSERT_EQ(menu.view, VIEW_PAGE);
     // Cut to what the 128-byte heading holds.
@@ -190,7 +192,7 @@ TEST_F(DrawDetail, ValuesAreTakenAsTheyCome) {
     store_choice(EDGES, 4, -1, "n");
     store_choice(EDGES, 5, 2);
     store_choice(EDGES, 6, 1);
-    opt_open();
+    on_open();
     act(0);
     ASSERT_EQ(menu.view, VIEW_PAGE);
 
@@ -232,7 +234,7 @@ TEST_F(DrawDetail, RegistrationWhileOpenLeavesTheRowsValuesWithTheirLabels) {
     static const QdOptionsPage aardvark = {"aardvark", "Aardvark", "Digs", 1, field, get<EDGES>, set};
     store(EDGES, 0, "long");
     register_all();
-    opt_open();
+    on_open();
     std::vector<std::string> root = frame();
     ASSERT_EQ(QdOptions_Register(1, &aardvark), 1);
     EXPECT_EQ(lines(frame()), lines(root));
@@ -300,7 +302,7 @@ TEST_F(DrawDetail, WorkingValueIsShownWithTwelveDigits) {
         game::mouse_x() = slider_x(&s);
         game::mouse_y() = menu.top + TRACK_CENTRE;
         game::mouse_buttons() = buttons;
-        opt_slider_mouse(0);
+        on_slider_mouse(0);
     };
     knob(0);
     knob(1);
@@ -308,7 +310,7 @@ TEST_F(DrawDetail, WorkingValueIsShownWithTwelveDigits) {
     EXPECT_EQ(shown(), Value("0.1", y, TEXT_GOLD));
     knob(0);
     ASSERT_EQ(slider.dragging, 0);
-    opt_slider_key(game::KEY_RIGHT);
+    on_slider_key(GAME_KEY_RIGHT);
     EXPECT_EQ(shown(), Value("0.2 *", y, TEXT_GOLD));
     move_slider(1.0 / 3);
     EXPECT_EQ(shown(), Value("0.333333333333 *", y, TEXT_GOLD));

@@ -2,6 +2,8 @@
 // place, size, colours and alignment, in the order the game receives them.
 #include "draw_support.h"
 
+using namespace tarvel;
+
 using namespace draw_test;
 
 namespace {
@@ -17,7 +19,7 @@ Lines Notice(int32_t y) {
 }
 
 TEST_F(DrawFrame, RootWithoutEntries) {
-    opt_open();
+    on_open();
     const int T = 155; // one row's height for no rows; bottom 325
     EXPECT_EQ(lines(frame()), lines(Lines{HitTest(), ModalFrame()} +
                                     Heading(T, 325, "tarvel", "Patch settings", "Installed patches") +
@@ -30,7 +32,7 @@ TEST_F(DrawFrame, RootWithoutEntries) {
 
 TEST_F(DrawFrame, RootWithEntriesAndTheirValues) {
     register_all();
-    opt_open();
+    on_open();
     sim::set_result(sim::MODAL_HIT_TEST, 1); // the pointer on Beta
     const int T = 120; // bottom 360
     EXPECT_EQ(lines(frame()),
@@ -132,7 +134,7 @@ TEST_F(DrawFrame, SliderEditorWithTheStoredValue) {
 
 TEST_F(DrawFrame, SliderEditorWithAChangedValue) {
     open_advanced(3);
-    opt_slider_key(game::KEY_RIGHT);
+    on_slider_key(GAME_KEY_RIGHT);
     sim::set_result(sim::MODAL_HIT_TEST, 1); // on "Save", already the modal's selection: no cue
     EXPECT_EQ(lines(frame()),
               lines(Lines{HitTest(), ModalFrame()} + slider_heading() +
@@ -145,7 +147,7 @@ TEST_F(DrawFrame, SliderEditorWhileTheKnobIsHeld) {
     game::mouse_x() = 280;
     game::mouse_y() = S + TRACK_CENTRE;
     game::mouse_buttons() = 1;
-    ASSERT_EQ(opt_slider_mouse(0), 0);
+    ASSERT_EQ(on_slider_mouse(0), 0);
     EXPECT_EQ(lines(frame()),
               lines(Lines{HitTest(), ModalFrame()} + slider_heading() +
                     volume_block(280, TEXT_GOLD, Value("40", S + BAR_TEXT_Y, TEXT_GOLD)) + // held, not yet changed
@@ -180,7 +182,7 @@ TEST_F(DrawFrame, MessageLineUnderTheRows) {
         menu.restart_notice = c.notice;
         Lines after = frame();
         // The same frame with the message inserted before the footer buttons.
-        size_t footer = size_t(2 * (menu.button_count - menu.body_count));
+        size_t footer = size_t(2 * (menu.label_count - menu.body_count));
         Lines expected(before.begin(), before.end() - footer);
         expected = expected + c.lines + tail(before, footer);
         EXPECT_EQ(lines(after), lines(expected));
@@ -190,7 +192,7 @@ TEST_F(DrawFrame, MessageLineUnderTheRows) {
 TEST_F(DrawFrame, RestartNoticeStaysAfterTheSliderSaveWentUp) {
     open_advanced(3);
     set_status = QD_SET_SAVED_RESTART;
-    opt_slider_key(game::KEY_RIGHT);
+    on_slider_key(GAME_KEY_RIGHT);
     act(1); // Save: goes up to the page view
     ASSERT_EQ(menu.view, VIEW_PAGE);
     EXPECT_EQ(lines(tail(frame(), 4)), lines(Notice(message_y(120, 4)) + Footer(360, {"Back"})));

@@ -12,6 +12,8 @@
 #include "menu/slider.h"
 #include "support/menu_fixture.h"
 
+using namespace tarvel;
+
 namespace draw_test {
 
 enum Align { LEFT = 0, RIGHT = 1, CENTRE = 2 };
@@ -148,7 +150,7 @@ inline std::string lines(const std::vector<std::string> &v) {
 // Draws one frame and returns its calls, one a line.
 inline std::vector<std::string> frame() {
     sim::clear_log();
-    opt_draw();
+    on_draw();
     std::vector<std::string> out;
     for (const sim::Call &c : sim::calls())
         out.push_back(line(c));

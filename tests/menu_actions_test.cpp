@@ -5,6 +5,8 @@
 #include <memory>
 #include "support/menu_fixture.h"
 
+using namespace tarvel;
+
 using providers::Group;
 using providers::Page;
 using providers::SetCall;
@@ -59,10 +61,10 @@ protected:
 
 TEST_F(MenuActions, CloseOrCancelAtTheRootLeavesTheModalToTheGame) {
     for (bool by_cancel : {false, true}) {
-        opt_open();
+        on_open();
         show_outcome(FAILED, 1);
         size_t before = modals();
-        uint8_t keep = by_cancel ? cancel() : act(menu.button_count - 1);
+        uint8_t keep = by_cancel ? cancel() : act(menu.label_count - 1);
         EXPECT_EQ(keep, 0xAA) << "keep-open byte touched";
         EXPECT_EQ(modals(), before);
         EXPECT_EQ(menu.view, VIEW_ROOT);
@@ -76,14 +78,14 @@ TEST_F(MenuActions, OtherEventsAndSelectionsOutsideTheLabelsChangeNothing) {
         std::function<void()> open;
     };
     const Where wheres[] = {
-        {"root", [] { opt_open(); }},
+        {"root", [] { on_open(); }},
         {"page", [] { open_entry(2); }},
         {"choice field", [this] { open_display_field(0, 0); }},
         {"slider field", [this] { open_display_field(1, 1); }},
     };
     for (const Where &w : wheres) {
         w.open();
-        int32_t view = menu.view, count = menu.button_count;
+        int32_t view = menu.view, count = menu.label_count;
         struct Input {
             int32_t label, event;
         };
@@ -120,7 +122,7 @@ TEST_F(MenuActions, BackOrCancelGoesUpOneLevelAndClearsTheOutcome) {
         };
         for (const Step &s : steps) {
             show_outcome(FAILED, 1);
-            EXPECT_EQ(by_cancel ? cancel() : act(menu.button_count - 1), 0);
+            EXPECT_EQ(by_cancel ? cancel() : act(menu.label_count - 1), 0);
             EXPECT_EQ(menu.view, s.view);
             EXPECT_EQ(labels(), s.labels);
             EXPECT_EQ(chosen(), s.chosen);
@@ -139,7 +141,7 @@ TEST_F(MenuActions, NextAndPreviousTurnTheRootScreens) {
         entries[i] = {names[i], names[i], "", network.record(), nullptr, nullptr};
     }
     entry_count = 12;
-    opt_open();
+    on_open();
     act(menu.next);
     EXPECT_EQ(menu.root_page, 1);
     EXPECT_EQ(labels(), (Labels{"n05", "n06", "n07", "n08", "n09", "Previous", "Next", "Close"}));
@@ -374,7 +376,7 @@ TEST_F(MenuActions, EditValueOpensTheTextEntryModalOnTheCurrentText) {
     EXPECT_EQ(t.text, "Name");
     EXPECT_EQ(t.labels, (Labels{"Save", "Cancel"}));
     EXPECT_EQ(t.buffer, "0123456789abcdefghijklmnopqrstu");
-    EXPECT_EQ(t.regs.edx, uint32_t(uintptr_t(&menu.rows)));
+    EXPECT_EQ(t.regs.edx, uint32_t(uintptr_t(&menu.heading)));
     ASSERT_EQ(t.args.size(), 6u);
     EXPECT_EQ(t.args[1], uint32_t(uintptr_t(menu.edit_buffer)));
     EXPECT_EQ(t.args[2], 31u);
@@ -476,7 +478,7 @@ TEST_F(MenuActions, RegistrationWhileTheRootIsShownChangesNoRowsMeaning) {
     providers::set_entries({});
     ASSERT_EQ(QdOptions_Register(1, bravo.record()), 1);
     ASSERT_EQ(QdOptions_Register(1, delta.record()), 1);
-    opt_open();
+    on_open();
     ASSERT_EQ(labels(), (Labels{"Bravo", "Delta", "Close"}));
 
     ASSERT_EQ(QdOptions_Register(1, alpha.record()), 1); // sorts first
@@ -502,7 +504,7 @@ TEST_F(MenuActions, RegistrationWhileAFullRootScreenIsShownKeepsItsLabels) {
         providers::set_entries({});
         for (int i = 1; i < 8; i++)
             ASSERT_EQ(QdOptions_Register(1, pages[size_t(i)]->record()), 1);
-        opt_open();
+        on_open();
         ASSERT_EQ(labels(), (Labels{"p1", "p2", "p3", "p4", "p5", "p6", "p7", "Close"}));
         ASSERT_EQ(QdOptions_Register(1, pages[0]->record()), 1);
     };

@@ -5,6 +5,8 @@
 #include <new>
 #include "support/menu_fixture.h"
 
+using namespace tarvel;
+
 using providers::Group;
 using providers::Page;
 using providers::Slider;
@@ -71,7 +73,7 @@ TEST_F(MenuViews, RootListsUpToSevenEntriesAndLongerListsFiveAScreen) {
         show(VIEW_ROOT, 0);
         EXPECT_EQ(heading(), "tarvel");
         EXPECT_EQ(labels(), c.labels);
-        EXPECT_EQ(menu.button_count, int32_t(c.labels.size()));
+        EXPECT_EQ(menu.label_count, int32_t(c.labels.size()));
         int32_t body = int32_t(c.labels.size()) - 1 - (c.prev >= 0) - (c.next >= 0);
         EXPECT_EQ(menu.body_count, body);
         EXPECT_EQ(menu.prev, c.prev);
@@ -103,7 +105,7 @@ void expect_panel(int32_t top, int32_t bottom, const std::vector<int> &footer_x,
         EXPECT_EQ(item[i].width, 468);
         EXPECT_EQ(item[i].height, 22);
     }
-    ASSERT_EQ(menu.button_count - menu.body_count, int32_t(footer_x.size()));
+    ASSERT_EQ(menu.label_count - menu.body_count, int32_t(footer_x.size()));
     for (size_t k = 0; k < footer_x.size(); k++) {
         SCOPED_TRACE(testing::Message() << "footer " << k);
         const game::ItemRect &f = item[menu.body_count + int32_t(k)];
@@ -172,9 +174,9 @@ TEST_F(MenuViews, GeometryIsWrittenAfterTheGameOpensItsModal) {
     std::vector<sim::Call> &log = sim::calls();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].routine, sim::SHOW_MODAL);
-    EXPECT_EQ(log[0].regs.edx, uint32_t(uintptr_t(&menu.rows)));
+    EXPECT_EQ(log[0].regs.edx, uint32_t(uintptr_t(&menu.heading)));
     EXPECT_EQ(log[0].regs.ebx, 4u);
-    EXPECT_EQ(log[0].regs.ecx, uint32_t(uintptr_t(menu.buttons)));
+    EXPECT_EQ(log[0].regs.ecx, uint32_t(uintptr_t(menu.labels)));
     EXPECT_EQ(log[0].args, (std::vector<uint32_t>{0, 2, 0, uint32_t(uintptr_t(&modal_action))}));
     EXPECT_EQ(log[1].routine, sim::MODAL_SELECT);
     EXPECT_EQ(log[1].regs.eax, 2u);
@@ -219,6 +221,23 @@ TEST_F(MenuViews, LongPagesAreShownSixFieldsAScreen) {
         EXPECT_EQ(chosen(), c.chosen);
         EXPECT_EQ(menu.field_first, c.first);
     }
+}
+
+// The label count the slots are sized by: a list shown whole, one of two
+// screens, and one long enough for a screen with both "Previous" and "Next".
+TEST(LabelSlots, ListsNeedTheirRowsAndFooterOnTheirFullestScreen) {
+    struct Case {
+        uint32_t limit, whole, screen, labels;
+    };
+    const Case cases[] = {
+        {7, 7, 6, 8},  // whole: 7 rows + Back
+        {12, 7, 6, 8}, // two screens: 6 rows + Next (or Previous) + Back
+        {13, 7, 6, 9}, // a middle screen: 6 rows + Previous + Next + Back
+        {32, 7, 5, 8}, // the root list: 5 rows + Previous + Next + Close, or 7 rows + Close
+        {32, 9, 5, 10},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(list_labels(c.limit, c.whole, c.screen), c.labels) << c.limit << " rows";
 }
 
 // ---- field editors ----
@@ -344,7 +363,7 @@ TEST_F(MenuViews, PageOfOneFieldOpensStraightIntoTheFieldAndBackSkipsIt) {
     providers::set_entries({providers::entry_of(group), providers::entry_of(single)});
 
     // A page registered on its own: field view, then the root list with its row chosen.
-    opt_open();
+    on_open();
     act(1);
     EXPECT_EQ(menu.view, VIEW_FIELD);
     EXPECT_EQ(labels(), (Labels{"On", "Off", "Back"}));
@@ -387,7 +406,7 @@ TEST_F(MenuViews, BackToTheRootChoosesTheEntrysRowOnItsScreen) {
     b.texts(2);
     Group g("e11", {&a, &b});
     entries[entry_count++] = providers::entry_of(g);
-    opt_open();
+    on_open();
     act(menu.next);
     act(menu.next);
     ASSERT_EQ(menu.root_page, 2);
@@ -412,7 +431,7 @@ TEST_F(MenuViews, OpenStartsAtTheFirstRootScreen) {
     slider.dragging = 1;
     for (int32_t buttons : {0, 1, 2, 3}) {
         game::mouse_buttons() = buttons;
-        EXPECT_EQ(opt_open(), 2);
+        EXPECT_EQ(on_open(), 2);
         EXPECT_EQ(slider.left_down, buttons & 1) << buttons;
     }
     EXPECT_STREQ(menu.error, nullptr);

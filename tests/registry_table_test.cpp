@@ -7,6 +7,8 @@
 #include "registry/ascii_compare.h"
 #include "registry/registry.h"
 
+using namespace tarvel;
+
 namespace {
 
 int QD_CDECL get_value(qd_int32, QdOptionsValue *) { return 0; }

@@ -6,6 +6,8 @@
 #include "registry/registry.h"
 #include "registry/validate_rules.h"
 
+using namespace tarvel;
+
 namespace {
 
 int QD_CDECL get_value(qd_int32, QdOptionsValue *) { return 0; }

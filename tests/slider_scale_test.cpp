@@ -6,6 +6,8 @@
 #include "menu/slider.h"
 #include "menu/state.h"
 
+using namespace tarvel;
+
 namespace {
 
 const QdOptionsBand ONE_BAND[] = {{100.0, 10, 0}};

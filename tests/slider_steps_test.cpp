@@ -13,6 +13,8 @@
 #include "menu/state.h"
 #include "bridge/game.h"
 
+using namespace tarvel;
+
 namespace {
 
 // lower + (maximum - lower) * step / steps on the x87 unit at double
@@ -91,10 +93,10 @@ TEST(SliderSteps, TheWidestSliderWorksAcrossTheTrack) {
     slider.value = -1e308;
     const double right[] = {-1e308 / 2, 0, 1e308 / 2, 1e308, 1e308};
     for (double want : right) {
-        EXPECT_EQ(opt_slider_key(game::KEY_RIGHT), 1);
+        EXPECT_EQ(on_slider_key(GAME_KEY_RIGHT), 1);
         EXPECT_EQ(slider.value, want);
     }
-    EXPECT_EQ(opt_slider_key(game::KEY_LEFT), 1);
+    EXPECT_EQ(on_slider_key(GAME_KEY_LEFT), 1);
     EXPECT_EQ(slider.value, 1e308 / 2);
 }
 

@@ -18,7 +18,7 @@ extern uint32_t sim_call_esp_value;
 namespace sim {
 namespace {
 
-const uint32_t IMAGE_START = 0x400000;
+const uint32_t IMAGE_START = GAME_IMAGE_BASE;
 const uint32_t IMAGE_END = 0x822000; // past mouse_buttons, the last variable used
 
 // Scratch variables of the simulation, in an unused part of the image.
@@ -32,17 +32,17 @@ struct RoutineInfo {
     const char *name;
 };
 const RoutineInfo ROUTINES[ROUTINE_COUNT] = {
-    {game::SHOW_MODAL, 4, "show_modal"},
-    {game::SHOW_TEXT, 6, "show_text"},
-    {game::MODAL_DRAW, 0, "modal_draw"},
-    {game::MOUSE_NAV, 0, "mouse_nav"},
-    {game::DRAW_TEXT, 2, "draw_text"},
-    {game::DRAW_RECT, 4, "draw_rect"},
-    {game::MODAL_SELECT, 0, "modal_select"},
-    {game::MODAL_HIT_TEST, 0, "modal_hit_test"},
-    {game::HOVER_CUE, 0, "hover_cue"},
-    {game::DRAW_MODAL_FRAME, 0, "draw_modal_frame"},
-    {game::TEXT_ENTRY_VALUE, 0, "text_entry_value"},
+    {GAME_SHOW_MODAL, 4, "show_modal"},
+    {GAME_SHOW_TEXT, 6, "show_text"},
+    {GAME_MODAL_DRAW, 0, "modal_draw"},
+    {GAME_MOUSE_NAV, 0, "mouse_nav"},
+    {GAME_DRAW_TEXT, 2, "draw_text"},
+    {GAME_DRAW_RECT, 4, "draw_rect"},
+    {GAME_MODAL_SELECT, 0, "modal_select"},
+    {GAME_MODAL_HIT_TEST, 0, "modal_hit_test"},
+    {GAME_HOVER_CUE, 0, "hover_cue"},
+    {GAME_DRAW_MODAL_FRAME, 0, "draw_modal_frame"},
+    {GAME_TEXT_ENTRY_VALUE, 0, "text_entry_value"},
 };
 
 // What the thunks see: PUSHAD order, then the flags and the return address.

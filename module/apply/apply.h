@@ -1,5 +1,5 @@
 // The apply engine: the pattern matcher, the driver behind Qd_Apply and the
-// shared-hook step it hands kinds 7 and 8 to.
+// shared-hook step it hands the shared kinds to.
 #pragma once
 #include <stdint.h>
 #include "apply/loader_abi.h"
@@ -10,16 +10,18 @@ extern const uint32_t qd_def_count;
 extern const QdPatchDef *const qd_def_table;
 
 int QD_LOADER_CDECL Qd_Apply(const QdApplyContext *context);
+}
+
+namespace tarvel {
 
 // Value of one hex digit of either case, -1 for any other character.
-int qd_hexv_(int c);
+int hex_digit_value(int c);
 // 1 when the first `length` bytes at `memory` match the pattern text.
-int qdsdk_hex_match(const void *memory, uint32_t length, const char *pattern);
-}
+int hex_pattern_matches(const void *memory, uint32_t length, const char *pattern);
 
 // The driver over any table; Qd_Apply runs it over the module's own.
 int apply_defs(const QdApplyContext *context, const QdPatchDef *defs, uint32_t count);
-// Kinds 7 and 8: offered to a proxy module's registry, else installed here.
+// The shared kinds: offered to a proxy module's registry, else installed here.
 int apply_shared(const QdApplyContext *context, const QdPatchDef *def);
 
 // A definition's name as the log lines show it.
@@ -38,3 +40,5 @@ inline bool branch_length_ok(uint32_t length) { return length - 5 <= MAX_PATCH -
 inline void put32(uint8_t *p, uint32_t v) {
     for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
 }
+
+} // namespace tarvel

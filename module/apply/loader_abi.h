@@ -23,8 +23,35 @@ static_assert(sizeof(QdApplyContext) == 20 && offsetof(QdApplyContext, write) ==
                   offsetof(QdApplyContext, log) == 16,
               "QdApplyContext layout");
 
+// What a hook definition writes at its site: QdPatchDef::kind.  The call
+// and jump kinds write E8 or E9 with a 32-bit displacement from the end of
+// that instruction, then fill the rest of `length` (5 to 64 bytes) with 90
+// (nop).  Every kind but QD_PATCH_SKIP first checks the site against
+// `expected`.
+enum QdPatchKind : uint32_t {
+    // A call to `target`, an absolute address.
+    QD_PATCH_CALL = 1,
+    // A jump to `target`.  Kind 0 and every kind above 8 are handled as this one.
+    QD_PATCH_JUMP = 2,
+    // The `length` bytes at `payload`, written unchanged; any length.
+    QD_PATCH_BYTES = 3,
+    // Nothing compared and nothing written: the definition is passed over
+    // and the next one applied, whatever its other fields hold.
+    QD_PATCH_SKIP = 4,
+    // A call or jump into the loader's pool: to the pool's base plus
+    // `target`.  Fails when the loader has no pool.
+    QD_PATCH_POOL_CALL = 5,
+    QD_PATCH_POOL_JUMP = 6,
+    // A shared hook (apply/shared_hook.cpp): a call (`length` 5) or a jump
+    // over whole prologue instructions, offered first to a proxy module's
+    // registry; `payload` is its QdSharedHook, whose `resume` the module
+    // fills when it installs the hook itself.
+    QD_PATCH_SHARED_CALL = 7,
+    QD_PATCH_SHARED_JUMP = 8,
+};
+
 struct QdPatchDef {
-    uint32_t kind;
+    uint32_t kind; // QdPatchKind
     uint32_t rva;
     uint32_t length;
     const char *expected; // hex pattern, or null
@@ -51,9 +78,11 @@ struct QdManifest {
     const char *name;         // "tarvel_options"
     const char *display_name; // the same text
     const char *version;      // "1.4.1"
-    uint32_t value_80;
+    // Two numbers for the loader, 80 and 4096: only the loader reads them, and
+    // the module gives them no meaning of its own.
+    uint32_t loader_number_a;
     const char *pattern;      // hex pattern text
-    uint32_t value_4096;
+    uint32_t loader_number_b;
     uint32_t zero[8];
     const char *title;
 };

@@ -10,9 +10,9 @@ QdManifest qd_manifest_data = {
     module_name,
     module_name,
     "1.4.1",
-    80,
+    80,   // loader_number_a
     "cc eb fd 90 90 90 90",
-    4096,
+    4096, // loader_number_b
     {0, 0, 0, 0, 0, 0, 0, 0},
     "Quenmor / tarvel settings menu",
 };

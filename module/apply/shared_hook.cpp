@@ -1,9 +1,17 @@
-// Shared hooks (kinds 7 and 8): handed to the shared-hook registry of one of
-// the loader's proxy modules when one is loaded, otherwise installed here
-// with a resume address the hook routine continues through.
+// Shared hooks (QD_PATCH_SHARED_CALL and QD_PATCH_SHARED_JUMP): handed to
+// the shared-hook registry of one of the loader's proxy modules when one is
+// loaded, otherwise installed here with a resume address the hook routine
+// continues through.
+//
+// The module's own table uses plain calls and jumps only.  This step is here
+// because Qd_Apply is the loader's interface as a whole: it answers for every
+// kind as the loader's other modules do, so that a port whose hook site is
+// shared with another patch changes that definition's kind and nothing else.
 #include <string.h>
 #include "apply/apply.h"
 #include "runtime/platform.h"
+
+namespace tarvel {
 
 enum { PATH_SIZE = 260, NO_REGISTRY = -1 };
 
@@ -69,20 +77,20 @@ int apply_shared(const QdApplyContext *ctx, const QdPatchDef *def) {
     if (hook->version != 1 || hook->reserved != 0) return 0;
     if (!branch_length_ok(def->length)) return 0;
     if (strchr(def->expected, '?')) return 0; // the copied bytes must be known exactly
-    if (def->kind == 7 && def->length != 5) return 0;
+    if (def->kind == QD_PATCH_SHARED_CALL && def->length != 5) return 0;
 
     int offered = offer_to_registry(ctx, def);
     if (offered != NO_REGISTRY) return offered;
 
     const uint8_t *site = site_of(ctx, def);
     uint32_t site_addr = ctx->image_base + def->rva;
-    if (!qdsdk_hex_match(site, def->length, def->expected)) {
+    if (!hex_pattern_matches(site, def->length, def->expected)) {
         ctx->log("shared hook %s: registry unavailable and original bytes changed", def_label(def));
         return 0;
     }
     uint8_t *block = 0;
     uint32_t resume;
-    if (def->kind == 7) {
+    if (def->kind == QD_PATCH_SHARED_CALL) {
         if (site[0] != 0xE8) return 0;
         resume = site_addr + 5 + get32(site + 1); // the replaced call's destination
     } else {
@@ -100,10 +108,12 @@ int apply_shared(const QdApplyContext *ctx, const QdPatchDef *def) {
 
     uint8_t bytes[MAX_PATCH];
     memset(bytes, 0x90, def->length);
-    bytes[0] = def->kind == 7 ? 0xE8 : 0xE9;
+    bytes[0] = def->kind == QD_PATCH_SHARED_CALL ? 0xE8 : 0xE9;
     put32(bytes + 1, def->target - (site_addr + 5));
     if (ctx->write(def->rva, bytes, def->length, def->name)) return 1;
     hook->resume = old_resume;
     if (block) qd_free_exec(block);
     return 0;
 }
+
+} // namespace tarvel

@@ -1,5 +1,7 @@
+// clang-format off
 // Helpers for the module's .S files, which assemble both as PE (mingw) and
-// as ELF (the Linux tests).  Intel syntax throughout.
+// as ELF (the Linux tests).  Intel syntax throughout; assembler, so not for
+// clang-format.
 #pragma once
 #include "bridge/game.h"
 

@@ -6,7 +6,8 @@
     .intel_syntax noprefix
     .text
 
-// The game calls a modal's callback with EAX = event (1 chosen, 3 cancelled)
+// The game calls a modal's callback with EAX = event (game::MODAL_CHOSEN or
+// game::MODAL_CANCELLED)
 // and EDX = address of the keep-open byte; it reads the answer in EAX and
 // expects every other register back.
 #define MODAL_CALLBACK(name, handler) \
@@ -23,7 +24,7 @@ FUNCTION(name) \
     popad; \
     ret
 
-MODAL_CALLBACK(modal_action, opt_action)
-MODAL_CALLBACK(text_action, opt_text_action)
+MODAL_CALLBACK(modal_action, on_action)
+MODAL_CALLBACK(text_action, on_text_action)
 
     NOEXECSTACK

@@ -8,9 +8,9 @@
     .intel_syntax noprefix
     .text
 
-// void opt_show_modal(heading, count, labels, selected)
+// void game_show_modal(heading, count, labels, selected)
     .balign 16
-FUNCTION(opt_show_modal)
+FUNCTION(game_show_modal)
     pushad
     mov edx, [esp+36]               // EDX = heading lines
     mov ebx, [esp+40]               // EBX = label count
@@ -24,9 +24,9 @@ FUNCTION(opt_show_modal)
     popad
     ret
 
-// void opt_show_text(heading, labels, buffer, limit)
+// void game_show_text(heading, labels, buffer, limit)
     .balign 16
-FUNCTION(opt_show_text)
+FUNCTION(game_show_text)
     pushad
     mov edx, [esp+36]               // EDX = heading lines
     mov ecx, [esp+40]               // ECX = labels ("Save", "Cancel")
@@ -42,10 +42,10 @@ FUNCTION(opt_show_text)
     popad
     ret
 
-// uint32_t opt_native(slot, a, b): the game routine whose address is in the
+// uint32_t game_call(slot, a, b): the game routine whose address is in the
 // slot, one without stack arguments; EBX and ECX reach it as the caller's.
     .balign 16
-FUNCTION(opt_native)
+FUNCTION(game_call)
     pushad
     mov esi, [esp+36]               // ESI = the slot (the routine takes nothing in ESI)
     mov eax, [esp+40]               // EAX = a
@@ -55,9 +55,9 @@ FUNCTION(opt_native)
     popad
     ret
 
-// void opt_text(text, x, y, align, colour)
+// void game_text(text, x, y, align, colour)
     .balign 16
-FUNCTION(opt_text)
+FUNCTION(game_text)
     pushad
     mov eax, [esp+36]               // EAX = text
     mov edx, [esp+40]               // EDX = x
@@ -69,9 +69,9 @@ FUNCTION(opt_text)
     popad
     ret
 
-// void opt_rect(x, y, width, height, colour_a, colour_b): colours go A, A, B, B.
+// void game_rect(x, y, width, height, colour_a, colour_b): colours go A, A, B, B.
     .balign 16
-FUNCTION(opt_rect)
+FUNCTION(game_rect)
     pushad
     mov eax, [esp+36]               // EAX = x
     mov edx, [esp+40]               // EDX = y

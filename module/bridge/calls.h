@@ -1,11 +1,16 @@
 // The register-level code of the module: the entry points the game reaches
-// and the wrappers through which ordinary code calls the game.
+// and the wrappers through which ordinary code calls the game.  The prefix
+// says the role: opt_ for an entry point the game's code runs (the two modal
+// callbacks keep the names the game's modal state shows), on_ for the
+// handler in C++ it calls (bridge/menu_hooks.h), game_ for a wrapper that
+// calls into the game.
 #pragma once
 #include <stdint.h>
 
 extern "C" {
 
-// Entry points (game register convention; see hooks.S, callbacks.S and options_entry.S).
+// Entry points (game register convention; see hooks.S, callbacks.S and
+// options_entry.S).  Tools read these names from the shipped file.
 void opt_modal_draw(void);     // call hook in place of modal_draw
 void opt_menu_mouse(void);     // call hook in place of mouse_nav
 void opt_modal_key(void);      // jump hook at the modal key handler's entry
@@ -15,15 +20,15 @@ void modal_action(void);       // callback of the menu's list modal
 void text_action(void);        // callback of the text-entry modal
 
 // Wrappers into the game (cdecl; every register is preserved).
-void opt_show_modal(const char *const *heading, int32_t count, const char *const *labels, int32_t selected);
-void opt_show_text(const char *const *heading, const char *const *labels, char *buffer, int32_t limit);
-uint32_t opt_native(const uint32_t *slot, uint32_t a, uint32_t b); // slot: a word of qd_game_slots
-void opt_text(const char *text, int32_t x, int32_t y, int32_t align, uint32_t colour);
-void opt_rect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour_a, uint32_t colour_b);
+void game_show_modal(const char *const *heading, int32_t count, const char *const *labels, int32_t selected);
+void game_show_text(const char *const *heading, const char *const *labels, char *buffer, int32_t limit);
+uint32_t game_call(const uint32_t *slot, uint32_t a, uint32_t b); // slot: a word of qd_game_slots
+void game_text(const char *text, int32_t x, int32_t y, int32_t align, uint32_t colour);
+void game_rect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour_a, uint32_t colour_b);
 
 // The game code addresses the module jumps to or calls (slots.S, in this
 // order).  The first eight are named by the entry points and wrappers; menu
-// code hands opt_native the word of the routine it calls.
+// code hands game_call the word of the routine it calls.
 struct GameSlots {
     uint32_t append_resume, show_modal, show_text, modal_draw, modal_key_resume, mouse_nav, draw_text, draw_rect;
     uint32_t modal_select, modal_hit_test, hover_cue, draw_modal_frame, text_entry_value;

@@ -1,51 +1,64 @@
-// The game: a 32-bit executable loaded at 0x400000.  Every routine, variable
-// and record field the module touches, and the code the hooks expect at their
-// sites, is named here and nowhere else: a port to another build of the game
-// edits this file.
+// The game: a 32-bit executable loaded at GAME_IMAGE_BASE.  Every routine,
+// variable and record field the module touches, the values it exchanges with
+// the game, and the code the hooks expect at their sites, is named here and
+// nowhere else: a port to another build of the game edits this file.
 #pragma once
 
-// The addresses the register-level code uses as well; the .S files include
-// this header, so these are plain macros.  Every game routine the module
-// calls or jumps to is one of these, reached through its word in slots.S.
-#define GAME_SHOW_MODAL 0x481a00
-#define GAME_SHOW_TEXT 0x4820f0
-#define GAME_MODAL_DRAW 0x481d80
-#define GAME_MOUSE_NAV 0x4ec790
-#define GAME_DRAW_TEXT 0x49f990
-#define GAME_DRAW_RECT 0x537820
-#define GAME_MODAL_SELECT 0x4817a0
-#define GAME_MODAL_HIT_TEST 0x481880
-#define GAME_HOVER_CUE 0x42e0f0
-#define GAME_DRAW_MODAL_FRAME 0x4801d0
-#define GAME_TEXT_ENTRY_VALUE 0x484600
-#define GAME_APPEND_RESUME 0x48f72a
-#define GAME_MODAL_KEY_RESUME 0x481c55
-#define GAME_MODAL_CALLBACK 0x726c18
-#define GAME_MENU_ITEM_LAST 0x7166b4
+#define GAME_IMAGE_BASE 0x400000
+
+// What the register-level code uses is a plain macro, since the .S files
+// include this header too; C++ reads the same names.
+//
+// Routines.  Every game routine the module calls or jumps to is one of
+// these, reached through its word in slots.S.  Arguments go in EAX, EDX, EBX,
+// ECX, then on the stack; the routine removes its stack arguments and returns
+// in EAX.
+#define GAME_SHOW_MODAL 0x481a00       // EAX 1, EDX heading, EBX count, ECX labels; stack 0, selected, 0, callback
+#define GAME_SHOW_TEXT 0x4820f0        // EAX 1, EDX heading, EBX 2, ECX labels; stack 0, buffer, limit, 0, callback, -1
+#define GAME_MODAL_DRAW 0x481d80       // draws the open modal
+#define GAME_MOUSE_NAV 0x4ec790        // menu mouse handling; EAX: key code, GAME_KEY_ENTER on activation
+#define GAME_DRAW_TEXT 0x49f990        // EAX text, EDX x, EBX y, ECX 0; stack align, colour
+#define GAME_DRAW_RECT 0x537820        // EAX x, EDX y, EBX width, ECX height; stack A, A, B, B
+#define GAME_MODAL_SELECT 0x4817a0     // EAX item, EDX 0
+#define GAME_MODAL_HIT_TEST 0x481880   // EAX 0, EDX 0; EAX: item under the pointer, negative for none
+#define GAME_HOVER_CUE 0x42e0f0        // EAX GAME_HOVER_CUE_SOUND, EDX GAME_HOVER_CUE_VOLUME
+#define GAME_DRAW_MODAL_FRAME 0x4801d0 // EAX address of modal_rect, EDX 0
+#define GAME_TEXT_ENTRY_VALUE 0x484600 // EAX 0, EDX 0; EAX: the entered text
+#define GAME_APPEND_RESUME 0x48f72a    // options-page build, behind the entry hook
+#define GAME_MODAL_KEY_RESUME 0x481c55 // modal key handler, behind its first four instructions
+
+// The hover cue's two arguments, as the game's own menus pass them.
+#define GAME_HOVER_CUE_SOUND 36
+#define GAME_HOVER_CUE_VOLUME 127
+
+// Variables the register-level code reads (the others are in the enum below).
+#define GAME_MODAL_CALLBACK 0x726c18 // callback address of the open modal
+#define GAME_MENU_ITEM_LAST 0x7166b4 // index of the last item in use
+
+// The options-page build's local that holds the page number, at EBP minus this.
+#define GAME_BUILD_PAGE_LOCAL 0x18
+
+// Key codes, as the modal key handler gets them in AX and an item's input
+// handler in BX.
+#define GAME_KEY_ENTER 13
+#define GAME_KEY_ESCAPE 27
+#define GAME_KEY_LEFT 0x4b00
+#define GAME_KEY_RIGHT 0x4d00
+
+// The game code each hook replaces, as the hook replays it behind its own
+// work.  The bytes the loader expects at each site are below (SITE_*_CODE).
+#define GAME_ENTRY_REPLAY mov eax, dword ptr ds:[GAME_MENU_ITEM_LAST]
+#define GAME_KEY_REPLAY push ecx; push edx; push ebp; mov ebp, esp
 
 #ifndef __ASSEMBLER__
 #include <stdint.h>
 
 namespace game {
 
-// Routines (reached only through the wrappers and entry points of bridge/).
-// Arguments go in EAX, EDX, EBX, ECX, then on the stack; the routine removes
-// its stack arguments and returns in EAX.
-enum : uint32_t {
-    SHOW_MODAL = GAME_SHOW_MODAL,       // EAX 1, EDX heading, EBX count, ECX labels; stack 0, selected, 0, callback
-    SHOW_TEXT = GAME_SHOW_TEXT,        // EAX 1, EDX heading, EBX 2, ECX labels; stack 0, buffer, limit, 0, callback, -1
-    MODAL_DRAW = GAME_MODAL_DRAW,       // draws the open modal
-    MOUSE_NAV = GAME_MOUSE_NAV,        // menu mouse handling; EAX: key code, 13 on activation
-    DRAW_TEXT = GAME_DRAW_TEXT,        // EAX text, EDX x, EBX y, ECX 0; stack align, colour
-    DRAW_RECT = GAME_DRAW_RECT,        // EAX x, EDX y, EBX width, ECX height; stack A, A, B, B
-    MODAL_SELECT = GAME_MODAL_SELECT,         // EAX item, EDX 0
-    MODAL_HIT_TEST = GAME_MODAL_HIT_TEST,     // EAX 0, EDX 0; EAX: item under the pointer, negative for none
-    HOVER_CUE = GAME_HOVER_CUE,               // EAX 36, EDX 127
-    DRAW_MODAL_FRAME = GAME_DRAW_MODAL_FRAME, // EAX address of modal_rect, EDX 0
-    TEXT_ENTRY_VALUE = GAME_TEXT_ENTRY_VALUE, // EAX 0, EDX 0; EAX: the entered text
-    APPEND_RESUME = GAME_APPEND_RESUME,    // options-page build, behind the entry hook
-    MODAL_KEY_RESUME = GAME_MODAL_KEY_RESUME, // modal key handler, behind its first four instructions
-};
+// What a list or text-entry modal's callback is given in EAX, and what an
+// item's input handler answers when it has opened a modal.
+enum : int32_t { MODAL_CHOSEN = 1, MODAL_CANCELLED = 3 };
+enum : uint32_t { INPUT_OPENED_MODAL = 2 };
 
 // Hook sites as offsets from the image base, and the five bytes of game code
 // each hook replaces (the loader patches nothing that differs).  The bytes
@@ -64,7 +77,6 @@ inline constexpr char SITE_MOUSE_CODE[] = "e8 31 dd 04 00"; // call mouse_nav
 
 // Variables.
 enum : uint32_t {
-    MODAL_CALLBACK = GAME_MODAL_CALLBACK,  // callback address of the open modal
     MODAL_RECT = 0x726c50,      // 4 floats: top, left, bottom, right
     FADE_ALPHA = 0x726c9c,      // int32 0..255
     ITEM_RECTS = 0x726ca0,      // per label int16 y, x, width, height
@@ -78,11 +90,7 @@ enum : uint32_t {
     OPTIONS_PAGES = 0x68c870,   // 48-byte page records
     OPTIONS_PAGE_COUNT = 0x68db30,
     MENU_ITEMS = 0x68db34,      // 280-byte item records
-    MENU_ITEM_LAST = GAME_MENU_ITEM_LAST,  // index of the last item in use
 };
-
-// Key codes.
-enum : int32_t { KEY_ENTER = 13, KEY_ESCAPE = 27, KEY_LEFT = 0x4b00, KEY_RIGHT = 0x4d00 };
 
 struct ItemRect {
     int16_t y, x, width, height;
@@ -107,9 +115,19 @@ enum : uint32_t {
     ITEM_BUMPED = 0x6a,     // uint16, +1 in the copy
 };
 
+// The options page and the item the module's entry copies: the page named
+// "options", and on it the item of type HUD_ITEM_TYPE whose id is "hud".
+inline constexpr char OPTIONS_PAGE_NAME[] = "options";
+inline constexpr char HUD_ITEM_ID[] = "hud";
+enum : uint32_t {
+    HUD_ITEM_TYPE = 6,
+    // The highest menu_item_last behind which the item table has room for one more.
+    LAST_ITEM_LIMIT = 1997,
+};
+
 template <typename T> inline T &at(uint32_t address) { return *reinterpret_cast<T *>(address); }
 
-inline uint32_t &modal_callback() { return at<uint32_t>(MODAL_CALLBACK); }
+inline uint32_t &modal_callback() { return at<uint32_t>(GAME_MODAL_CALLBACK); }
 inline float *modal_rect() { return &at<float>(MODAL_RECT); }
 inline int32_t &fade_alpha() { return at<int32_t>(FADE_ALPHA); }
 inline ItemRect *item_rects() { return &at<ItemRect>(ITEM_RECTS); }
@@ -121,7 +139,7 @@ inline int32_t &mouse_y() { return at<int32_t>(MOUSE_Y); }
 inline int32_t &mouse_buttons() { return at<int32_t>(MOUSE_BUTTONS); }
 inline int32_t &mouse_enabled() { return at<int32_t>(MOUSE_ENABLED); }
 inline uint32_t &options_page_count() { return at<uint32_t>(OPTIONS_PAGE_COUNT); }
-inline uint32_t &menu_item_last() { return at<uint32_t>(MENU_ITEM_LAST); }
+inline uint32_t &menu_item_last() { return at<uint32_t>(GAME_MENU_ITEM_LAST); }
 inline uint8_t *options_page(uint32_t page) { return &at<uint8_t>(OPTIONS_PAGES + page * PAGE_SIZE); }
 inline uint8_t *menu_item(uint32_t item) { return &at<uint8_t>(MENU_ITEMS + item * ITEM_SIZE); }
 

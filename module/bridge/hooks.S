@@ -14,7 +14,7 @@ FUNCTION(opt_modal_draw)
     jne 1f
     pushad
     FPU_ENTER
-    call SYM(opt_draw)
+    call SYM(on_draw)
     FPU_LEAVE
     popad
     xor eax, eax                    // EAX = 0, as the game's drawer returns
@@ -31,7 +31,7 @@ FUNCTION(opt_menu_mouse)
     pushad                          // registers as mouse_nav left them
     FPU_ENTER
     push eax                        // code
-    call SYM(opt_slider_mouse)
+    call SYM(on_slider_mouse)
     add esp, 4
     FPU_LEAVE
     mov [esp+SAVED_EAX], eax        // EAX = the slider's answer
@@ -49,7 +49,7 @@ FUNCTION(opt_modal_key)
     FPU_ENTER
     movzx eax, ax                   // key, zero-extended
     push eax
-    call SYM(opt_slider_key)
+    call SYM(on_slider_key)
     add esp, 4
     FPU_LEAVE
     test eax, eax                   // nonzero: the slider took the key
@@ -57,10 +57,9 @@ FUNCTION(opt_modal_key)
     jz 2f
     xor eax, eax                    // EAX = 0 to the handler's caller
     ret
-2:  push ecx                        // the four replaced instructions, with every
-    push edx                        // register (AX the key) as the game called
-    push ebp                        // the handler
-    mov ebp, esp                    // EBP = the handler's frame
+2:  GAME_KEY_REPLAY                 // the four replaced instructions, with every
+                                    // register (AX the key) as the game called the
+                                    // handler; EBP = the handler's frame
     jmp dword ptr [qd_slot_modal_key_resume]
 
     NOEXECSTACK

@@ -7,29 +7,29 @@
 #include "bridge/game.h"
 #include "registry/ascii_compare.h"
 
+namespace tarvel {
+
 namespace {
 
 const char ITEM_KEY[] = "QD_PATCH_OPTIONS";
 const char ITEM_LABEL[] = "tarvel";
 
-// The copy goes to slot last + 1, which must stay within the game's table.
-const uint32_t LAST_ITEM_LIMIT = 1997;
-
 template <typename T> T &field(uint8_t *record, uint32_t offset) { return *reinterpret_cast<T *>(record + offset); }
 
 bool is_hud_item(uint8_t *item, uint32_t page) {
     const char *id = field<const char *>(item, game::ITEM_ID);
-    return field<uint32_t>(item, game::ITEM_TYPE) == 6 && field<uint16_t>(item, game::ITEM_OWNER_PAGE) == page &&
-           id && ascii_compare(id, "hud") == 0;
+    return field<uint32_t>(item, game::ITEM_TYPE) == game::HUD_ITEM_TYPE &&
+           field<uint16_t>(item, game::ITEM_OWNER_PAGE) == page && id && ascii_compare(id, game::HUD_ITEM_ID) == 0;
 }
 
 } // namespace
 
-extern "C" void opt_append(uint32_t last, uint32_t page) {
-    if (last > LAST_ITEM_LIMIT || page >= game::options_page_count()) return;
+extern "C" void on_options_append(uint32_t last, uint32_t page) {
+    // The copy goes to slot last + 1, which must stay within the game's table.
+    if (last > game::LAST_ITEM_LIMIT || page >= game::options_page_count()) return;
     uint8_t *record = game::options_page(page);
     const char *name = field<const char *>(record, game::PAGE_NAME);
-    if (!name || ascii_compare(name, "options") != 0) return;
+    if (!name || ascii_compare(name, game::OPTIONS_PAGE_NAME) != 0) return;
 
     for (uint32_t i = field<uint16_t>(record, game::PAGE_FIRST_ITEM); i <= last; i++) {
         uint8_t *source = game::menu_item(i);
@@ -49,3 +49,5 @@ extern "C" void opt_append(uint32_t last, uint32_t page) {
         return;
     }
 }
+
+} // namespace tarvel

@@ -1,6 +1,6 @@
 // The game code addresses the module transfers to.  Every call or jump into
 // the game goes through one of these words (the hooks and wrappers name
-// theirs; menu code hands opt_native the word of the routine it wants), so
+// theirs; menu code hands game_call the word of the routine it wants), so
 // the module's code holds no game routine's address but this read-only table.
 // The order is GameSlots' in calls.h.
 #include "bridge/asm.h"

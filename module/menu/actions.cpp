@@ -6,6 +6,8 @@
 #include "bridge/calls.h"
 #include "bridge/game.h"
 
+namespace tarvel {
+
 static const char *const text_buttons[2] = {"Save", "Cancel"};
 
 int32_t save(int32_t choice, const char *text) {
@@ -44,9 +46,9 @@ static void root_action(int32_t s) {
 
 static void page_action(int32_t s) {
     if (s == menu.prev)
-        show(VIEW_PAGE, menu.field_first - 6);
+        show(VIEW_PAGE, menu.field_first - PAGE_SCREEN);
     else if (s == menu.next)
-        show(VIEW_PAGE, menu.field_first + 6);
+        show(VIEW_PAGE, menu.field_first + PAGE_SCREEN);
     else
         open_field(menu.field_first + s);
 }
@@ -54,20 +56,20 @@ static void page_action(int32_t s) {
 static void field_action(int32_t s) {
     if (const QdOptionsSlider *editor = active_slider()) {
         slider_action(editor, s);
-    } else if (current()->option_count) {
+    } else if (current_field()->option_count) {
         save(s, nullptr); // the list stays open on the same label
     } else if (s == 1) { // "Use fallback"
         save(0, nullptr);
     } else if (s == 0) { // "Edit value"
         QdOptionsValue value = get_value(menu.page, menu.field);
         memcpy(menu.edit_buffer, value.text, sizeof menu.edit_buffer);
-        opt_show_text(&menu.rows, text_buttons, menu.edit_buffer, 31);
+        game_show_text(&menu.heading, text_buttons, menu.edit_buffer, sizeof menu.edit_buffer - 1);
     }
 }
 
-extern "C" int32_t opt_action(int32_t event, uint8_t *keep_open) {
+extern "C" int32_t on_action(int32_t event, uint8_t *keep_open) {
     int32_t s = game::modal_selection();
-    if (event == 3 || (event == 1 && s == menu.button_count - 1)) {
+    if (event == game::MODAL_CANCELLED || (event == game::MODAL_CHOSEN && s == menu.label_count - 1)) {
         if (menu.view == VIEW_ROOT)
             return 0; // the game closes its modal: the menu ends
         *keep_open = 0;
@@ -76,7 +78,7 @@ extern "C" int32_t opt_action(int32_t event, uint8_t *keep_open) {
         return 0;
     }
     *keep_open = 0;
-    if (event != 1 || uint32_t(s) >= uint32_t(menu.button_count))
+    if (event != game::MODAL_CHOSEN || uint32_t(s) >= uint32_t(menu.label_count))
         return 0;
     clear_outcome();
     switch (menu.view) {
@@ -96,14 +98,14 @@ extern "C" int32_t opt_action(int32_t event, uint8_t *keep_open) {
     return 0;
 }
 
-extern "C" int32_t opt_text_action(int32_t event, uint8_t *keep_open) {
+extern "C" int32_t on_text_action(int32_t event, uint8_t *keep_open) {
     *keep_open = 0;
     int32_t s = game::modal_selection();
-    if (event == 3 || (event == 1 && s == 1)) { // "Cancel"
+    if (event == game::MODAL_CANCELLED || (event == game::MODAL_CHOSEN && s == 1)) { // "Cancel"
         game::text_entry_flag() = 0;
         show(VIEW_FIELD, 0);
-    } else if (event == 1 && s == 0) { // "Save"
-        const char *text = reinterpret_cast<const char *>(opt_native(&qd_game_slots.text_entry_value, 0, 0));
+    } else if (event == game::MODAL_CHOSEN && s == 0) { // "Save"
+        const char *text = reinterpret_cast<const char *>(game_call(&qd_game_slots.text_entry_value, 0, 0));
         save(0, text);
         game::text_entry_flag() = 0;
         if (menu.error)
@@ -113,3 +115,5 @@ extern "C" int32_t opt_text_action(int32_t event, uint8_t *keep_open) {
     }
     return 0;
 }
+
+} // namespace tarvel

@@ -10,16 +10,18 @@
 #include "bridge/calls.h"
 #include "bridge/game.h"
 
+namespace tarvel {
+
 namespace {
 
 // Asks the game what lies under the pointer, cues the game's sound when that
 // changes, and makes it the modal's selection.  Returns the hovered item or -1.
 int32_t hover() {
-    int32_t hovered = (int32_t)opt_native(&qd_game_slots.modal_hit_test, 0, 0);
-    if (hovered < 0 || (uint32_t)hovered >= (uint32_t)menu.button_count)
+    int32_t hovered = (int32_t)game_call(&qd_game_slots.modal_hit_test, 0, 0);
+    if (hovered < 0 || (uint32_t)hovered >= (uint32_t)menu.label_count)
         hovered = -1;
     else if (hovered != game::modal_selection())
-        opt_native(&qd_game_slots.hover_cue, 36, 127);
+        game_call(&qd_game_slots.hover_cue, GAME_HOVER_CUE_SOUND, GAME_HOVER_CUE_VOLUME);
     game::modal_selection() = hovered;
     return hovered;
 }
@@ -42,8 +44,8 @@ void heading(int32_t top) {
             subtitle = menu.page->description;
             section = "Settings";
         } else {
-            subtitle = current()->description;
-            section = current()->name;
+            subtitle = current_field()->description;
+            section = current_field()->name;
         }
         break;
     }
@@ -95,7 +97,7 @@ void body_rows(int32_t top, int32_t hovered, int32_t choice) {
         uint32_t colour = lit ? ROW_LIT : j % 2 == 0 ? ROW_EVEN : ROW_ODD;
         int32_t y = top + ROW_TOP + ROW_PITCH * j;
         fill(PANEL_X, y, PANEL_WIDTH, ROW_HEIGHT, colour, colour);
-        text(menu.buttons[j], TEXT_X, y + ROW_TEXT_DY, ALIGN_LEFT, lit ? TEXT_GOLD : TEXT_BRIGHT);
+        text(menu.labels[j], TEXT_X, y + ROW_TEXT_DY, ALIGN_LEFT, lit ? TEXT_GOLD : TEXT_BRIGHT);
         value_column(j, y + ROW_TEXT_DY);
     }
 }
@@ -112,24 +114,24 @@ void message_line(int32_t y) {
 // The footer buttons, placed by the rectangles show() gave the game.
 void footer(int32_t hovered) {
     const game::ItemRect *rects = game::item_rects();
-    for (int32_t j = menu.body_count; j < menu.button_count; j++) {
+    for (int32_t j = menu.body_count; j < menu.label_count; j++) {
         const game::ItemRect &r = rects[j];
         int32_t x = r.x - HIT_INSET_LEFT;
         int32_t width = r.width + HIT_INSET_LEFT + HIT_INSET_RIGHT;
         fill(x, r.y, width, r.height, j == hovered ? BUTTON_LIT_A : BUTTON_A, BUTTON_B);
-        text(menu.buttons[j], x + width / 2, r.y + BUTTON_TEXT_DY, ALIGN_CENTRE,
+        text(menu.labels[j], x + width / 2, r.y + BUTTON_TEXT_DY, ALIGN_CENTRE,
              j == hovered ? TEXT_GOLD : TEXT_BRIGHT);
     }
 }
 
 } // namespace
 
-extern "C" void opt_draw(void) {
+extern "C" void on_draw(void) {
     const QdOptionsSlider *s = active_slider();
     int32_t top = menu.top;
     game::modal_pressed() = -1;
     int32_t hovered = hover();
-    opt_native(&qd_game_slots.draw_modal_frame, game::MODAL_RECT, 0);
+    game_call(&qd_game_slots.draw_modal_frame, game::MODAL_RECT, 0);
     heading(top);
 
     // The field view reads its field once a frame: the current choice is
@@ -138,7 +140,7 @@ extern "C" void opt_draw(void) {
     int32_t choice = -1;
     if (menu.view != VIEW_ROOT && menu.view != VIEW_SECTIONS && menu.view != VIEW_PAGE) {
         value = get_value(menu.page, menu.field);
-        const QdOptionsField *f = current();
+        const QdOptionsField *f = current_field();
         if (f->option_count != 0)
             choice = value.choice;
         else if (!s)
@@ -157,3 +159,5 @@ extern "C" void opt_draw(void) {
         message_line(top + (s ? SLIDER_MESSAGE_Y : ROW_TOP + ROW_PITCH * menu.body_count + MESSAGE_DY));
     footer(hovered);
 }
+
+} // namespace tarvel

@@ -6,6 +6,8 @@
 #include "menu/palette.h"
 #include "qd_options.h"
 
+namespace tarvel {
+
 // Alignments of text(), as the game's draw_text takes them.
 enum : int32_t { ALIGN_LEFT = 0, ALIGN_RIGHT = 1, ALIGN_CENTRE = 2 };
 
@@ -17,3 +19,5 @@ void fill(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour_a
 void text(const char *string, int32_t x, int32_t y, int32_t alignment, uint32_t colour);
 // A field's value as the provider reported it, right-aligned at the panel's edge.
 void value_text(const QdOptionsField *field, const QdOptionsValue &value, int32_t y);
+
+} // namespace tarvel

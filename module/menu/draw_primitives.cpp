@@ -4,17 +4,19 @@
 #include "bridge/calls.h"
 #include "bridge/game.h"
 
+namespace tarvel {
+
 uint32_t tint(uint32_t colour) {
     uint32_t alpha = (colour >> 24) * (uint32_t)game::fade_alpha() / 255;
     return alpha << 24 | (colour & 0xffffff);
 }
 
 void fill(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour_a, uint32_t colour_b) {
-    opt_rect(x, y, width, height, tint(colour_a), tint(colour_b));
+    game_rect(x, y, width, height, tint(colour_a), tint(colour_b));
 }
 
 void text(const char *string, int32_t x, int32_t y, int32_t alignment, uint32_t colour) {
-    opt_text(string, x, y, alignment, tint(colour));
+    game_text(string, x, y, alignment, tint(colour));
 }
 
 void value_text(const QdOptionsField *field, const QdOptionsValue &value, int32_t y) {
@@ -30,3 +32,5 @@ void value_text(const QdOptionsField *field, const QdOptionsValue &value, int32_
         shown = join(line, sizeof line, shown, " (", value.note, ")");
     text(shown, VALUE_X, y, ALIGN_RIGHT, TEXT_DIM);
 }
+
+} // namespace tarvel

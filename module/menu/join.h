@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <string.h>
 
+namespace tarvel {
+
 // Copies the texts one after another into `line` of `size` bytes, cut to
 // what it holds, and returns it.  Each text is measured and moved as a block
 // by the C library: a frame joins a value and its note on every row, and a
@@ -23,3 +25,5 @@ inline const char *join(char *line, size_t size, const char *a, const char *b = 
     line[n] = 0;
     return line;
 }
+
+} // namespace tarvel

@@ -5,6 +5,8 @@
 #pragma once
 #include <stdint.h>
 
+namespace tarvel {
+
 enum : int32_t {
     // The game's modal frame: the panel is centred on CENTRE_Y, and is
     // CHROME_HEIGHT taller than its rows (one row's height when it has none).
@@ -46,3 +48,5 @@ enum : int32_t {
     BUTTON_GAP = 4,
     BUTTON_TEXT_DY = 4,
 };
+
+} // namespace tarvel

@@ -6,4 +6,8 @@
 #include "qd_options.h"
 #include "registry/registry.h"
 
+namespace tarvel {
+
 enum MenuView : int32_t { VIEW_ROOT = 0, VIEW_SECTIONS = 1, VIEW_PAGE = 2, VIEW_FIELD = 3 };
+
+} // namespace tarvel

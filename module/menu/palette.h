@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+namespace tarvel {
+
 enum : uint32_t {
     TEXT_BRIGHT = 0xFFEDF8FF, // headings and labels
     TEXT_DIM = 0xFFA3BCD8,    // descriptions, values, the scale
@@ -29,3 +31,5 @@ enum : uint32_t {
     KNOB_A = 0xFF82F7FF,
     KNOB_B = 0xFF287B9A,
 };
+
+} // namespace tarvel

@@ -10,6 +10,8 @@
 #include "menu/state.h"
 #include "bridge/game.h"
 
+namespace tarvel {
+
 namespace {
 
 // The track's hit areas; the bands share the track equally.
@@ -109,14 +111,18 @@ void slider_at_x(const QdOptionsSlider *s, int32_t x) {
 
 // ---- the working value ----
 
-void load_slider(const QdOptionsSlider *s, const QdOptionsValue &value) {
-    double v = value.text[0] ? strtod(value.text, nullptr) : 1.0;
+double slider_start(const QdOptionsSlider *s, const char *text) {
+    double v = text[0] ? strtod(text, nullptr) : 1.0;
     if (!(v >= s->minimum)) // NaN too
         v = s->minimum;
     double highest = upper(s, s->band_count - 1);
     if (v > highest)
         v = highest;
-    slider.value = v;
+    return v;
+}
+
+void load_slider(const QdOptionsSlider *s, const QdOptionsValue &value) {
+    slider.value = slider_start(s, value.text);
     slider.changed = 0;
     slider.dragging = 0;
 }
@@ -157,16 +163,16 @@ void move_slider(double value) {
 
 // ---- keys and mouse ----
 
-extern "C" int32_t opt_slider_key(int32_t key) {
+extern "C" int32_t on_slider_key(int32_t key) {
     const QdOptionsSlider *s = active_slider();
     // A drag owns the value until the button is released; Escape still
     // reaches the game so the player can always leave.
-    if (slider.dragging && s && key != game::KEY_ESCAPE)
+    if (slider.dragging && s && key != GAME_KEY_ESCAPE)
         return 1;
     if (!s)
         return 0;
-    bool right = key == game::KEY_RIGHT;
-    if (!right && key != game::KEY_LEFT)
+    bool right = key == GAME_KEY_RIGHT;
+    if (!right && key != GAME_KEY_LEFT)
         return 0;
 
     // A value on a band boundary moves within the band the key points into.
@@ -191,7 +197,7 @@ void settle_slider_mouse() {
     slider.left_down = game::mouse_buttons() & 1;
 }
 
-extern "C" int32_t opt_slider_mouse(int32_t result) {
+extern "C" int32_t on_slider_mouse(int32_t result) {
     const QdOptionsSlider *s = active_slider();
     int32_t mx = game::mouse_x();
     int32_t my = game::mouse_y();
@@ -242,7 +248,7 @@ extern "C" int32_t opt_slider_mouse(int32_t result) {
     }
 
     // A click the game reports without a press seen here (an activation).
-    if (result != game::KEY_ENTER)
+    if (result != GAME_KEY_ENTER)
         return result;
     if (!on_knob)
         slider_at_x(s, mx);
@@ -291,5 +297,7 @@ void draw_slider(const QdOptionsSlider *s, const QdOptionsValue &stored, int32_t
     if (slider.dragging || slider.changed)
         text(slider.shown, VALUE_X, top + BAR_TEXT_Y, ALIGN_RIGHT, TEXT_GOLD);
     else
-        value_text(current(), stored, top + BAR_TEXT_Y);
+        value_text(current_field(), stored, top + BAR_TEXT_Y);
 }
+
+} // namespace tarvel

@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include "qd_options.h"
 
+namespace tarvel {
+
 // The editor's block of the panel, from the panel's top.  The panel is
 // SLIDER_EXTRA taller than for its one row.
 enum : int32_t {
@@ -54,8 +56,10 @@ extern SliderState slider;
 
 // Opens the editor on `s` with the provider's value: loads it and makes the scale.
 void open_slider(const QdOptionsSlider *s, const QdOptionsValue &value);
-// The provider's value read with strtod, held to the slider's range: an empty
-// text reads as 1, one that is not a number as 0.  Unchanged, not dragging.
+// The working value a provider's text loads as: read with strtod, held to
+// the slider's range; an empty text reads as 1, one that is not a number as 0.
+double slider_start(const QdOptionsSlider *s, const char *text);
+// The provider's value loaded as slider_start reads it.  Unchanged, not dragging.
 void load_slider(const QdOptionsSlider *s, const QdOptionsValue &value);
 // The player moved the working value to `value`.
 void move_slider(double value);
@@ -72,3 +76,5 @@ double at_step(const QdOptionsSlider *s, uint32_t band, uint32_t step);
 // The knob's x for the working value, and the step under x made the working value.
 int32_t slider_x(const QdOptionsSlider *s);
 void slider_at_x(const QdOptionsSlider *s, int32_t x);
+
+} // namespace tarvel

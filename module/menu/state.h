@@ -3,6 +3,9 @@
 #pragma once
 #include <stdint.h>
 #include "menu/menu.h"
+#include "menu/paging.h"
+
+namespace tarvel {
 
 struct MenuState {
     int32_t view;                 // MenuView
@@ -12,14 +15,14 @@ struct MenuState {
     OptionsEntry entry;
     const QdOptionsPage *page;    // open in the page or field view
     int32_t field;                // open field within page
-    int32_t root_page;            // screen of the root list, 5 entries a screen
+    int32_t root_page;            // screen of the root list
     int32_t field_first;          // first field shown in the page view
-    const char *rows;             // heading line handed to the game's modal
-    const char *buttons[8];       // labels: body rows, then footer buttons
+    const char *heading;          // heading line handed to the game's modal
+    const char *labels[LABEL_SLOTS]; // body rows, then footer buttons
     int32_t body_count;
-    int32_t button_count;
-    int32_t prev;                 // index of "Previous" in buttons, or -1
-    int32_t next;                 // index of "Next" in buttons, or -1
+    int32_t label_count;
+    int32_t prev;                 // index of "Previous" in labels, or -1
+    int32_t next;                 // index of "Next" in labels, or -1
     int32_t top;
     int32_t bottom;
     char title[128];              // heading's first line, made by show()
@@ -27,13 +30,13 @@ struct MenuState {
     int32_t restart_notice;
     char edit_buffer[32];         // text handed to the game's text-entry modal
     // The registrations whose names the root view lists, row by row.
-    OptionsEntry root_rows[7];
+    OptionsEntry root_rows[ROOT_WHOLE];
 };
 
 extern MenuState menu;
 
 // views.cpp
-const QdOptionsField *current();
+const QdOptionsField *current_field();
 bool has_sections();
 const QdOptionsSlider *field_slider();
 const QdOptionsSlider *active_slider();
@@ -48,3 +51,5 @@ QdOptionsValue get_value(const QdOptionsPage *page, int32_t field);
 // actions.cpp: stores through the open page's set and keeps the outcome for
 // the message line; returns the provider's status.
 int32_t save(int32_t choice, const char *text);
+
+} // namespace tarvel

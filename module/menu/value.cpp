@@ -2,6 +2,8 @@
 #include <string.h>
 #include "menu/state.h"
 
+namespace tarvel {
+
 QdOptionsValue get_value(const QdOptionsPage *page, int32_t field) {
     QdOptionsValue value;
     memset(&value, 0, sizeof value);
@@ -9,3 +11,5 @@ QdOptionsValue get_value(const QdOptionsPage *page, int32_t field) {
     value.text[31] = 0; // a provider may fill all 32 bytes
     return value;
 }
+
+} // namespace tarvel

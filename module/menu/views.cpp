@@ -8,50 +8,165 @@
 #include "bridge/calls.h"
 #include "bridge/game.h"
 
+namespace tarvel {
+
 MenuState menu;
 
-const QdOptionsField *current() { return &menu.page->fields[menu.field]; }
+const QdOptionsField *current_field() { return &menu.page->fields[menu.field]; }
 
 bool has_sections() { return menu.entry.group && menu.entry.group->page_count > 1; }
 
 const QdOptionsSlider *field_slider() {
-    if (!(current()->flags & QD_FIELD_SLIDER))
-        return nullptr;
-    // Validation lets slider fields occur only in groups, each with a scale.
     const QdOptionsGroup *group = menu.entry.group;
-    if (!menu.entry.sliders)
-        return group->default_slider;
-    QdOptionsPageSliders cells = menu.entry.sliders[menu.page - group->pages];
-    if (cells && cells[menu.field])
-        return cells[menu.field];
-    return group->default_slider;
+    return slider_of_field(group, menu.entry.sliders, uint32_t(menu.page - (group ? group->pages : menu.page)),
+                           uint32_t(menu.field));
 }
 
 const QdOptionsSlider *active_slider() { return menu.view == VIEW_FIELD ? field_slider() : nullptr; }
 
-// Rows on the root screen `root_page`: up to 7 entries fit one screen; a
-// longer list is shown 5 a screen.
-static uint32_t root_rows_shown() {
-    uint32_t n = entry_count - 5u * uint32_t(menu.root_page);
-    return n > 5 && entry_count > 7 ? 5 : n;
+namespace {
+
+// The first registration on the root screen `root_page`.
+uint32_t root_first() { return uint32_t(ROOT_SCREEN) * uint32_t(menu.root_page); }
+
+// Rows on the root screen `root_page`: the whole list when it fits one
+// screen, else ROOT_SCREEN a screen.
+uint32_t root_rows_shown() {
+    uint32_t n = entry_count - root_first();
+    return n > uint32_t(ROOT_SCREEN) && entry_count > uint32_t(ROOT_WHOLE) ? uint32_t(ROOT_SCREEN) : n;
+}
+
+// Each view's heading line and body rows, into menu.heading and the first
+// labels; each returns the row count.
+
+uint32_t root_labels() {
+    menu.heading = "tarvel";
+    uint32_t first = root_first();
+    uint32_t n = root_rows_shown();
+    // The screen keeps the registrations it lists: a registration accepted
+    // while it is open moves slots, not the rows shown.
+    for (uint32_t i = 0; i < n; i++) {
+        menu.root_rows[i] = entries[first + i];
+        menu.labels[i] = entries[first + i].name;
+    }
+    return n;
+}
+
+uint32_t section_labels() {
+    const QdOptionsGroup *group = menu.entry.group;
+    menu.heading = menu.entry.name;
+    for (uint32_t i = 0; i < group->page_count; i++)
+        menu.labels[i] = group->pages[i].name;
+    return group->page_count;
+}
+
+// `selected` is the field to select; it comes back as its row on the screen
+// shown.
+uint32_t page_labels(int32_t &selected) {
+    const QdOptionsPage *page = menu.page;
+    menu.heading = page->name;
+    uint32_t first = 0;
+    uint32_t n = page->field_count;
+    if (n > uint32_t(PAGE_WHOLE)) {
+        // PAGE_SCREEN fields a screen; the screen is the one holding `selected`.
+        first = uint32_t(selected) - uint32_t(selected) % PAGE_SCREEN;
+        n = page->field_count - first < uint32_t(PAGE_SCREEN) ? page->field_count - first : uint32_t(PAGE_SCREEN);
+        selected = int32_t(uint32_t(selected) - first);
+    }
+    menu.field_first = int32_t(first);
+    for (uint32_t i = 0; i < n; i++)
+        menu.labels[i] = page->fields[first + i].name;
+    return n;
+}
+
+uint32_t field_labels(const QdOptionsSlider *editor) {
+    const QdOptionsField *field = current_field();
+    menu.heading = field->name;
+    if (editor) {
+        menu.labels[0] = "Adjust slider";
+        return 1;
+    }
+    if (field->option_count) {
+        for (uint32_t i = 0; i < field->option_count; i++)
+            menu.labels[i] = field->options[i];
+        return field->option_count;
+    }
+    uint32_t n = 0;
+    menu.labels[n++] = "Edit value";
+    if (field->flags & QD_FIELD_FALLBACK)
+        menu.labels[n++] = "Use fallback";
+    return n;
+}
+
+// The footer behind the `rows` body rows: the slider editor's buttons,
+// "Previous" and "Next" where the list goes on, and the closing label.
+// Returns the label count.
+uint32_t footer_labels(int32_t view, const QdOptionsSlider *editor, uint32_t rows) {
+    const char **label = menu.labels;
+    uint32_t count = rows;
+    if (editor) {
+        label[count++] = "Save";
+        if (current_field()->flags & QD_FIELD_FALLBACK)
+            label[count++] = "Use fallback";
+    }
+    // Where the rows shown begin in the whole list, and its length.
+    uint32_t first, total;
+    if (view == VIEW_ROOT) {
+        first = root_first();
+        total = entry_count;
+    } else if (view == VIEW_PAGE) {
+        first = uint32_t(menu.field_first);
+        total = menu.page->field_count;
+    } else {
+        label[count++] = "Back";
+        return count;
+    }
+    if (first != 0) {
+        menu.prev = int32_t(count);
+        label[count++] = "Previous";
+    }
+    if (first + rows < total) {
+        menu.next = int32_t(count);
+        label[count++] = "Next";
+    }
+    label[count++] = view == VIEW_ROOT ? "Close" : "Back";
+    return count;
 }
 
 // Lays out the labels' rectangles over the panel: rows stacked from the top,
 // footer buttons sharing one line near the bottom.
-static void layout(int32_t body_count, int32_t button_count) {
+void layout(int32_t body_count, int32_t label_count) {
     game::ItemRect *rect = game::item_rects();
     const int16_t inset = HIT_INSET_LEFT + HIT_INSET_RIGHT;
     for (int32_t i = 0; i < body_count; i++)
         rect[i] = {int16_t(menu.top + ROW_TOP + ROW_PITCH * i), PANEL_X + HIT_INSET_LEFT, PANEL_WIDTH - inset,
                    ROW_HEIGHT};
-    uint32_t width = uint32_t(PANEL_WIDTH) / uint32_t(button_count - body_count);
-    for (int32_t j = body_count; j < button_count; j++)
+    uint32_t width = uint32_t(PANEL_WIDTH) / uint32_t(label_count - body_count);
+    for (int32_t j = body_count; j < label_count; j++)
         rect[j] = {int16_t(menu.bottom - FOOTER_BOTTOM), int16_t(PANEL_X + HIT_INSET_LEFT + (j - body_count) * width),
                    int16_t(width - BUTTON_GAP - inset), BUTTON_HEIGHT};
 }
 
+// The panel's height and place: centred, as tall as its rows and chrome.
+void place_panel(const QdOptionsSlider *editor) {
+    int32_t h = menu.body_count ? ROW_PITCH * menu.body_count : ROW_PITCH;
+    int32_t half = (CHROME_HEIGHT + (editor ? SLIDER_EXTRA : 0) + h) / 2;
+    menu.top = CENTRE_Y - half;
+    menu.bottom = CENTRE_Y + half;
+}
+
+// After the game's opener has set its own geometry, the menu's replaces it.
+void place_modal() {
+    float *rect = game::modal_rect();
+    rect[0] = float(menu.top);
+    rect[1] = float(MODAL_LEFT);
+    rect[2] = float(menu.bottom);
+    rect[3] = float(MODAL_RIGHT);
+    layout(menu.body_count, menu.label_count);
+}
+
 // The heading's first line: where the view stands in the settings tree.
-static void make_title(int32_t view) {
+void make_title(int32_t view) {
     char *title = menu.title;
     const OptionsEntry &entry = menu.entry;
     if (view == VIEW_ROOT)
@@ -62,120 +177,39 @@ static void make_title(int32_t view) {
         join(title, sizeof menu.title, "tarvel / ", entry.name);
 }
 
+} // namespace
+
 void show(int32_t view, int32_t selected) {
     menu.view = view;
     const QdOptionsSlider *editor = active_slider();
     menu.prev = menu.next = -1;
 
-    const char **label = menu.buttons;
-    uint32_t n = 0;
+    uint32_t rows;
     switch (view) {
-    case VIEW_ROOT: {
-        menu.rows = "tarvel";
-        uint32_t first = 5u * uint32_t(menu.root_page);
-        n = root_rows_shown();
-        // The screen keeps the registrations it lists: a registration
-        // accepted while it is open moves slots, not the rows shown.
-        for (uint32_t i = 0; i < n; i++) {
-            menu.root_rows[i] = entries[first + i];
-            label[i] = entries[first + i].name;
-        }
+    case VIEW_ROOT:
+        rows = root_labels();
         break;
-    }
     case VIEW_SECTIONS:
-        menu.rows = menu.entry.name;
-        n = menu.entry.group->page_count;
-        for (uint32_t i = 0; i < n; i++)
-            label[i] = menu.entry.group->pages[i].name;
+        rows = section_labels();
         break;
-    case VIEW_PAGE: {
-        const QdOptionsPage *page = menu.page;
-        menu.rows = page->name;
-        uint32_t first = 0;
-        n = page->field_count;
-        if (n > 7) {
-            // Six fields a screen; the screen is the one holding `selected`.
-            first = uint32_t(selected) - uint32_t(selected) % 6;
-            n = page->field_count - first < 6 ? page->field_count - first : 6;
-            selected = int32_t(uint32_t(selected) - first);
-        }
-        menu.field_first = int32_t(first);
-        for (uint32_t i = 0; i < n; i++)
-            label[i] = page->fields[first + i].name;
+    case VIEW_PAGE:
+        rows = page_labels(selected);
+        break;
+    default:
+        rows = field_labels(editor);
         break;
     }
-    default: {
-        const QdOptionsField *field = current();
-        menu.rows = field->name;
-        if (editor) {
-            n = 1;
-            label[0] = "Adjust slider";
-        } else if (field->option_count) {
-            n = field->option_count;
-            for (uint32_t i = 0; i < n; i++)
-                label[i] = field->options[i];
-        } else {
-            n = 1;
-            label[0] = "Edit value";
-            if (field->flags & QD_FIELD_FALLBACK)
-                label[n++] = "Use fallback";
-        }
-        break;
-    }
-    }
-
-    uint32_t count = n;
-    if (editor) {
-        label[count++] = "Save";
-        if (current()->flags & QD_FIELD_FALLBACK)
-            label[count++] = "Use fallback";
-    }
-    if (view == VIEW_ROOT) {
-        if (menu.root_page != 0) {
-            menu.prev = int32_t(count);
-            label[count++] = "Previous";
-        }
-        if (5u * uint32_t(menu.root_page) + n < entry_count) {
-            menu.next = int32_t(count);
-            label[count++] = "Next";
-        }
-        label[count++] = "Close";
-    } else if (view == VIEW_PAGE) {
-        if (menu.field_first != 0) {
-            menu.prev = int32_t(count);
-            label[count++] = "Previous";
-        }
-        if (uint32_t(menu.field_first) + n < menu.page->field_count) {
-            menu.next = int32_t(count);
-            label[count++] = "Next";
-        }
-        label[count++] = "Back";
-    } else {
-        label[count++] = "Back";
-    }
+    uint32_t count = footer_labels(view, editor, rows);
     make_title(view);
-    menu.body_count = int32_t(n);
-    menu.button_count = int32_t(count);
-
+    menu.body_count = int32_t(rows);
+    menu.label_count = int32_t(count);
     if (uint32_t(selected) >= count)
         selected = 0;
+    place_panel(editor);
 
-    int32_t h = n ? ROW_PITCH * int32_t(n) : ROW_PITCH;
-    int32_t half = (CHROME_HEIGHT + (editor ? SLIDER_EXTRA : 0) + h) / 2;
-    menu.top = CENTRE_Y - half;
-    menu.bottom = CENTRE_Y + half;
-
-    opt_show_modal(&menu.rows, menu.button_count, menu.buttons, selected);
-
-    // The opener has set its own geometry by now; the menu's replaces it.
-    float *rect = game::modal_rect();
-    rect[0] = float(menu.top);
-    rect[1] = float(MODAL_LEFT);
-    rect[2] = float(menu.bottom);
-    rect[3] = float(MODAL_RIGHT);
-    layout(menu.body_count, menu.button_count);
-
-    opt_native(&qd_game_slots.modal_select, uint32_t(selected), 0);
+    game_show_modal(&menu.heading, menu.label_count, menu.labels, selected);
+    place_modal();
+    game_call(&qd_game_slots.modal_select, uint32_t(selected), 0);
 }
 
 // The row of the open registration on the root screen it was opened from.
@@ -185,7 +219,7 @@ static int32_t root_row() {
     uint32_t k = 0;
     while (k < entry_count && entries[k].id != menu.entry.id)
         k++;
-    uint32_t first = 5u * uint32_t(menu.root_page);
+    uint32_t first = root_first();
     return k - first < root_rows_shown() ? int32_t(k - first) : 0;
 }
 
@@ -215,15 +249,17 @@ void open_field(int32_t index) {
         open_slider(s, value);
         show(VIEW_FIELD, 1); // "Save"
     } else {
-        show(VIEW_FIELD, current()->option_count ? value.choice : 0);
+        show(VIEW_FIELD, current_field()->option_count ? value.choice : 0);
     }
 }
 
-extern "C" int32_t opt_open(void) {
+extern "C" int32_t on_open(void) {
     menu.error = nullptr;
     menu.restart_notice = 0;
     menu.root_page = 0;
     settle_slider_mouse();
     show(VIEW_ROOT, 0);
-    return 2;
+    return game::INPUT_OPENED_MODAL;
 }
+
+} // namespace tarvel

@@ -1,6 +1,8 @@
 // Comparison of the identifiers and names that providers hand in.
 #pragma once
 
+namespace tarvel {
+
 // Like strcmp, but ASCII upper-case letters count as their lower-case
 // letters.  No locale is consulted: a provider or the game may have changed
 // the C runtime's locale, and the table's order and its duplicate test must
@@ -14,3 +16,5 @@ inline int ascii_compare(const char *a, const char *b) {
         if (x != y || x == 0) return x - y;
     }
 }
+
+} // namespace tarvel

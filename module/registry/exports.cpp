@@ -1,6 +1,8 @@
 // The registration exports that providers call.
 #include "registry/registry.h"
 
+namespace tarvel {
+
 int register_page(int32_t version, const QdOptionsPage *page, RejectInfo *why) {
     if (!valid_own_page(version, page, why)) return 0;
     return add_entry(OptionsEntry{page->id, page->name, page->description, page, nullptr, nullptr}, why);
@@ -12,15 +14,17 @@ int register_group(int32_t version, const QdOptionsGroup *group, QdOptionsSlider
     return add_entry(OptionsEntry{group->id, group->name, group->description, nullptr, group, sliders}, why);
 }
 
+} // namespace tarvel
+
 extern "C" int QD_CDECL QdOptions_Register(qd_int32 version, const QdOptionsPage *page) {
-    return register_page(version, page);
+    return tarvel::register_page(version, page);
 }
 
 extern "C" int QD_CDECL QdOptions_RegisterGroup(qd_int32 version, const QdOptionsGroup *group) {
-    return register_group(version, group, nullptr, MAX_PAGE_FIELDS);
+    return tarvel::register_group(version, group, nullptr, tarvel::MAX_PAGE_FIELDS);
 }
 
 extern "C" int QD_CDECL QdOptions_RegisterGroupEx(qd_int32 version, const QdOptionsGroup *group,
                                                   QdOptionsSliderTable sliders) {
-    return register_group(version, group, sliders, MAX_PAGE_FIELDS_EX);
+    return tarvel::register_group(version, group, sliders, tarvel::MAX_PAGE_FIELDS_EX);
 }

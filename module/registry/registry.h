@@ -3,6 +3,9 @@
 #pragma once
 #include <stdint.h>
 #include "qd_options.h"
+#include "registry/ascii_compare.h"
+
+namespace tarvel {
 
 // One accepted registration.  Every field is a copy of a provider's pointer.
 struct OptionsEntry {
@@ -104,5 +107,36 @@ int register_group(int32_t version, const QdOptionsGroup *group, QdOptionsSlider
                    uint32_t max_fields, RejectInfo *why = nullptr);
 int add_entry(OptionsEntry entry, RejectInfo *why = nullptr);
 
+// The root list's order: negative when the registration named `name_a` with
+// id `id_a` is listed before the other, by name, then by id (ASCII case
+// folded), positive when after, 0 for equal names and ids.
+int root_order(const char *name_a, const char *id_a, const char *name_b, const char *id_b);
+
+// The table's own rules for a valid registration of id `id`, over `count`
+// accepted ones whose ids id_at(i) gives: TABLE_FULL when MAX_ENTRIES are
+// there, DUPLICATE_ID when one has the same id, letter case ignored (its
+// index in *match), else ACCEPTED.  Templated so that qdsim applies it to
+// its own record of what the module accepted.
+template <class IdAt> Reject table_rule(uint32_t count, const char *id, IdAt id_at, uint32_t *match = nullptr) {
+    if (count >= MAX_ENTRIES) return Reject::TABLE_FULL;
+    // The walk never stops early on order: an equal id may stand anywhere,
+    // since the table is ordered by name, not by id.
+    for (uint32_t i = 0; i < count; i++)
+        if (ascii_compare(id_at(i), id) == 0) {
+            if (match) *match = i;
+            return Reject::DUPLICATE_ID;
+        }
+    return Reject::ACCEPTED;
+}
+
+// The slider a field uses in the menu: its own from the registration's
+// per-field `sliders` (of page `page`), else the group's default_slider.
+// Null for a field without QD_FIELD_SLIDER and for a page registered on its
+// own (group null), which validation keeps from having slider fields.
+const QdOptionsSlider *slider_of_field(const QdOptionsGroup *group, QdOptionsSliderTable sliders, uint32_t page,
+                                       uint32_t field);
+
 // Empties the table; for tests, which each start from no registrations.
 void registry_reset();
+
+} // namespace tarvel

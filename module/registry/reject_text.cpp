@@ -2,6 +2,8 @@
 // prints so that a provider's author knows what to change.
 #include "registry/registry.h"
 
+namespace tarvel {
+
 // The lines below state the limits in words.
 static_assert(MAX_GROUP_PAGES == 7 && MAX_PAGE_FIELDS == 7 && MAX_PAGE_FIELDS_EX == 12 &&
                   MAX_FIELD_OPTIONS == 7 && MAX_SLIDER_BANDS == 5 && MAX_BAND_STEPS == 10000 && MAX_ENTRIES == 32,
@@ -43,3 +45,5 @@ const char *reject_text(Reject code) {
     }
     return "unknown reason";
 }
+
+} // namespace tarvel

@@ -2,6 +2,8 @@
 // description.  The rules themselves are in validate_rules.h.
 #include "registry/validate_rules.h"
 
+namespace tarvel {
+
 namespace {
 
 // Stops at the first broken rule and tells it through *why, when asked.
@@ -38,3 +40,5 @@ int valid_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTab
     FirstReject r = {why};
     return rules::group_rules(version, group, sliders, max_fields, r);
 }
+
+} // namespace tarvel

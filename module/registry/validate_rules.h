@@ -12,6 +12,8 @@
 #include "registry/ascii_compare.h"
 #include "registry/registry.h"
 
+namespace tarvel {
+
 namespace rules {
 
 // A rule that, broken, leaves the rest of the record readable.
@@ -142,3 +144,5 @@ struct AllRejects {
 #undef QD_PART
 
 } // namespace rules
+
+} // namespace tarvel

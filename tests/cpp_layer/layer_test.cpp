@@ -9,6 +9,8 @@
 #include "qd_options.hpp"
 #include "registry/registry.h"
 
+using namespace tarvel;
+
 namespace opt = qd::options;
 
 namespace {

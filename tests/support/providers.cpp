@@ -4,6 +4,8 @@
 #include <string.h>
 #include <utility>
 
+using namespace tarvel;
+
 namespace providers {
 
 namespace {

@@ -12,6 +12,8 @@
 #include "qd_options.h"
 #include "registry/registry.h"
 
+using namespace tarvel;
+
 namespace providers {
 
 // One call of a page's `set`, as the provider saw it.

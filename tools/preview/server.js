@@ -93,7 +93,7 @@ function emulatorFor(qdsim, given) {
 
 function main() {
   const o = parseArgs(process.argv.slice(2));
-  const qdsim = path.resolve(o.qdsim || path.join(ROOT, 'build', 'tests', 'tools', 'qdsim', 'qdsim'));
+  const qdsim = path.resolve(o.qdsim || path.join(ROOT, 'build', 'linux', 'tools', 'qdsim', 'qdsim'));
   if (!fs.existsSync(qdsim)) {
     process.stderr.write(`preview: no qdsim at ${qdsim}: run \`make qdsim\` first, or name it with --qdsim\n`);
     process.exit(2);

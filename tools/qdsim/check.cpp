@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <algorithm>
 #include "qdsim.h"
-#include "registry/ascii_compare.h"
+#include "menu/paging.h"
 
 namespace qdsim {
 
@@ -14,10 +14,7 @@ namespace {
 
 const int32_t ENTER = 13, ESCAPE = 27;
 
-// Root list: up to 7 entries on one screen, else 5 a screen.
-const int ROOT_WHOLE = 7, ROOT_SCREEN = 5;
-// Page view: up to 7 fields on one screen, else 6 a screen.
-const int PAGE_WHOLE = 7, PAGE_SCREEN = 6;
+using tarvel::PAGE_SCREEN, tarvel::PAGE_WHOLE, tarvel::ROOT_SCREEN, tarvel::ROOT_WHOLE;
 
 void choose(int32_t label) {
     select(label);
@@ -58,8 +55,7 @@ void walk_page(const std::string &label, uint32_t fields) {
 void walk_menu() {
     std::vector<Registered> list = registrations();
     std::stable_sort(list.begin(), list.end(), [](const Registered &a, const Registered &b) {
-        int by_name = ascii_compare(a.name.c_str(), b.name.c_str());
-        return by_name ? by_name < 0 : ascii_compare(a.id.c_str(), b.id.c_str()) < 0;
+        return tarvel::root_order(a.name.c_str(), a.id.c_str(), b.name.c_str(), b.id.c_str()) < 0;
     });
     set_check_stage("opening the menu");
     apply();

@@ -12,7 +12,10 @@
 #include <tuple>
 #include "loader.h"
 #include "qdsim.h"
+#include "menu/slider.h"
 #include "registry/validate_rules.h"
+
+using namespace tarvel;
 
 extern "C" void *__libc_stack_end; // glibc: the top of the main thread's stack
 extern "C" char end;               // the linker: the end of the program's data, where the heap starts
@@ -269,7 +272,7 @@ void check_answer(const Answer &a) {
         double high = s.bands[s.band_count - 1].maximum;
         char *stop;
         double x = text.empty() ? 1 : strtod(text.c_str(), &stop);
-        double loaded = !(x >= s.minimum) ? s.minimum : x > high ? high : x;
+        double loaded = tarvel::slider_start(&s, text.c_str());
         if (text.empty())
             tell(2, format("an empty slider value: the menu shows \"-\" and the slider editor starts at %.12g", loaded));
         else if (*stop || stop == text.c_str())

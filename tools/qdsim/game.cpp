@@ -4,6 +4,7 @@
 // from here and print what the module asks of them.
 #include <string.h>
 #include "bridge/game.h"
+#include "menu/paging.h"
 #include "qdsim.h"
 #include "sim/sim.h"
 
@@ -34,7 +35,7 @@ int32_t item_under_pointer() {
     if (modal_kind != MODAL_LIST || !game::mouse_enabled())
         return -1;
     int32_t x = game::mouse_x(), y = game::mouse_y();
-    for (int32_t i = 0; i < label_count && i < 8; i++) {
+    for (int32_t i = 0; i < label_count && i < int32_t(tarvel::LABEL_SLOTS); i++) {
         const game::ItemRect &r = game::item_rects()[i];
         if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
             return i;
@@ -318,7 +319,7 @@ void build_options_page() {
     game_pass("page-build", sim::PAGE_BUILD, sim::sample_regs());
     uint32_t resumed = 0;
     for (const sim::Probe &p : sim::probes())
-        if (p.address == game::APPEND_RESUME)
+        if (p.address == GAME_APPEND_RESUME)
             resumed = p.regs.eax;
     event("page %u \"options\": items %u..%u, build goes on with eax %u", OPTIONS_PAGE, FIRST_ITEM, HUD_ITEM,
           resumed);
@@ -346,7 +347,7 @@ void key(int32_t code) {
     sim::Regs out = game_pass("key", sim::MODAL_KEY_HANDLER, in);
     bool ran = false;
     for (const sim::Probe &p : sim::probes())
-        ran = ran || p.address == game::MODAL_KEY_RESUME;
+        ran = ran || p.address == GAME_MODAL_KEY_RESUME;
     if (!ran) {
         event("key taken -> %d", int32_t(out.eax));
         return;
@@ -363,10 +364,10 @@ void key(int32_t code) {
         game::modal_selection() = s < 0 ? 0 : s + 1 < label_count ? s + 1 : label_count - 1;
         event("selection %d", game::modal_selection());
         break;
-    case game::KEY_ENTER:
+    case GAME_KEY_ENTER:
         activate(1);
         break;
-    case game::KEY_ESCAPE:
+    case GAME_KEY_ESCAPE:
         activate(3);
         break;
     default:

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include "bridge/game.h"
 #include "loader.h"
 #include "qdsim.h"
 #include "sim/sim.h"
@@ -359,7 +360,7 @@ int main(int argc, char **argv) {
 
     start_game();
     if (!exe.empty())
-        pe::set_executable(exe, (void *)0x400000);
+        pe::set_executable(exe, (void *)GAME_IMAGE_BASE);
     set_up_windows(game_dir);
     if (with_module)
         start_module();

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 #include "apply/loader_abi.h"
+#include "bridge/game.h"
 #include "loader.h"
 #include "qdsim.h"
 #include "sim/sim.h"
@@ -13,7 +14,7 @@ namespace qdsim {
 
 namespace {
 
-const uint32_t IMAGE_BASE = 0x400000;
+const uint32_t IMAGE_BASE = GAME_IMAGE_BASE;
 // The part of the game's image the simulated game maps below its variables;
 // a write outside it is refused instead of scribbling over the host.
 const uint32_t IMAGE_CODE_SIZE = 0x322000;

@@ -18,8 +18,9 @@
 #include "loader.h"
 #include "qd_options.h"
 #include "qdsim.h"
-#include "registry/ascii_compare.h"
 #include "registry/registry.h"
+
+using namespace tarvel;
 
 namespace qdsim {
 
@@ -105,12 +106,9 @@ const QdOptionsPage *trace_pages(const QdOptionsPage *pages, uint32_t count, con
         TracedPage &t = traced[page_count];
         t = {&p, group ? std::string(group->id) + "/" + p.id : std::string(p.id), owner, {}, dll_name(owner),
              (group ? "group " + quote(group->id) + ", " : std::string()) + "page " + quote(p.id)};
-        // Each slider field's slider, as the menu picks it: its own, else the group's.
+        // Each slider field's slider, as the menu picks it.
         for (uint32_t f = 0; f < p.field_count; f++)
-            if (p.fields[f].flags & QD_FIELD_SLIDER) {
-                const QdOptionsSlider *own = sliders && sliders[i] ? sliders[i][f] : nullptr;
-                t.sliders[f] = own ? own : group->default_slider;
-            }
+            t.sliders[f] = tarvel::slider_of_field(group, sliders, i, f);
         copies[page_count] = p;
         copies[page_count].get = thunks[page_count].first;
         copies[page_count].set = thunks[page_count].second;
@@ -131,18 +129,18 @@ template <class Record> const char *id_of(int32_t version, const Record *record)
 
 // The reasons the table gives for refusing a valid description.
 void table_reasons(const char *id, std::vector<std::string> &reasons) {
-    if (accepted.size() == MAX_ENTRIES) {
-        reasons.push_back(reject_text(Reject::TABLE_FULL));
-        return;
+    // The module's own rule over what it accepted; a missing id is validation's to report.
+    uint32_t match = 0;
+    Reject rule = tarvel::table_rule(uint32_t(accepted.size()), id && id[0] ? id : "",
+                                     [](uint32_t i) { return accepted[i].id.c_str(); }, &match);
+    if (rule == Reject::TABLE_FULL) {
+        reasons.push_back(reject_text(rule));
+    } else if (rule == Reject::DUPLICATE_ID) {
+        const Registered &r = accepted[match];
+        std::string as = r.id == id ? "" : "as " + quote(r.id.c_str()) + " ";
+        reasons.push_back("the id " + quote(id) + " is registered already (" + as + "by " + r.dll +
+                          (as.empty() ? ")" : "; letter case is ignored)"));
     }
-    if (!id || !id[0])
-        return;
-    for (const Registered &r : accepted)
-        if (ascii_compare(r.id.c_str(), id) == 0) {
-            std::string as = r.id == id ? "" : "as " + quote(r.id.c_str()) + " ";
-            reasons.push_back("the id " + quote(id) + " is registered already (" + as + "by " + r.dll +
-                              (as.empty() ? ")" : "; letter case is ignored)"));
-        }
 }
 
 // The registering DLL: the one whose code called the export.
