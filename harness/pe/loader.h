@@ -10,6 +10,7 @@
 // that thread.  Mapped memory is readable, writable and executable throughout.
 #pragma once
 #include <stddef.h>
+#include <stdio.h>
 #include <stdint.h>
 #include <string>
 #include <vector>
@@ -86,6 +87,10 @@ bool install_teb();
 void set_game_directory(const std::string &host_dir);
 // The host path of a Windows path, or "" when it is refused or invalid.
 std::string host_path_of(const std::string &windows_path);
+// Where DLL code's standard output and standard error go: the process's own
+// (null, the default), or one stream for both, so that a program that reads
+// the process's output is not confused by what a DLL prints.
+void set_console(FILE *to);
 
 // ---- what DLL code shows, and what it does that the harness cannot follow
 
