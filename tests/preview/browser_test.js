@@ -224,6 +224,15 @@ async function checkTrouble(page, s, troubleDll) {
   assert.strictEqual(await page.evaluate(() => document.body.dataset.recovered), 'no', 'a new build is no recovery');
 }
 
+// Without its emulator the preview cannot run qdsim, and says so rather
+// than blaming the provider.
+function checkNoEmulator(o, cwd) {
+  const r = spawnSync(process.execPath, [SERVER, '--qdsim', o.qdsim, '--emulator', 'no-such-emulator', '--vrx', o.vrx,
+    'x.dll'], { cwd, encoding: 'utf8' });
+  assert.strictEqual(r.status, 2, r.stderr);
+  assert.match(r.stderr, /^preview: cannot run qdsim: no no-such-emulator found/);
+}
+
 async function main() {
   const o = options();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'preview-test-'));
@@ -234,6 +243,7 @@ async function main() {
   fs.copyFileSync(o.example, dll);
   const troubleDll = path.join(dir, 'café', 'trouble_provider.dll');
   fs.copyFileSync(o.trouble, troubleDll);
+  if (o.emulator) checkNoEmulator(o, dir);
   const s = await startServer(o, dir);
   let browser = null;
   try {
@@ -339,6 +349,15 @@ async function main() {
     assert.match(replay.stdout, /set example\/tuning 0 choice 0 text "1\.7" -> 0/);
     assert.match(replay.stdout, /set example\/display 2 choice 0 text "Admiral" -> 0/);
     assert.match(replay.stdout, /choice 0 text "it\\x92s \\x97 \\x80" -> 0/);
+
+    // qdsim ended from outside while it waits: the page says so at once,
+    // with the signal, and a new run takes the inputs.
+    const idle = execFileSync('ps', ['-o', 'pid=', '--ppid', String(s.child.pid)], { encoding: 'utf8' }).trim().split(/\s+/);
+    assert.strictEqual(idle.length, 1, 'one qdsim runs while the page waits');
+    process.kill(Number(idle[0]), 'SIGTERM');
+    await page.waitForFunction(() => !document.getElementById('error').hidden &&
+      /^qdsim was ended from outside \(signal SIGTERM\)/.test(document.getElementById('error-message').textContent), WAIT);
+    await page.waitForFunction(() => document.body.dataset.running === 'yes' && document.body.dataset.recovered === 'yes', WAIT);
 
     assert.deepStrictEqual(elsewhere, [], 'requests to other places');
   } catch (error) {

@@ -107,7 +107,10 @@ class Session {
       // not when the next input finds it gone, and the inputs replayed.
       if (run === this.run && this.playing !== run && !this.stopped) {
         this.run = null;
-        this.lost(run, `qdsim ended while it waited for an input: ${run.why()}`, 'The preview started it again.');
+        const why = run.status.signal && !run.stderr.trim()
+          ? `qdsim was ended from outside (signal ${run.status.signal}) while it waited for an input`
+          : `qdsim ended while it waited for an input: ${run.why()}`;
+        this.lost(run, why, 'The preview started it again.');
         this.wanted = this.loaded;
         this.work();
       }
@@ -226,6 +229,8 @@ class Session {
         message: failure,
         detail: run.startError ? 'The preview cannot run qdsim: install the emulator (Debian: apt-get install ' +
             'qemu-user), or name the one to use with --emulator.'
+          // qdsim's own start failed, before any DLL of the author's.
+          : /^qdsim: /.test(failure) ? "qdsim could not start: check the preview's --vrx, --exe and --qdsim."
           : this.run ? 'This build did not load or replay; the last good build still runs.'
             : 'No build runs: fix the provider and rebuild it, and the preview starts it.',
       };
