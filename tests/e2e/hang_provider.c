@@ -1,8 +1,10 @@
 /*
  * hang_provider.c - a provider whose calls never return, for qdsim's time
- * limit: its page's get loops for field 1, its set for every field, and its
- * export HangProvider_Forever never returns at all.
+ * limit: its page's get loops for field 1, its set for every field, its
+ * export HangProvider_Forever never returns at all, and HangProvider_Chatter
+ * prints in an endless loop.
  */
+#include <stdio.h>
 #include <windows.h>
 
 #include "qd_options.h"
@@ -48,5 +50,12 @@ __declspec(dllexport) int QD_CDECL HangProvider_Register(void)
 __declspec(dllexport) int QD_CDECL HangProvider_Forever(void)
 {
     forever();
+    return 0;
+}
+
+__declspec(dllexport) int QD_CDECL HangProvider_Chatter(void)
+{
+    for (;;)
+        printf("still here\n");
     return 0;
 }

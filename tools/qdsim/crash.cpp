@@ -84,7 +84,13 @@ void crashed(int signal) {
 }
 
 void timed_out(int) {
-    fflush(stdout);
+    // The transcript up to the line, unless the call was stopped inside a
+    // write to stdout (a provider printing in an endless loop): waiting for
+    // that lock would hang qdsim in turn.
+    if (ftrylockfile(stdout) == 0) {
+        fflush_unlocked(stdout);
+        funlockfile(stdout);
+    }
     put(origin);
     put(": no answer within");
     put(limit_text);
