@@ -233,6 +233,64 @@ function checkNoEmulator(o, cwd) {
   assert.match(r.stderr, /^preview: cannot run qdsim: no no-such-emulator found/);
 }
 
+// The preview killed outright while a set hangs: its qdsim does not
+// outlive it.
+async function checkKilledServer(o, dir) {
+  const child = spawn(process.execPath, [SERVER, '--qdsim', o.qdsim, '--emulator', o.emulator, '--vrx', o.vrx,
+    '--time-limit', '0', 'café/trouble_provider.dll:Trouble_Register'],
+  { cwd: dir, stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, TMPDIR: path.join(dir, 'tmp') } });
+  const url = await new Promise((resolve) => {
+    let out = '';
+    child.stdout.on('data', (c) => {
+      out += c;
+      const m = /http:\/\/\S+\//.exec(out);
+      if (m) resolve(m[0]);
+    });
+  });
+  // Into the text box of "Words" (the menu, the page, the field, "Edit value"), and "hang" saved.
+  const enter = [['select', 0], ['key', 'Enter']];
+  const actions = [[['key', 'Enter']], enter, enter, enter, [['type', 'hang'], ...enter]];
+  try {
+    await hangThenKill(child, url, actions);
+  } finally {
+    child.kill('SIGKILL');
+  }
+}
+
+async function hangThenKill(child, url, actions) {
+  const ended = new Promise((resolve) => child.on('exit', resolve));
+  for (let i = 0; i < actions.length; i++) {
+    for (let r; (r = await request(`${url}input`, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ page: 'k', seq: i + 1, actions: actions[i] }) })).status === 409;)
+      await new Promise((resolve) => setTimeout(resolve, 200)); // the first build still loads
+  }
+  let qdsim = [];
+  for (let tries = 0; tries < 100 && !qdsim.length; tries++) {
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const events = await new Promise((resolve) => http.get(`${url}events`, (res) => {
+      let t = '';
+      res.on('data', (c) => { t += c; if (t.includes('\n\n')) { res.destroy(); resolve(JSON.parse(t.slice(t.indexOf('data: ') + 6, t.indexOf('\n\n')))); } });
+    }));
+    if (events.playing && events.playing.startsWith('type "hang"'))
+      qdsim = execFileSync('ps', ['-o', 'pid=', '--ppid', String(child.pid)], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
+  }
+  assert.strictEqual(qdsim.length, 1, 'a qdsim stuck in the set');
+  child.kill('SIGKILL');
+  await ended;
+  for (let tries = 0; tries < 50; tries++) {
+    const state = (() => {
+      try {
+        return fs.readFileSync(`/proc/${qdsim[0]}/stat`, 'utf8').split(') ')[1][0];
+      } catch {
+        return 'gone';
+      }
+    })();
+    if (state === 'gone' || state === 'Z') return; // a zombie no longer runs
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.fail(`qdsim ${qdsim[0]} still runs after the preview was killed`);
+}
+
 async function main() {
   const o = options();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'preview-test-'));
@@ -379,6 +437,7 @@ async function main() {
   assert.deepStrictEqual(await ended, { code: 0, signal: null });
   for (const pid of children) assert.throws(() => process.kill(pid, 0), { code: 'ESRCH' }, `qdsim ${pid} still runs`);
   assert.deepStrictEqual(fs.readdirSync(path.join(dir, 'tmp')), [], 'scratch files left behind');
+  await checkKilledServer(o, dir);
   fs.rmSync(dir, { recursive: true, force: true });
 }
 

@@ -12,6 +12,7 @@ const { typedArgument } = require('./cp1252');
 
 const KEYS = ['Enter', 'Escape', 'Left', 'Right', 'Up', 'Down'];
 const POLL_MS = 250;
+const SLOW_MS = 150;
 
 // Checks what the page asks for and turns it into script lines.  Each action
 // is an array: ['mouse', X, Y], ['press'], ['release'], ['key', NAME],
@@ -184,7 +185,6 @@ class Session {
   async work() {
     if (this.working) return;
     this.working = true;
-    this.changed(); // the page says it is working, however long the input takes
     try {
       while (!this.stopped && (this.wanted !== null || this.queue.length)) {
         if (this.wanted !== null) {
@@ -255,7 +255,9 @@ class Session {
     const run = this.run;
     this.playing = run;
     this.playingLines = group.join(', ');
-    this.changed();
+    // An input that takes long is said on the page while it plays; a quick
+    // one only when it is done, which saves a message per input.
+    const slow = setTimeout(() => this.changed(), SLOW_MS);
     try {
       for (const line of group.concat('frame')) this.view.take(await run.play(line));
       this.inputs.push(group);
@@ -276,6 +278,7 @@ class Session {
         await this.restart(this.loaded);
       }
     } finally {
+      clearTimeout(slow);
       this.playing = null;
       this.playingLines = null;
     }

@@ -36,6 +36,8 @@ void escape_to(std::string &out, uint32_t c) {
     if (c == '"' || c == '\\') {
         out += '\\';
         out += char(c);
+    } else if (c == '\n') {
+        out += "\\n";
     } else if (c >= 0x20 && c < 0x7f) {
         out += char(c);
     } else {
@@ -83,10 +85,18 @@ bool utf8(const std::string &bytes, std::vector<uint32_t> &out) {
 
 // A line of the script or the transcript: UTF-8 when it is, else code page 1252.
 std::string line_text(const std::string &bytes) {
+    std::string out = "\"";
+    out.reserve(bytes.size() + bytes.size() / 8 + 2);
+    // Most lines and every picture's markup outside its texts are ASCII.
+    size_t ascii = 0;
+    while (ascii < bytes.size() && (unsigned char)bytes[ascii] < 0x80)
+        escape_to(out, (unsigned char)bytes[ascii++]);
+    if (ascii == bytes.size())
+        return out + "\"";
     std::vector<uint32_t> chars;
     if (!utf8(bytes, chars))
         return cp1252(bytes);
-    std::string out = "\"";
+    out = "\"";
     for (uint32_t c : chars)
         escape_to(out, c);
     return out + "\"";
