@@ -208,7 +208,9 @@ function main() {
     'session.qds': {
       GET: (req, res) => {
         const text = `# qdsim script of a preview session, ${new Date().toISOString()}\n` +
-          `# replay in ${process.cwd()}:\n#   ${[...emulator, path.relative(process.cwd(), qdsim), ...o.passed, '--game-dir', o.gameDir].join(' ')} session.qds\n` +
+          // A folder's name with a line break in it stays inside its comment.
+          `# replay in ${process.cwd()}:\n#   ${[...emulator, path.relative(process.cwd(), qdsim), ...o.passed, '--game-dir', o.gameDir].join(' ')} session.qds\n`
+            .replace(/[\r\n](?!$|#)/g, ' ') +
           session.script().join('\n') + '\n';
         // UTF-8, as qdsim reads it: paths keep their letters, and typed
         // texts are ASCII with \xNN for the game's other bytes.

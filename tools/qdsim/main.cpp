@@ -142,8 +142,8 @@ std::string text_argument(const std::string &rest) {
     for (size_t i = 1; i + 1 < rest.size(); i++) {
         if (rest[i] == '\\' && i + 2 < rest.size() && (rest[i + 1] == '"' || rest[i + 1] == '\\')) {
             i++;
-        } else if (rest[i] == '\\' && i + 4 < rest.size() && rest[i + 1] == 'x' && isxdigit((unsigned char)rest[i + 2]) &&
-                   isxdigit((unsigned char)rest[i + 3])) {
+        } else if (rest[i] == '\\' && i + 4 < rest.size() && rest[i + 1] == 'x' &&
+                   isxdigit((unsigned char)rest[i + 2]) && isxdigit((unsigned char)rest[i + 3])) {
             out += char(strtol(rest.substr(i + 2, 2).c_str(), nullptr, 16));
             i += 3;
             continue;
