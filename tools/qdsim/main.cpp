@@ -1,6 +1,6 @@
-// qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--time-limit SECONDS] [--cost]
-//       [--no-module] [--svg DIR] [--html FILE] [--font-size PX] SCRIPT
-// qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--time-limit SECONDS]
+// qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [--write-dir DIR] [-L DIR]... [--time-limit SECONDS]
+//       [--cost] [--no-module] [--svg DIR] [--html FILE] [--font-size PX] SCRIPT
+// qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [--write-dir DIR] [-L DIR]... [--time-limit SECONDS]
 //       --check PATCH.dll EXPORT...
 // qdsim --list-imports
 // qdsim --interactive [OPTIONS...] [-]
@@ -44,10 +44,11 @@ std::string check_stage; // under --check; the script's line otherwise
 
 // The usage: on stdout for --help, else on stderr with exit status 2.
 void usage(FILE *to = stderr) {
-    fprintf(to, "usage: qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--time-limit SECONDS]\n"
-                "             [--cost] [--no-module] [--svg DIR] [--html FILE] [--font-size PX] SCRIPT\n"
-                "       qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--time-limit SECONDS]\n"
-                "             --check PATCH.dll EXPORT...\n"
+    fprintf(to, "usage: qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [--write-dir DIR] [-L DIR]...\n"
+                "             [--time-limit SECONDS] [--cost] [--no-module] [--svg DIR] [--html FILE] [--font-size PX]\n"
+                "             SCRIPT\n"
+                "       qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [--write-dir DIR] [-L DIR]...\n"
+                "             [--time-limit SECONDS] --check PATCH.dll EXPORT...\n"
                 "       qdsim --list-imports\n"
                 "       qdsim --interactive [OPTIONS...] [-]\n"
                 "       qdsim --help\n");
@@ -293,7 +294,7 @@ int script_line() { return line_number; }
 
 int main(int argc, char **argv) {
     using namespace qdsim;
-    std::string exe, svg_dir, html_file, game_dir = "qdsim-game";
+    std::string exe, svg_dir, html_file, game_dir = "qdsim-game", write_dir;
     bool with_module = true, check = false, interactive = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1]; i += 2) {
@@ -330,6 +331,8 @@ int main(int argc, char **argv) {
             exe = value_of(option, value);
         else if (strcmp(option, "--game-dir") == 0)
             game_dir = value_of(option, value);
+        else if (strcmp(option, "--write-dir") == 0)
+            write_dir = value_of(option, value);
         else if (strcmp(option, "-L") == 0)
             dirs.push_back(value_of(option, value));
         else if (strcmp(option, "--svg") == 0)
@@ -383,7 +386,11 @@ int main(int argc, char **argv) {
     start_game();
     if (!exe.empty())
         pe::set_executable(exe, (void *)0x400000);
-    set_up_windows(game_dir);
+    // With --write-dir the game's directory is only read: what the run
+    // writes (and every file it changes) lands in the write folder.
+    set_up_windows(write_dir.empty() ? game_dir : write_dir);
+    if (!write_dir.empty())
+        pe::set_game_layer(game_dir);
     if (with_module)
         start_module();
     if (check)
