@@ -55,15 +55,14 @@ class Session {
   // onChange (called after every change).
   constructor(options) {
     this.options = options;
-    // Each run gets its own copy of the game's directory as it was when the
-    // preview started: a replay must find the files the first run found, not
-    // what the session's own `set`s wrote there since.
+    // Each run reads the game's directory as it is and writes into a folder
+    // of its own (qdsim's --write-dir): a replay finds the author's files,
+    // not what the session's own `set`s wrote, and the folder is never
+    // changed or copied.
     this.scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvel-preview-'));
     // However Node ends (but SIGKILL), the copies go with it.
     this.removeScratch = () => fs.rmSync(this.scratch, { recursive: true, force: true });
     process.on('exit', this.removeScratch);
-    this.startFiles = path.join(this.scratch, 'start');
-    if (fs.existsSync(options.gameDir)) fs.cpSync(options.gameDir, this.startFiles, { recursive: true });
     this.runs = 0;
     this.inputs = []; // the groups of lines played so far, each then a frame
     this.queue = []; // groups not yet played
@@ -100,8 +99,8 @@ class Session {
 
   newRun() {
     const dir = path.join(this.scratch, `run-${++this.runs}`);
-    if (fs.existsSync(this.startFiles)) fs.cpSync(this.startFiles, dir, { recursive: true });
-    const run = new QdsimRun([...this.options.qdsim, '--game-dir', dir], this.options.cwd);
+    const run = new QdsimRun([...this.options.qdsim, '--game-dir', this.options.gameDir, '--write-dir', dir],
+      this.options.cwd);
     run.ended.then(() => {
       fs.rmSync(dir, { recursive: true, force: true });
       // Ended while waiting for an input (killed from outside): said now,
