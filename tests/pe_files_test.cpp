@@ -65,6 +65,7 @@ protected:
     void TearDown() override {
         pe::set_notice_hook(nullptr);
         pe::set_game_directory("");
+        pe::set_game_layer("");
         pe::set_executable("C:\\Game\\game.exe", (void *)0x400000);
         std::string rm = "rm -rf '" + scratch + "'";
         EXPECT_EQ(system(rm.c_str()), 0);
@@ -291,6 +292,50 @@ TEST_F(GameDirectory, FilesOpenReadWriteSeekAndList) {
     EXPECT_TRUE(k32<HandleFn>("FindClose")(search));
     EXPECT_EQ(first("*.none", &found), INVALID);
     EXPECT_EQ(last_error(), 2u);
+}
+
+// A folder read through beneath the game's directory: DLL code reads it as
+// it is, and everything it writes, replaces or deletes happens above it.
+TEST_F(GameDirectory, ALayerBeneathIsReadAndNeverChanged) {
+    std::string author = scratch + "/author";
+    ASSERT_EQ(mkdir(author.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((author + "/Saves").c_str(), 0777), 0);
+    spit(author + "/patch.ini", "[Audio]\r\nVolume=80\r\n");
+    spit(author + "/Saves/one.sav", "1");
+    spit(author + "/Saves/two.sav", "2");
+    spit(author + "/big.dat", "untouched");
+    pe::set_game_layer(author);
+    auto get = k32<GetIntFn>("GetPrivateProfileIntA");
+    auto write = k32<WriteStringFn>("WritePrivateProfileStringA");
+    auto remove = k32<int(PE_STDCALL *)(const char *)>("DeleteFileA");
+
+    EXPECT_EQ(get("audio", "volume", 0, ".\\PATCH.INI"), 80u) << "read through, letter case ignored";
+    EXPECT_TRUE(write("Audio", "Volume", "60", ".\\patch.ini"));
+    EXPECT_EQ(get("Audio", "Volume", 0, ".\\patch.ini"), 60u) << "the run reads what it wrote";
+    EXPECT_TRUE(write("Audio", "Mute", "1", ".\\Saves\\new.ini")) << "a folder of the layer takes new files";
+    EXPECT_TRUE(remove("Saves\\one.sav"));
+    EXPECT_FALSE(remove("Saves\\one.sav")) << "deleted stays deleted";
+
+    // Listed, the folder holds the layer's files but the deleted one.
+    struct FindData {
+        uint32_t attributes, times[6], size_high, size_low, reserved[2];
+        char name[260], alternate[14];
+    } found;
+    auto first = k32<uint32_t(PE_STDCALL *)(const char *, FindData *)>("FindFirstFileA");
+    auto next = k32<int(PE_STDCALL *)(uint32_t, FindData *)>("FindNextFileA");
+    uint32_t search = first("Saves\\*.*", &found);
+    ASSERT_NE(search, INVALID);
+    std::vector<std::string> names = {found.name};
+    while (next(search, &found)) names.push_back(found.name);
+    EXPECT_TRUE(k32<HandleFn>("FindClose")(search));
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "new.ini", "two.sav"}));
+
+    // The author's folder is as it was; only what the run touched came up.
+    EXPECT_EQ(slurp(author + "/patch.ini"), "[Audio]\r\nVolume=80\r\n");
+    EXPECT_EQ(slurp(author + "/Saves/one.sav"), "1");
+    EXPECT_FALSE(std::ifstream(author + "/Saves/new.ini").good());
+    EXPECT_EQ(slurp(game + "/patch.ini"), "[Audio]\r\nVolume=60\r\n");
+    EXPECT_FALSE(std::ifstream(game + "/big.dat").good()) << "a file nobody asked for is not copied";
 }
 
 // Windows refuses to change a read-only file, whether the attribute was set

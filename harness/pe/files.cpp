@@ -485,10 +485,14 @@ bool read_file(uint32_t h, void *buffer, uint32_t size, uint32_t *done) {
     return true;
 }
 
+static FILE *console;
+
+void set_console(FILE *to) { console = to; }
+
 bool write_file(uint32_t h, const void *buffer, uint32_t size, uint32_t *done) {
     *done = 0;
     if (h == STD_OUTPUT || h == STD_ERROR) {
-        *done = uint32_t(fwrite(buffer, 1, size, h == STD_OUTPUT ? stdout : stderr));
+        *done = uint32_t(fwrite(buffer, 1, size, console ? console : h == STD_OUTPUT ? stdout : stderr));
         return true;
     }
     std::shared_ptr<File> f = file_of(h);

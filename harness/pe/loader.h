@@ -10,6 +10,7 @@
 // that thread.  Mapped memory is readable, writable and executable throughout.
 #pragma once
 #include <stddef.h>
+#include <stdio.h>
 #include <stdint.h>
 #include <string>
 #include <vector>
@@ -84,8 +85,19 @@ bool install_teb();
 // before DLL code writes; the folder itself is made then.  Empty (the
 // default): every path is refused.
 void set_game_directory(const std::string &host_dir);
+// A folder read through beneath the game's directory: a file or folder
+// there that the game's directory lacks is copied up the first time a path
+// names it (a folder's entries when it is listed), so that DLL code reads
+// this folder as it is and every write lands in the game's directory alone.
+// What the run deleted or renamed is not brought up again.  Empty (the
+// default): none.
+void set_game_layer(const std::string &host_dir);
 // The host path of a Windows path, or "" when it is refused or invalid.
 std::string host_path_of(const std::string &windows_path);
+// Where DLL code's standard output and standard error go: the process's own
+// (null, the default), or one stream for both, so that a program that reads
+// the process's output is not confused by what a DLL prints.
+void set_console(FILE *to);
 
 // ---- what DLL code shows, and what it does that the harness cannot follow
 

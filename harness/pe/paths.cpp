@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <set>
 #include "internal.h"
 
 namespace pe {
@@ -14,6 +15,10 @@ namespace pe {
 namespace {
 
 std::string game_dir; // host; "" until set
+// The folder read through beneath game_dir (set_game_layer), "" for none, and
+// the paths in game_dir already brought up from it once.
+std::string lower_dir;
+std::set<std::string> brought_up;
 
 // A Windows path taken apart: "C:" and its components, `.` and `..` resolved.
 struct Parts {
@@ -129,6 +134,54 @@ bool stays_inside(const std::string &host) {
     return strncmp(real, root, n) == 0 && (real[n] == 0 || real[n] == '/' || (n == 1 && root[0] == '/'));
 }
 
+void make_directories(const std::string &dir) {
+    for (size_t at = 1; at <= dir.size(); ++at)
+        if (at == dir.size() || dir[at] == '/') mkdir(dir.substr(0, at).c_str(), 0777);
+}
+
+bool copy_file(const std::string &from, const std::string &to) {
+    FILE *in = fopen(from.c_str(), "rb");
+    if (!in) return false;
+    FILE *out = fopen(to.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buffer[65536];
+    for (size_t n; ok && (n = fread(buffer, 1, sizeof buffer, in)) > 0;) ok = fwrite(buffer, 1, n, out) == n;
+    fclose(in);
+    return out && fclose(out) == 0 && ok;
+}
+
+// The entry `name` of the folder `upper`, whose twin beneath is `lower`:
+// the first time it is asked for, the lower one is brought up (a file
+// copied, a folder made, a link left where it is), and from then on the
+// upper folder alone answers, so that a file the run deletes stays deleted.
+std::string bring_up(const std::string &upper, const std::string &lower, const std::string &name) {
+    if (exists(upper + "/" + name)) return name;
+    std::string found = entry_named(lower, name), from = lower + "/" + found, to = upper + "/" + found;
+    if (!brought_up.insert(to).second) return name;
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0) return name;
+    if (S_ISDIR(st.st_mode)) {
+        make_directories(to);
+    } else if (S_ISREG(st.st_mode)) {
+        make_directories(upper);
+        if (!copy_file(from, to)) return name;
+    } else {
+        return name;
+    }
+    return found;
+}
+
+// A folder about to be listed: every entry beneath brought up.
+void bring_up_all(const std::string &upper, const std::string &lower) {
+    if (DIR *d = opendir(lower.c_str())) {
+        std::vector<std::string> names;
+        while (struct dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(d);
+        for (const std::string &n : names) bring_up(upper, lower, n);
+    }
+}
+
 void refuse(const Caller &caller, const std::string &path, const char *why) {
     Notice n = notice_of(Notice::PATH_REFUSED, caller);
     n.text = path;
@@ -142,6 +195,12 @@ void refuse(const Caller &caller, const std::string &path, const char *why) {
 void set_game_directory(const std::string &host_dir) {
     game_dir = host_dir;
     while (game_dir.size() > 1 && game_dir.back() == '/') game_dir.pop_back();
+}
+
+void set_game_layer(const std::string &host_dir) {
+    lower_dir = host_dir;
+    while (lower_dir.size() > 1 && lower_dir.back() == '/') lower_dir.pop_back();
+    brought_up.clear();
 }
 
 std::string current_directory() {
@@ -174,10 +233,16 @@ bool map_path(const Caller &caller, const std::string &windows_path, std::string
     for (size_t i = 0; inside && i < root.names.size(); ++i) inside = same_name(p.names[i], root.names[i]);
     if (!inside) return refuse(caller, windows_path, outside), false;
     if (game_dir.empty()) return refuse(caller, windows_path, "no game directory is set"), false;
-    std::string out = game_dir;
+    std::string out = game_dir, below = lower_dir;
     for (size_t i = root.names.size(); i < p.names.size(); ++i) {
         bool pattern = use == PathUse::PATTERN && i + 1 == p.names.size();
-        out += "/" + (pattern ? p.names[i] : entry_named(out, p.names[i]));
+        std::string name = pattern ? p.names[i] : entry_named(out, p.names[i]);
+        if (!below.empty()) {
+            if (pattern) bring_up_all(out, below);
+            else name = bring_up(out, below, name);
+            below += "/" + name;
+        }
+        out += "/" + name;
     }
     if (!stays_inside(out)) return refuse(caller, windows_path, "leads outside the game's directory through a link"), false;
     *host = out;

@@ -41,4 +41,22 @@ if [ "$(cat "$game/ini_provider.log")" != "$(printf 'save Name Wren\r\nsave Mode
   failed=1
 fi
 sh "$here/run.sh" "$emulator" "$qdsim" "$here/ini/second.qds" --game-dir "$game" -L "$providers" "$@" || failed=1
+
+# With --write-dir the game directory is read as it is and never written:
+# the first run again reads the saved values through it (its transcript is
+# not the first one's, so only the files are compared), and its saves land
+# in the write folder alone.
+before=$(cd "$game" && cat ini_provider.ini ini_provider.log | od -c)
+$emulator "$qdsim" --game-dir "$game" --write-dir "$work/writes" -L "$providers" "$@" "$here/ini/first.qds" \
+  >"$work/layered.out" 2>&1 || { echo "first.qds over --write-dir:"; cat "$work/layered.out"; failed=1; }
+if [ "$(cd "$game" && cat ini_provider.ini ini_provider.log | od -c)" != "$before" ]; then
+  echo "--write-dir: the game directory changed"
+  failed=1
+fi
+if [ "$(cat "$work/writes/ini_provider.ini")" != "$expected" ] ||
+   [ "$(cat "$work/writes/ini_provider.log")" != "$(printf 'save Name Wren\r\nsave Mode 1\r\nsave Name Wren\r\nsave Mode 1\r\n')" ]; then
+  echo "--write-dir: the saves of the run over the game directory:"
+  od -c "$work/writes/ini_provider.ini" "$work/writes/ini_provider.log"
+  failed=1
+fi
 exit $failed

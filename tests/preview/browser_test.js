@@ -2,9 +2,11 @@
 // The live preview in headless Chromium: the page's token, malformed
 // requests, the menu worked with the pointer and the keys, a slider moved by
 // key and by drag and saved, the game's text box, a rebuilt and a broken
-// provider DLL, the downloaded script replayed by qdsim, and Ctrl+C.
+// provider DLL; a provider at a path with an accent whose id and output try
+// to forge the picture, whose texts use code page 1252, and whose set hangs;
+// the downloaded script replayed by qdsim, and a closed terminal.
 //
-// node browser_test.js --qdsim PATH --emulator CMD --vrx PATH --example DLL --rebuilt DLL
+// node browser_test.js --qdsim PATH --emulator CMD --vrx PATH --example DLL --rebuilt DLL --trouble DLL
 // (puppeteer-core from NODE_PATH, Chromium at /usr/bin/chromium)
 const assert = require('assert');
 const { spawn, spawnSync, execFileSync } = require('child_process');
@@ -22,7 +24,7 @@ function options() {
   const o = {};
   const argv = process.argv.slice(2);
   for (let i = 0; i + 1 < argv.length; i += 2) o[argv[i].replace(/^--/, '')] = argv[i + 1];
-  for (const k of ['qdsim', 'emulator', 'vrx', 'example', 'rebuilt']) assert(k in o, `--${k} is missing`);
+  for (const k of ['qdsim', 'emulator', 'vrx', 'example', 'rebuilt', 'trouble']) assert(k in o, `--${k} is missing`);
   return o;
 }
 
@@ -33,7 +35,7 @@ function request(url, { method = 'GET', headers = {}, body } = {}) {
       let text = '';
       res.setEncoding('utf8');
       res.on('data', (c) => { text += c; });
-      res.on('end', () => resolve({ status: res.statusCode, text }));
+      res.on('end', () => resolve({ status: res.statusCode, text, headers: res.headers }));
     });
     req.on('error', reject);
     req.end(body);
@@ -52,10 +54,14 @@ function rawRequest(port, bytes) {
 }
 
 // The DLL is named as an author's build names it, found through -L: the
-// preview must watch the very file qdsim loads.
+// preview must watch the very file qdsim loads.  Its scratch files go to
+// `tmp`, where the test can see that none are left.
+const TIME_LIMIT = 4;
 function startServer(o, cwd) {
   const child = spawn(process.execPath, [SERVER, '--qdsim', o.qdsim, '--emulator', o.emulator, '--vrx', o.vrx,
-    '-L', 'build', 'example_provider.dll:ExampleProvider_Register'], { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+    '--time-limit', String(TIME_LIMIT), '-L', 'build', 'example_provider.dll:ExampleProvider_Register',
+    'café/trouble_provider.dll:Trouble_Register'],
+  { cwd, stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, TMPDIR: path.join(cwd, 'tmp') } });
   child.output = '';
   child.stderr.on('data', (c) => { child.output += c; });
   return new Promise((resolve, reject) => {
@@ -87,13 +93,19 @@ async function checkRefusals(s) {
     ['an unknown action', `${s.url}input`, input([['load', 'x.dll']]), 400],
     ['a key the game has no name for', `${s.url}input`, input([['key', 'F1']]), 400],
     ['a text that is not a line', `${s.url}input`, input([['type', 'a\nload x']]), 400],
+    ['a text outside code page 1252', `${s.url}input`, input([['type', 'a \u2192 b']]), 400],
     ['a huge body', `${s.url}input`, post('x'.repeat(100000)), 413],
+    ['an inherited property as a path', `${s.url}__proto__`, {}, 404],
+    ['a post from another site', `${s.url}input`,
+      { method: 'POST', headers: { ...json, Origin: 'http://evil.example' }, body: '{"page":"x","seq":1,"actions":[["press"]]}' }, 403],
     ['a good input', `${s.url}input`, input([['mouse', 1, 2]], 1), 202],
     ['the same input sent again', `${s.url}input`, input([['mouse', 1, 2]], 1), 200],
+    ['a text of code page 1252\'s own letters', `${s.url}input`, input([['type', 'it\u2019s \u20ac 5']], 2), 202],
   ];
   for (const [what, url, init, status] of cases) {
     const r = await request(url, init).catch((e) => ({ status: e.code, text: '' }));
     assert.strictEqual(r.status, status, `${what}: expected ${status}, got ${r.status} ${r.text}`);
+    assert.strictEqual(r.headers['x-content-type-options'], 'nosniff', `${what}: the answer lets the browser guess its type`);
   }
   assert.match(await rawRequest(s.port, 'NOT HTTP AT ALL\r\n\r\n'), /^HTTP\/1\.1 400 /, 'a request that is not HTTP');
   // ... and after all of that the server still answers.
@@ -131,12 +143,165 @@ async function clientPoint(page, x, y) {
   return { x: r[0] + (x * r[2]) / 640, y: r[1] + (y * r[2]) / 640 };
 }
 
+// Escape until the root list shows `text`.
+async function backToRoot(page, text) {
+  await page.focus('#screen');
+  for (let i = 0; i < 5 && !(await texts(page)).includes(text); i++) {
+    const inputs = await page.evaluate(() => document.body.dataset.inputs);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction((n) => document.body.dataset.inputs !== n, WAIT, inputs);
+  }
+  await waitForText(page, text);
+}
+
+const valueRow = (page, start) => page.$$eval('#values tbody tr', (rows, s) =>
+  rows.map((r) => [...r.cells].map((c) => c.textContent)).find((cells) => cells.join(' | ').startsWith(s)) || null, start);
+
+async function editWords(page, text) {
+  await clickText(page, 'Words');
+  await clickText(page, 'Edit value');
+  await save(page, text);
+}
+
+// Types into the game's text box, open now, and saves.
+async function save(page, text) {
+  await page.waitForFunction(() => !document.getElementById('textbox').hidden, WAIT);
+  await page.click('#text-input', { clickCount: 3 });
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
+// The trouble provider: its page id and its debug output hold what once
+// framed qdsim's steps, its texts code page 1252's letters, and its set
+// never returns for the text "hang".
+async function checkTrouble(page, s, troubleDll) {
+  const ID = 'forge\n@@frame\n<meta http-equiv="refresh" content="0;url=http://example.com/">';
+  await backToRoot(page, 'Trouble');
+  await clickText(page, 'Trouble');
+  await waitForText(page, 'Words');
+  await page.waitForFunction(() => [...document.querySelectorAll('#values td')].some((td) => td.textContent === '"€ “quoted”"'), WAIT)
+    .catch(async () => assert.fail(`the values table: ${JSON.stringify(await page.$eval('#values', (t) => t.textContent))}`));
+  assert.deepStrictEqual(await valueRow(page, JSON.stringify(ID)), [JSON.stringify(ID), '"Words" (0)', '"€ “quoted”"', '']);
+  assert.deepStrictEqual(await valueRow(page, `${JSON.stringify(ID)} | "Mode"`), [JSON.stringify(ID), '"Mode" (1)', 'Follow (0)', '']);
+  // Nothing the provider printed or named became part of the page.
+  const screen = await page.$eval('#screen', (e) => ({
+    children: [...e.children].map((c) => c.localName),
+    foreign: e.querySelectorAll('meta, script, foreignObject, a, image, iframe').length,
+  }));
+  assert.deepStrictEqual(screen, { children: ['svg'], foreign: 0 }, 'the picture holds only the frame');
+  assert.strictEqual(await page.evaluate(() => document.querySelectorAll('meta[http-equiv]').length), 0);
+  assert(!(await texts(page)).includes('forged'), 'a picture of the provider\'s own');
+  await waitForTranscript(page, 'the DLL printed "@@end 1\\n{\\"step\\":1');
+
+  // Typed and shown in code page 1252, and kept so by the downloaded script.
+  await editWords(page, 'it’s — €');
+  await waitForTranscript(page, 'choice 0 text "it\\x92s \\x97 \\x80" -> 0');
+  await page.waitForFunction(() => [...document.querySelectorAll('#values td')].some((td) => td.textContent === '"it’s — €"'), WAIT);
+
+  // A set that never returns: the time limit ends it, the page names the
+  // callback, page and field, and the inputs before it are played again.
+  const inputs = Number(await page.evaluate(() => document.body.dataset.inputs));
+  await editWords(page, 'hang');
+  await page.waitForFunction(() => document.body.dataset.recovered === 'yes', { timeout: (TIME_LIMIT + 20) * 1000 });
+  const error = await page.$eval('#error-message', (e) => e.textContent);
+  assert.match(error, new RegExp(`^no answer within ${TIME_LIMIT} seconds in trouble_provider\\.dll's set \\(page "forge\\\\x0a@@frame`));
+  assert.match(error, /, field 0\): a call into a DLL must return at once/);
+  await page.waitForFunction((n) => document.body.dataset.running === 'yes' && Number(document.body.dataset.inputs) >= n,
+    WAIT, inputs);
+  assert.match(await page.$eval('#status', (e) => e.textContent), /recovered at .* after its run ended/);
+
+  // Stuck again, and the author rebuilds: the new build ends the stuck run
+  // at once.
+  const builds = Number(await page.evaluate(() => document.body.dataset.builds));
+  await save(page, 'hang');
+  await page.waitForFunction(() => document.body.dataset.playing.startsWith('type "hang"'), WAIT);
+  fs.copyFileSync(troubleDll, path.join(path.dirname(troubleDll), 'rebuilt.tmp'));
+  fs.renameSync(path.join(path.dirname(troubleDll), 'rebuilt.tmp'), troubleDll);
+  await page.waitForFunction((b) => Number(document.body.dataset.builds) === b + 1, { timeout: (TIME_LIMIT - 1) * 1000 }, builds)
+    .catch(() => assert.fail('the rebuild did not end the stuck run before its time limit'));
+  assert.match(await page.$eval('#error-message', (e) => e.textContent), /^the input was still running when the DLL changed/,
+    `${await page.$eval('#status', (e) => e.textContent)}\n${await page.$eval('#transcript', (e) => e.textContent.split('\n').slice(-30).join('\n'))}`);
+  assert.strictEqual(await page.evaluate(() => document.body.dataset.recovered), 'no', 'a new build is no recovery');
+}
+
+// Without its emulator the preview cannot run qdsim, and says so rather
+// than blaming the provider.
+function checkNoEmulator(o, cwd) {
+  const r = spawnSync(process.execPath, [SERVER, '--qdsim', o.qdsim, '--emulator', 'no-such-emulator', '--vrx', o.vrx,
+    'x.dll'], { cwd, encoding: 'utf8' });
+  assert.strictEqual(r.status, 2, r.stderr);
+  assert.match(r.stderr, /^preview: cannot run qdsim: no no-such-emulator found/);
+}
+
+// The preview killed outright while a set hangs: its qdsim does not
+// outlive it.
+async function checkKilledServer(o, dir) {
+  const child = spawn(process.execPath, [SERVER, '--qdsim', o.qdsim, '--emulator', o.emulator, '--vrx', o.vrx,
+    '--time-limit', '0', 'café/trouble_provider.dll:Trouble_Register'],
+  { cwd: dir, stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, TMPDIR: path.join(dir, 'tmp') } });
+  const url = await new Promise((resolve) => {
+    let out = '';
+    child.stdout.on('data', (c) => {
+      out += c;
+      const m = /http:\/\/\S+\//.exec(out);
+      if (m) resolve(m[0]);
+    });
+  });
+  // Into the text box of "Words" (the menu, the page, the field, "Edit value"), and "hang" saved.
+  const enter = [['select', 0], ['key', 'Enter']];
+  const actions = [[['key', 'Enter']], enter, enter, enter, [['type', 'hang'], ...enter]];
+  try {
+    await hangThenKill(child, url, actions);
+  } finally {
+    child.kill('SIGKILL');
+  }
+}
+
+async function hangThenKill(child, url, actions) {
+  const ended = new Promise((resolve) => child.on('exit', resolve));
+  for (let i = 0; i < actions.length; i++) {
+    for (let r; (r = await request(`${url}input`, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ page: 'k', seq: i + 1, actions: actions[i] }) })).status === 409;)
+      await new Promise((resolve) => setTimeout(resolve, 200)); // the first build still loads
+  }
+  let qdsim = [];
+  for (let tries = 0; tries < 100 && !qdsim.length; tries++) {
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const events = await new Promise((resolve) => http.get(`${url}events`, (res) => {
+      let t = '';
+      res.on('data', (c) => { t += c; if (t.includes('\n\n')) { res.destroy(); resolve(JSON.parse(t.slice(t.indexOf('data: ') + 6, t.indexOf('\n\n')))); } });
+    }));
+    if (events.playing && events.playing.startsWith('type "hang"'))
+      qdsim = execFileSync('ps', ['-o', 'pid=', '--ppid', String(child.pid)], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
+  }
+  assert.strictEqual(qdsim.length, 1, 'a qdsim stuck in the set');
+  child.kill('SIGKILL');
+  await ended;
+  for (let tries = 0; tries < 50; tries++) {
+    const state = (() => {
+      try {
+        return fs.readFileSync(`/proc/${qdsim[0]}/stat`, 'utf8').split(') ')[1][0];
+      } catch {
+        return 'gone';
+      }
+    })();
+    if (state === 'gone' || state === 'Z') return; // a zombie no longer runs
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.fail(`qdsim ${qdsim[0]} still runs after the preview was killed`);
+}
+
 async function main() {
   const o = options();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'preview-test-'));
   fs.mkdirSync(path.join(dir, 'build'));
+  fs.mkdirSync(path.join(dir, 'tmp'));
+  fs.mkdirSync(path.join(dir, 'café'));
   const dll = path.join(dir, 'build', 'example_provider.dll');
   fs.copyFileSync(o.example, dll);
+  const troubleDll = path.join(dir, 'café', 'trouble_provider.dll');
+  fs.copyFileSync(o.trouble, troubleDll);
+  if (o.emulator) checkNoEmulator(o, dir);
   const s = await startServer(o, dir);
   let browser = null;
   try {
@@ -212,8 +377,9 @@ async function main() {
 
     await clickText(page, 'Save');
     await waitForTranscript(page, 'set example/tuning 0 choice 0 text "1.7" -> 0');
-    await page.waitForFunction(() => [...document.querySelectorAll('#values tr')].some((r) =>
-      r.textContent.startsWith('example/tuning 0') && r.textContent.includes('"1.7"')), WAIT);
+    await page.waitForFunction(() => [...document.querySelectorAll('#values tbody tr')].some((r) =>
+      [...r.cells].map((c) => c.textContent).join(' | ') === '"example/tuning" | "Menu speed" (0) | "1.7" | '), WAIT)
+      .catch(async () => assert.fail(`the values table: ${await page.$eval('#values', (t) => t.innerText)}`));
 
     // The game's text box: Escape back to the sections, Display, Player
     // title, "Edit value"; the text typed there is what the game hands back.
@@ -229,6 +395,8 @@ async function main() {
     await page.keyboard.press('Enter');
     await waitForTranscript(page, 'set example/display 2 choice 0 text "Admiral" -> 0');
 
+    await checkTrouble(page, s, troubleDll);
+
     // The downloaded script plays the session again in qdsim.
     const script = await page.evaluate(() => fetch('session.qds').then((r) => r.text()));
     fs.writeFileSync(path.join(dir, 'session.qds'), script);
@@ -238,6 +406,16 @@ async function main() {
     assert.strictEqual(replay.status, 0, `the downloaded script: ${replay.stderr}`);
     assert.match(replay.stdout, /set example\/tuning 0 choice 0 text "1\.7" -> 0/);
     assert.match(replay.stdout, /set example\/display 2 choice 0 text "Admiral" -> 0/);
+    assert.match(replay.stdout, /choice 0 text "it\\x92s \\x97 \\x80" -> 0/);
+
+    // qdsim ended from outside while it waits: the page says so at once,
+    // with the signal, and a new run takes the inputs.
+    const idle = execFileSync('ps', ['-o', 'pid=', '--ppid', String(s.child.pid)], { encoding: 'utf8' }).trim().split(/\s+/);
+    assert.strictEqual(idle.length, 1, 'one qdsim runs while the page waits');
+    process.kill(Number(idle[0]), 'SIGTERM');
+    await page.waitForFunction(() => !document.getElementById('error').hidden &&
+      /^qdsim was ended from outside \(signal SIGTERM\)/.test(document.getElementById('error-message').textContent), WAIT);
+    await page.waitForFunction(() => document.body.dataset.running === 'yes' && document.body.dataset.recovered === 'yes', WAIT);
 
     assert.deepStrictEqual(elsewhere, [], 'requests to other places');
   } catch (error) {
@@ -247,14 +425,19 @@ async function main() {
     if (browser) await browser.close();
   }
 
-  // Ctrl+C: the server ends with status 0 and takes qdsim with it.
+  // The terminal closed while a set hangs: the server ends with status 0
+  // and takes qdsim with it, and leaves no scratch files.
+  await request(`${s.url}input`, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ page: 'end', seq: 1, actions: [['type', 'hang'], ['select', 0], ['key', 'Enter']] }) });
   const children = execFileSync('ps', ['-o', 'pid=', '--ppid', String(s.child.pid)], { encoding: 'utf8' })
     .split('\n').filter((l) => l.trim()).map(Number);
   assert(children.length >= 1, 'qdsim runs under the preview');
   const ended = new Promise((resolve) => s.child.on('exit', (code, signal) => resolve({ code, signal })));
-  s.child.kill('SIGINT');
+  s.child.kill('SIGHUP');
   assert.deepStrictEqual(await ended, { code: 0, signal: null });
   for (const pid of children) assert.throws(() => process.kill(pid, 0), { code: 'ESRCH' }, `qdsim ${pid} still runs`);
+  assert.deepStrictEqual(fs.readdirSync(path.join(dir, 'tmp')), [], 'scratch files left behind');
+  await checkKilledServer(o, dir);
   fs.rmSync(dir, { recursive: true, force: true });
 }
 

@@ -12,7 +12,9 @@ const { Session, inputLines } = require('./session');
 const ROOT = path.resolve(__dirname, '..', '..');
 const USAGE = `usage: node tools/preview/server.js [--port N] [--qdsim PATH] [--emulator CMD] [--vrx PATH]
                                    [--exe PATH] [--game-dir DIR] [-L DIR]... [--font-size PX]
-                                   DLL[:EXPORT[,EXPORT]...]...`;
+                                   [--time-limit SECONDS] DLL[:EXPORT[,EXPORT]...]...`;
+// Every answer: the browser takes its type as sent, never guesses one.
+const NOSNIFF = { 'X-Content-Type-Options': 'nosniff' };
 const MAX_BODY = 16384;
 
 function usage(message) {
@@ -35,7 +37,7 @@ function parseArgs(argv) {
     } else if (a === '--qdsim') o.qdsim = value();
     else if (a === '--emulator') o.emulator = value();
     else if (a === '--game-dir') o.gameDir = value();
-    else if (a === '--vrx' || a === '--exe' || a === '-L' || a === '--font-size') o.passed.push(a, value());
+    else if (a === '--vrx' || a === '--exe' || a === '-L' || a === '--font-size' || a === '--time-limit') o.passed.push(a, value());
     else if (a === '-h' || a === '--help') {
       process.stdout.write(USAGE + '\n');
       process.exit(0);
@@ -91,11 +93,31 @@ function emulatorFor(qdsim, given) {
   return process.arch === 'ia32' ? [] : ['qemu-i386'];
 }
 
+// A program named without a '/' is looked for on PATH, as spawn does.
+function programExists(name) {
+  const executable = (file) => {
+    try {
+      fs.accessSync(file, fs.constants.X_OK);
+      return fs.statSync(file).isFile();
+    } catch {
+      return false;
+    }
+  };
+  if (name.includes('/')) return executable(name);
+  return (process.env.PATH || '').split(':').some((dir) => executable(path.join(dir || '.', name)));
+}
+
 function main() {
   const o = parseArgs(process.argv.slice(2));
   const qdsim = path.resolve(o.qdsim || path.join(ROOT, 'build', 'linux', 'tools', 'qdsim', 'qdsim'));
   if (!fs.existsSync(qdsim)) {
     process.stderr.write(`preview: no qdsim at ${qdsim}: run \`make qdsim\` first, or name it with --qdsim\n`);
+    process.exit(2);
+  }
+  const emulator = emulatorFor(qdsim, o.emulator);
+  if (emulator.length && !programExists(emulator[0])) {
+    process.stderr.write(`preview: cannot run qdsim: no ${emulator[0]} found, which runs 32-bit programs here ` +
+      '(Debian: apt-get install qemu-user), or name the emulator with --emulator\n');
     process.exit(2);
   }
   for (const d of o.dlls) if (!fs.existsSync(d.file)) process.stderr.write(`preview: ${d.file} does not exist yet; the preview starts when it does\n`);
@@ -106,7 +128,6 @@ function main() {
   const seen = new Map(); // each page's last input, by the page's own id
   let port = 0;
 
-  const emulator = emulatorFor(qdsim, o.emulator);
   const session = new Session({
     qdsim: [...emulator, qdsim, '--interactive', ...o.passed],
     dlls: o.dlls,
@@ -119,7 +140,7 @@ function main() {
   });
 
   const send = (res, status, text, headers = {}) => {
-    res.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-store', ...headers });
+    res.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-store', ...NOSNIFF, ...headers });
     res.end(text + '\n');
   };
 
@@ -141,7 +162,7 @@ function main() {
           'Content-Type': 'text/html; charset=utf-8',
           'Cache-Control': 'no-store',
           'Referrer-Policy': 'no-referrer',
-          'X-Content-Type-Options': 'nosniff',
+          ...NOSNIFF,
           'Content-Security-Policy': `default-src 'none'; script-src 'nonce-${nonce}'; style-src 'unsafe-inline'; ` +
             "connect-src 'self'; img-src data:; base-uri 'none'; form-action 'none'; frame-ancestors 'none'",
         });
@@ -150,7 +171,7 @@ function main() {
     },
     events: {
       GET: (req, res) => {
-        res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' });
+        res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store', ...NOSNIFF });
         res.write(`retry: 1000\ndata: ${JSON.stringify(session.state())}\n\n`);
         clients.add(res);
         req.on('close', () => clients.delete(res));
@@ -187,14 +208,19 @@ function main() {
     'session.qds': {
       GET: (req, res) => {
         const text = `# qdsim script of a preview session, ${new Date().toISOString()}\n` +
-          `# replay in ${process.cwd()}:\n#   ${[...emulator, path.relative(process.cwd(), qdsim), ...o.passed, '--game-dir', o.gameDir].join(' ')} session.qds\n` +
+          // A folder's name with a line break in it stays inside its comment.
+          `# replay in ${process.cwd()}:\n#   ${[...emulator, path.relative(process.cwd(), qdsim), ...o.passed, '--game-dir', o.gameDir].join(' ')} session.qds\n`
+            .replace(/[\r\n](?!$|#)/g, ' ') +
           session.script().join('\n') + '\n';
+        // UTF-8, as qdsim reads it: paths keep their letters, and typed
+        // texts are ASCII with \xNN for the game's other bytes.
         res.writeHead(200, {
-          'Content-Type': 'text/plain; charset=windows-1252',
+          'Content-Type': 'text/plain; charset=utf-8',
           'Content-Disposition': 'attachment; filename="session.qds"',
           'Cache-Control': 'no-store',
+          ...NOSNIFF,
         });
-        res.end(Buffer.from(text, 'latin1'));
+        res.end(text);
       },
     },
   };
@@ -208,10 +234,18 @@ function main() {
       if (parts[0] !== '' || !tokenOk(parts[1]))
         return send(res, 403, 'refused: the address needs the token the preview printed when it started');
       if (parts.length === 2) return send(res, 301, 'moved', { Location: `/${token}/` });
-      const route = routes[parts.slice(2).join('/')];
+      // Own properties only: "__proto__" or "constructor" is no route.
+      const name = parts.slice(2).join('/');
+      const route = Object.prototype.hasOwnProperty.call(routes, name) ? routes[name] : null;
       if (!route) return send(res, 404, `not found: ${req.url.split('?')[0].replace(token, 'TOKEN')}`);
-      const handler = route[req.method];
+      const handler = Object.prototype.hasOwnProperty.call(route, req.method) ? route[req.method] : null;
       if (!handler) return send(res, 405, `method ${req.method} not allowed here`, { Allow: Object.keys(route).join(', ') });
+      // A page of another site may post here (without reading the answer):
+      // the browser names that site, and its posts are refused.
+      const origin = req.headers.origin;
+      if (req.method === 'POST' && origin !== undefined && origin !== `http://127.0.0.1:${port}` &&
+          origin !== `http://localhost:${port}`)
+        return send(res, 403, `refused: a post from ${origin}, not from the preview's page`);
       handler(req, res);
     } catch (error) {
       process.stderr.write(`preview: ${error.stack}\n`);
@@ -228,7 +262,8 @@ function main() {
   // A request Node cannot parse: a clear answer, and the server goes on.
   server.on('clientError', (error, socket) => {
     if (socket.writable)
-      socket.end('HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n' +
+      socket.end('HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nX-Content-Type-Options: nosniff\r\n' +
+        'Connection: close\r\n\r\n' +
         `malformed request: ${error.code || error.message}\n`);
     else socket.destroy();
   });
@@ -258,8 +293,11 @@ function main() {
     process.stdout.write('preview: stopped\n');
     process.exit(0);
   };
+  // A closed terminal (SIGHUP) stops it as Ctrl+C does: nothing of the
+  // preview is left running or on disk.
   process.on('SIGINT', stop);
   process.on('SIGTERM', stop);
+  process.on('SIGHUP', stop);
 }
 
 function readBody(req, res, then) {
@@ -274,7 +312,7 @@ function readBody(req, res, then) {
   });
   req.on('end', () => {
     if (size > MAX_BODY) {
-      res.writeHead(413, { 'Content-Type': 'text/plain; charset=utf-8' });
+      res.writeHead(413, { 'Content-Type': 'text/plain; charset=utf-8', ...NOSNIFF });
       res.end(`an input is at most ${MAX_BODY} bytes\n`);
     } else then(Buffer.concat(chunks).toString('utf8'));
   });

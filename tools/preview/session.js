@@ -8,9 +8,11 @@ const os = require('os');
 const path = require('path');
 const { QdsimRun } = require('./qdsim_run');
 const { View } = require('./view');
+const { typedArgument } = require('./cp1252');
 
 const KEYS = ['Enter', 'Escape', 'Left', 'Right', 'Up', 'Down'];
 const POLL_MS = 250;
+const SLOW_MS = 150;
 
 // Checks what the page asks for and turns it into script lines.  Each action
 // is an array: ['mouse', X, Y], ['press'], ['release'], ['key', NAME],
@@ -36,14 +38,9 @@ function inputLines(actions) {
         return `key ${args[0]}`;
       case 'select':
         return `select ${integer(args[0], 0, 15, 'the selection')}`;
-      case 'type': {
-        const text = args[0];
-        // The game's text box holds code page 1252 bytes; these characters
-        // are the same bytes in Latin-1.
-        if (typeof text !== 'string' || text.length > 255 || !/^[\x20-\x7e\xa0-\xff]*$/.test(text))
-          throw new Error('the text must be at most 255 printable characters of code page 1252');
-        return `type "${text.replace(/[\\"]/g, '\\$&')}"`;
-      }
+      case 'type':
+        if (typeof args[0] !== 'string' || [...args[0]].length > 255) throw new Error('the text must be at most 255 characters');
+        return `type ${typedArgument(args[0])}`;
       default:
         return name;
     }
@@ -58,12 +55,14 @@ class Session {
   // onChange (called after every change).
   constructor(options) {
     this.options = options;
-    // Each run gets its own copy of the game's directory as it was when the
-    // preview started: a replay must find the files the first run found, not
-    // what the session's own `set`s wrote there since.
+    // Each run reads the game's directory as it is and writes into a folder
+    // of its own (qdsim's --write-dir): a replay finds the author's files,
+    // not what the session's own `set`s wrote, and the folder is never
+    // changed or copied.
     this.scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvel-preview-'));
-    this.startFiles = path.join(this.scratch, 'start');
-    if (fs.existsSync(options.gameDir)) fs.cpSync(options.gameDir, this.startFiles, { recursive: true });
+    // However Node ends (but SIGKILL), the copies go with it.
+    this.removeScratch = () => fs.rmSync(this.scratch, { recursive: true, force: true });
+    process.on('exit', this.removeScratch);
     this.runs = 0;
     this.inputs = []; // the groups of lines played so far, each then a frame
     this.queue = []; // groups not yet played
@@ -71,6 +70,10 @@ class Session {
     this.view = new View();
     this.error = null; // {message, detail}
     this.builds = 0; // runs started with a new build
+    this.recovered = null; // when the run is a replay after its run ended, that end: {at, why}
+    this.playing = null; // the run an input is being played on
+    this.dropped = null; // an input a rebuild ended: said when the new build runs
+    this.playingLines = null;
     this.loadedAt = null;
     this.wanted = null; // the files' signature a restart is wanted for
     this.working = false;
@@ -90,15 +93,36 @@ class Session {
     this.stopped = true;
     clearInterval(this.timer);
     await Promise.all([this.run, this.replaying].filter((r) => r).map((r) => r.kill()));
-    fs.rmSync(this.scratch, { recursive: true, force: true });
+    this.removeScratch();
+    process.removeListener('exit', this.removeScratch);
   }
 
   newRun() {
     const dir = path.join(this.scratch, `run-${++this.runs}`);
-    if (fs.existsSync(this.startFiles)) fs.cpSync(this.startFiles, dir, { recursive: true });
-    const run = new QdsimRun([...this.options.qdsim, '--game-dir', dir], this.options.cwd);
-    run.ended.then(() => fs.rmSync(dir, { recursive: true, force: true }));
+    const run = new QdsimRun([...this.options.qdsim, '--game-dir', this.options.gameDir, '--write-dir', dir],
+      this.options.cwd);
+    run.ended.then(() => {
+      fs.rmSync(dir, { recursive: true, force: true });
+      // Ended while waiting for an input (killed from outside): said now,
+      // not when the next input finds it gone, and the inputs replayed.
+      if (run === this.run && this.playing !== run && !this.stopped) {
+        this.run = null;
+        const why = run.status.signal && !run.stderr.trim()
+          ? `qdsim was ended from outside (signal ${run.status.signal}) while it waited for an input`
+          : `qdsim ended while it waited for an input: ${run.why()}`;
+        this.lost(run, why, 'The preview started it again.');
+        this.wanted = this.loaded;
+        this.work();
+      }
+    });
     return run;
+  }
+
+  // The error box for a run that ended, and the status after the replay.
+  lost(run, message, detail) {
+    this.error = { message, detail, kind: 'lost' };
+    this.recovered = { at: new Date().toISOString(), why: message };
+    this.changed();
   }
 
   // The setup lines: every DLL loaded, then each registration export called,
@@ -149,6 +173,10 @@ class Session {
     }
     if (now !== this.loaded && now !== this.wanted) {
       this.wanted = now;
+      // A run stuck in an input, or a replay of the build this one
+      // replaces, ends now rather than when its time limit comes.
+      if (this.playing) this.playing.kill();
+      if (this.replaying) this.replaying.kill();
       this.work();
     }
   }
@@ -161,7 +189,7 @@ class Session {
         if (this.wanted !== null) {
           const signature = this.wanted;
           this.wanted = null;
-          await this.restart(signature, null);
+          await this.restart(signature);
         } else {
           await this.play(this.queue.shift());
         }
@@ -174,7 +202,8 @@ class Session {
 
   // A new qdsim with the files as they are now, replaying the inputs so far;
   // it replaces the current run only when all of that went through.
-  async restart(signature, lost) {
+  async restart(signature) {
+    const rebuilt = signature !== this.loaded || !this.run && !this.recovered;
     this.loaded = signature; // a failure is not tried again until the files change
     const run = this.newRun();
     const view = new View();
@@ -187,43 +216,70 @@ class Session {
       failure = error.message;
     }
     this.replaying = null;
-    if (this.stopped) {
+    if (this.stopped || (failure !== null && this.wanted !== null)) {
+      // Stopped, or superseded by a newer build: its failure is no news.
       run.kill();
       return;
     }
     if (failure !== null) {
       run.kill();
       this.error = {
+        kind: 'build',
         message: failure,
-        detail: this.run ? 'This build did not load or replay; the last good build still runs.'
-          : 'No build runs: fix the provider and rebuild it, and the preview starts it.',
+        detail: run.startError ? 'The preview cannot run qdsim: install the emulator (Debian: apt-get install ' +
+            'qemu-user), or name the one to use with --emulator.'
+          // qdsim's own start failed, before any DLL of the author's.
+          : /^qdsim: /.test(failure) ? "qdsim could not start: check the preview's --vrx, --exe and --qdsim."
+          : this.run ? 'This build did not load or replay; the last good build still runs.'
+            : 'No build runs: fix the provider and rebuild it, and the preview starts it.',
       };
     } else {
       if (this.run) this.run.kill();
       this.run = run;
       this.view = view;
-      this.builds++;
-      this.loadedAt = new Date().toISOString();
-      this.error = lost;
+      if (rebuilt) {
+        this.builds++;
+        this.loadedAt = new Date().toISOString();
+        // A new build: what went wrong with the runs before it is gone with them.
+        this.recovered = null;
+        this.error = this.dropped;
+        this.dropped = null;
+      }
     }
     this.changed();
   }
 
   async play(group) {
     if (!this.run) return; // no build runs: nothing to play against
+    const run = this.run;
+    this.playing = run;
+    this.playingLines = group.join(', ');
+    // An input that takes long is said on the page while it plays; a quick
+    // one only when it is done, which saves a message per input.
+    const slow = setTimeout(() => this.changed(), SLOW_MS);
     try {
-      for (const line of group.concat('frame')) this.view.take(await this.run.play(line));
+      for (const line of group.concat('frame')) this.view.take(await run.play(line));
       this.inputs.push(group);
       this.changed();
     } catch (error) {
-      // qdsim ended inside the input (the provider crashed): that input is
-      // dropped and the ones before it replayed on a new run.
-      this.run.kill();
+      // qdsim ended inside the input (the provider crashed or hung, or a
+      // rebuild ended it): that input is dropped and the ones before it are
+      // replayed, on the new build when there is one.
+      run.kill();
       this.run = null;
-      await this.restart(this.loaded, {
-        message: error.message,
-        detail: `qdsim ended while playing ${group.join(', ')}; the preview went back to the inputs before it.`,
-      });
+      const detail = `qdsim ended while playing ${group.join(', ')}; the preview went back to the inputs before it.`;
+      if (this.wanted !== null) {
+        // Said once the new build runs, since it replaces the message of
+        // the build before it.
+        this.dropped = { kind: 'lost', message: `the input was still running when the DLL changed: ${error.message}`, detail };
+      } else {
+        this.lost(run, error.message, detail);
+        await this.restart(this.loaded);
+      }
+    } finally {
+      clearTimeout(slow);
+      this.playing = null;
+      this.playingLines = null;
     }
   }
 
@@ -236,9 +292,11 @@ class Session {
       ...this.view.state(),
       running: this.running(),
       busy: this.working,
+      playing: this.playingLines || null, // the input being played, while it is
       replaying: !!this.replaying,
       builds: this.builds,
       loadedAt: this.loadedAt,
+      recovered: this.recovered,
       inputs: this.inputs.length,
       error: this.error,
       files: this.options.dlls.map((d) => path.basename(d.file)),

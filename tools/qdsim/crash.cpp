@@ -2,10 +2,15 @@
 // knows what it was calling, " in PLACE".  The handler runs after a fault in
 // DLL code that may have left the heap broken, so it formats nothing: every
 // text it prints was made before the call, and it only writes them.
+//
+// The same places bound the time of a call into a DLL: the outermost
+// CrashPlace arms a wall-clock timer, and a call still running when it
+// fires ends qdsim as a crash does, with its own status.
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include "loader.h"
 #include "qdsim.h"
@@ -16,6 +21,8 @@ namespace {
 
 char origin[512] = "qdsim";
 const CrashPlace *volatile innermost;
+double limit_seconds = DEFAULT_TIME_LIMIT;
+char limit_text[32]; // " 5 seconds", made when the limit is set
 
 void put(const char *text, size_t length) {
     while (length) {
@@ -39,17 +46,17 @@ void put_entry_point_dll(const pe::Module *m) {
     put(name);
 }
 
-void crashed(int signal) {
-    fflush(stdout); // the transcript up to the line that crashed
-    put(origin);
-    put(": crashed with signal ");
+void put_number(unsigned v) {
     char digits[12];
     size_t n = sizeof digits;
-    unsigned v = unsigned(signal);
     do
         digits[--n] = char('0' + v % 10);
     while ((v /= 10) && n);
     put(digits + n, sizeof digits - n);
+}
+
+// " in PLACE", " in NAME's DllMain" or " while loading FILE".
+void put_place() {
     if (innermost && innermost->loading) {
         // Loading maps and binds the DLL, then runs its entry point.
         if (const pe::Module *m = pe::entry_point_running()) {
@@ -64,8 +71,40 @@ void crashed(int signal) {
         put(" in ");
         put(innermost->text);
     }
+}
+
+void crashed(int signal) {
+    fflush(stdout); // the transcript up to the line that crashed
+    put(origin);
+    put(": crashed with signal ");
+    put_number(unsigned(signal));
+    put_place();
     put("\n");
     _exit(3);
+}
+
+void timed_out(int) {
+    // The transcript up to the line, unless the call was stopped inside a
+    // write to stdout (a provider printing in an endless loop): waiting for
+    // that lock would hang qdsim in turn.
+    if (ftrylockfile(stdout) == 0) {
+        fflush_unlocked(stdout);
+        funlockfile(stdout);
+    }
+    put(origin);
+    put(": no answer within");
+    put(limit_text);
+    put_place();
+    put(": a call into a DLL must return at once, as the game waits for it "
+        "(an endless loop or a wait that never ends?)\n");
+    _exit(EXIT_TIME_LIMIT);
+}
+
+void arm(double seconds) {
+    itimerval t = {};
+    t.it_value.tv_sec = time_t(seconds);
+    t.it_value.tv_usec = suseconds_t((seconds - double(t.it_value.tv_sec)) * 1e6);
+    setitimer(ITIMER_REAL, &t, nullptr);
 }
 
 } // namespace
@@ -75,19 +114,37 @@ CrashPlace::CrashPlace(const char *format, ...) : loading(false), outer(innermos
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    innermost = this;
+    enter();
 }
 
 CrashPlace::CrashPlace(Loading, const std::string &file) : loading(true), outer(innermost) {
     snprintf(text, sizeof text, "%s", file.c_str());
-    innermost = this;
+    enter();
 }
 
-CrashPlace::~CrashPlace() { innermost = outer; }
+// Only the outermost call is timed: a call it makes (a registration from
+// an export) is part of it.
+void CrashPlace::enter() {
+    innermost = this;
+    if (!outer && limit_seconds > 0)
+        arm(limit_seconds);
+}
+
+CrashPlace::~CrashPlace() {
+    if (!outer && limit_seconds > 0)
+        arm(0);
+    innermost = outer;
+}
+
+void set_time_limit(double seconds) { limit_seconds = seconds; }
 
 void set_crash_origin(const std::string &text) { snprintf(origin, sizeof origin, "%s", text.c_str()); }
 
 void catch_crashes() {
+    snprintf(limit_text, sizeof limit_text, " %g second%s", limit_seconds, limit_seconds == 1 ? "" : "s");
+    struct sigaction alarm = {};
+    alarm.sa_handler = timed_out;
+    sigaction(SIGALRM, &alarm, nullptr);
     signal(SIGSEGV, crashed);
     signal(SIGBUS, crashed);
     signal(SIGILL, crashed);

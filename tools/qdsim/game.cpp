@@ -19,6 +19,9 @@ uint32_t tarvel_item; // index of the appended options item, 0 for none
 bool nav_left_down;   // mouse_nav's own memory of the left button
 uint8_t keep_open;    // the byte whose address a modal callback gets
 int32_t text_limit;   // characters the open text box accepts
+std::string text_heading, text_buffer; // the open text box's, as opened
+bool appended;        // the options page has an appended item
+std::string appended_label;
 
 const uint32_t OPTIONS_PAGE = 2;
 const uint32_t FIRST_ITEM = 40;
@@ -71,6 +74,8 @@ uint32_t show_text(const sim::Call &c) {
     // The box edits the buffer it is given: until the player types, "Save"
     // hands back the text it opened on.
     text_limit = int32_t(c.args[2]);
+    text_heading = c.text;
+    text_buffer = c.buffer;
     sim::set_entered_text(c.buffer.substr(0, text_limit < 0 ? 0 : size_t(text_limit)));
     event("modal text %s %s buffer %s limit %d", quote(c.text.c_str()).c_str(), label_list(c.labels).c_str(),
           quote(c.buffer.c_str()).c_str(), int32_t(c.args[2]));
@@ -325,6 +330,7 @@ void build_options_page() {
           resumed);
     uint32_t last = game::menu_item_last();
     tarvel_item = 0;
+    appended = last != HUD_ITEM;
     if (last == HUD_ITEM) {
         event("no item appended");
         return;
@@ -332,6 +338,7 @@ void build_options_page() {
     event("menu_item_last %u", last);
     describe_copy(last);
     const char *label = field<const char *>(game::menu_item(last), game::ITEM_LABEL);
+    appended_label = label ? label : "";
     if (label && strcmp(label, "tarvel") == 0)
         tarvel_item = last;
 }
@@ -434,6 +441,12 @@ void print_state() {
         event("item_rects[%d] y %d x %d width %d height %d", i, rect.y, rect.x, rect.width, rect.height);
     }
     event("mouse %d %d buttons %d", game::mouse_x(), game::mouse_y(), game::mouse_buttons());
+}
+
+GameView game_view() {
+    static const char *const kinds[] = {"none", "list", "text"};
+    ModalKind kind = modal_open() ? modal_kind : MODAL_NONE;
+    return {kinds[kind], kind == MODAL_TEXT, text_heading, text_buffer, text_limit, appended, appended_label};
 }
 
 void set_fade(int32_t alpha) { game::fade_alpha() = alpha; }

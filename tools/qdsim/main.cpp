@@ -1,6 +1,7 @@
-// qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--cost] [--no-module] [--svg DIR]
-//       [--html FILE] [--font-size PX] SCRIPT
-// qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... --check PATCH.dll EXPORT...
+// qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [--write-dir DIR] [-L DIR]... [--time-limit SECONDS]
+//       [--cost] [--no-module] [--svg DIR] [--html FILE] [--font-size PX] SCRIPT
+// qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [--write-dir DIR] [-L DIR]... [--time-limit SECONDS]
+//       --check PATCH.dll EXPORT...
 // qdsim --list-imports
 // qdsim --interactive [OPTIONS...] [-]
 // qdsim --help
@@ -11,13 +12,17 @@
 // script line, 3 when the process crashed, 4 when a picture or the storyboard
 // cannot be written, 5 with --check when it found refusals, warnings or
 // missing exports, 6 when a patch called a function qdsim does not provide,
-// 7 when it waited forever.  See README.md.
+// 7 when it waited forever, 8 when a call into a DLL ran past the time limit
+// (--time-limit SECONDS).  See README.md.
+#include <ctype.h>
 #include <errno.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <fstream>
 #include <iostream>
@@ -40,9 +45,11 @@ std::string check_stage; // under --check; the script's line otherwise
 
 // The usage: on stdout for --help, else on stderr with exit status 2.
 void usage(FILE *to = stderr) {
-    fprintf(to, "usage: qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--cost] [--no-module]\n"
-                "             [--svg DIR] [--html FILE] [--font-size PX] SCRIPT\n"
-                "       qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... --check PATCH.dll EXPORT...\n"
+    fprintf(to, "usage: qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [--write-dir DIR] [-L DIR]...\n"
+                "             [--time-limit SECONDS] [--cost] [--no-module] [--svg DIR] [--html FILE] [--font-size PX]\n"
+                "             SCRIPT\n"
+                "       qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [--write-dir DIR] [-L DIR]...\n"
+                "             [--time-limit SECONDS] --check PATCH.dll EXPORT...\n"
                 "       qdsim --list-imports\n"
                 "       qdsim --interactive [OPTIONS...] [-]\n"
                 "       qdsim --help\n");
@@ -127,14 +134,22 @@ bool key_code(const std::string &name, int32_t &code) {
 }
 
 // `type` takes the rest of the line; quotes keep blanks at its ends, and
-// "" is the empty text.  Inside quotes \" and \\ stand for " and \.
+// "" is the empty text.  Inside quotes \" and \\ stand for " and \, and
+// \xNN for the byte NN, as the transcript quotes texts: a script stays
+// ASCII and still types any byte of the game's code page.
 std::string text_argument(const std::string &rest) {
     if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"')
         return rest;
     std::string out;
     for (size_t i = 1; i + 1 < rest.size(); i++) {
-        if (rest[i] == '\\' && i + 2 < rest.size() && (rest[i + 1] == '"' || rest[i + 1] == '\\'))
+        if (rest[i] == '\\' && i + 2 < rest.size() && (rest[i + 1] == '"' || rest[i + 1] == '\\')) {
             i++;
+        } else if (rest[i] == '\\' && i + 4 < rest.size() && rest[i + 1] == 'x' &&
+                   isxdigit((unsigned char)rest[i + 2]) && isxdigit((unsigned char)rest[i + 3])) {
+            out += char(strtol(rest.substr(i + 2, 2).c_str(), nullptr, 16));
+            i += 3;
+            continue;
+        }
         out += rest[i];
     }
     return out;
@@ -151,15 +166,15 @@ double font_size(const char *text) {
     return v;
 }
 
-// --interactive: a program drives qdsim line by line through a pipe.  After
-// each line's transcript comes the picture of the frame it drew, if it drew
-// one, then a line that marks the step's end.  Transcript lines never start
-// with '@', so the marks cannot be mistaken for them.
-void end_step() {
-    std::string svg;
-    if (take_frame_svg(svg))
-        printf("@@frame\n%s", svg.c_str());
-    printf("@@end %d\n", line_number);
+// --time-limit: seconds a call into a DLL may run; 0 for no limit.
+double time_limit(const char *text) {
+    char *end;
+    double v = strtod(text, &end);
+    if (end == text || *end || !(v >= 0 && v <= 86400)) {
+        fprintf(stderr, "qdsim: --time-limit takes seconds from 0 (no limit) to 86400, not %s\n", text);
+        exit(2);
+    }
+    return v;
 }
 
 void expect_args(const std::vector<std::string> &w, size_t low, size_t high, const char *form) {
@@ -280,7 +295,7 @@ int script_line() { return line_number; }
 
 int main(int argc, char **argv) {
     using namespace qdsim;
-    std::string exe, svg_dir, html_file, game_dir = "qdsim-game";
+    std::string exe, svg_dir, html_file, game_dir = "qdsim-game", write_dir;
     bool with_module = true, check = false, interactive = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1]; i += 2) {
@@ -317,6 +332,8 @@ int main(int argc, char **argv) {
             exe = value_of(option, value);
         else if (strcmp(option, "--game-dir") == 0)
             game_dir = value_of(option, value);
+        else if (strcmp(option, "--write-dir") == 0)
+            write_dir = value_of(option, value);
         else if (strcmp(option, "-L") == 0)
             dirs.push_back(value_of(option, value));
         else if (strcmp(option, "--svg") == 0)
@@ -325,6 +342,8 @@ int main(int argc, char **argv) {
             html_file = value_of(option, value);
         else if (strcmp(option, "--font-size") == 0)
             set_font_size(font_size(value_of(option, value)));
+        else if (strcmp(option, "--time-limit") == 0)
+            set_time_limit(time_limit(value_of(option, value)));
         else
             bad_option(std::string("unknown option ") + option);
     }
@@ -356,12 +375,23 @@ int main(int argc, char **argv) {
         }
         in = &file;
     }
+    if (interactive) {
+        if (!start_interactive())
+            return 4;
+        // The program driving qdsim is its only reader: when it is gone, so
+        // is qdsim, even inside a call that never returns.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+    }
     catch_crashes();
 
     start_game();
     if (!exe.empty())
         pe::set_executable(exe, (void *)GAME_IMAGE_BASE);
-    set_up_windows(game_dir);
+    // With --write-dir the game's directory is only read: what the run
+    // writes (and every file it changes) lands in the write folder.
+    set_up_windows(write_dir.empty() ? game_dir : write_dir);
+    if (!write_dir.empty())
+        pe::set_game_layer(game_dir);
     if (with_module)
         start_module();
     if (check)
@@ -370,7 +400,7 @@ int main(int argc, char **argv) {
         line_number++;
         play(line);
         if (interactive)
-            end_step();
+            end_step(line_number, line);
         fflush(stdout);
     }
     report_allocations();

@@ -58,6 +58,10 @@ std::string escaped(const std::string &text, const char *also = "");
 // The same in double quotes.
 std::string quoted(const std::string &text);
 
+// The character a byte stands for in code page 1252: U+FFFD for the five
+// bytes it leaves unassigned.
+uint32_t cp1252_char(unsigned char byte);
+
 // The text's bytes as the game's code page 1252, for XML: escaped, UTF-8, and
 // what XML cannot hold (control bytes, unassigned bytes) as U+FFFD.
 std::string xml_text(const std::string &bytes);

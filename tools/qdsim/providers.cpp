@@ -62,7 +62,9 @@ int trace_get(int slot, qd_int32 field, QdOptionsValue *value) {
     }
     event("get %s %d -> choice %d text %s note %s", t.label.c_str(), field, value->choice,
           quote(value->text, sizeof value->text).c_str(), quote(value->note).c_str());
-    if (field >= 0 && uint32_t(field) < copies[slot].field_count)
+    bool known = field >= 0 && uint32_t(field) < copies[slot].field_count;
+    step_value(t.label, known ? &copies[slot].fields[field] : nullptr, field, *value);
+    if (known)
         check_answer(Answer{&copies[slot], field, value, t.sliders[field], t.owner, t.label});
     return result;
 }

@@ -62,8 +62,13 @@ void set_check_stage(const std::string &stage);
 // ---- crash.cpp: the message of a crash -------------------------------------
 
 // From now on a fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE) prints "ORIGIN:
-// crashed with signal N", with the innermost CrashPlace, and exits with 3.
+// crashed with signal N", with the innermost CrashPlace, and exits with 3;
+// a call into a DLL that runs past the time limit prints "ORIGIN: no answer
+// within N seconds" with its CrashPlace, and exits with EXIT_TIME_LIMIT.
 void catch_crashes();
+// Seconds a call into a DLL may take (0: no limit); set before catch_crashes.
+const double DEFAULT_TIME_LIMIT = 5;
+void set_time_limit(double seconds);
 // ORIGIN: "SCRIPT:LINE", or what --check is doing.
 void set_crash_origin(const std::string &text);
 // What qdsim is calling while one lives: a crash is " in TEXT"
@@ -76,6 +81,7 @@ struct CrashPlace {
     enum Loading { LOADING };
     CrashPlace(Loading, const std::string &file);
     ~CrashPlace();
+    void enter();
     CrashPlace(const CrashPlace &) = delete;
     CrashPlace &operator=(const CrashPlace &) = delete;
     char text[256];
@@ -162,7 +168,7 @@ void check_answer(const Answer &a);
 // ---- windows.cpp: the stand-ins' side of the transcript ------------------
 
 // Exit statuses of a script that a patch stopped.
-enum { EXIT_UNPROVIDED = 6, EXIT_WAITS_FOREVER = 7 };
+enum { EXIT_UNPROVIDED = 6, EXIT_WAITS_FOREVER = 7, EXIT_TIME_LIMIT = 8 };
 // The game's directory on the host, the transcript lines of the stand-ins,
 // and stubs for imports qdsim does not provide.
 void set_up_windows(const std::string &game_dir);
@@ -171,6 +177,20 @@ void list_imports();
 // How many file or ini paths the stand-ins refused as outside the game's
 // directory: --check counts them as findings.
 int refused_path_count();
+
+// ---- interactive.cpp: --interactive, one JSON record a step --------------
+
+// Takes standard output for the records; DLL code's output is collected for
+// them.  False, with the reason on stderr, when that cannot be set up.
+bool start_interactive();
+bool interactive();
+// A transcript line, into the step rather than onto stdout.
+void step_line(const std::string &line);
+// A value `get` gave, for the step's record; `field` is the page's record of
+// it (null when the index is not one of the page's fields).
+void step_value(const std::string &page, const QdOptionsField *field, int32_t index, const QdOptionsValue &value);
+// Writes the record of the script line played (its number and text) and flushes it.
+void end_step(int number, const std::string &line);
 
 // ---- cost.cpp: --cost ----------------------------------------------------
 
@@ -222,6 +242,17 @@ void frames(int count);
 void print_state();
 // Whether the game has a modal open (the menu, or its text box).
 bool modal_is_open();
+// What a player sees of the game: the modal open ("none", "list" or "text"),
+// the text box's heading, buffer and limit, the options page's appended item.
+struct GameView {
+    const char *modal;
+    bool text_box;
+    std::string heading, buffer;
+    int32_t limit;
+    bool entry;
+    std::string entry_label;
+};
+GameView game_view();
 void set_fade(int32_t alpha);
 // The x87 control word every later pass of the game runs with.
 void set_fpu(uint16_t control);

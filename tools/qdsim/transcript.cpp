@@ -18,8 +18,12 @@ int warnings;
 void print(int indent, const char *prefix, const char *format, va_list args) {
     char line[2048];
     vsnprintf(line, sizeof line, format, args);
-    printf("%*s%s%s\n", 2 * indent, "", prefix, line);
-    story_event(std::string(2 * indent, ' ') + prefix + line);
+    std::string text = std::string(2 * indent, ' ') + prefix + line;
+    if (interactive())
+        step_line(text);
+    else
+        printf("%s\n", text.c_str());
+    story_event(text);
 }
 
 } // namespace
@@ -30,7 +34,7 @@ Nest::~Nest() { depth--; }
 void set_brief() { brief = true; }
 
 void echo(const std::string &line) {
-    if (brief)
+    if (brief || interactive()) // an interactive step names its line itself
         return;
     if (line[0] == '#')
         printf("%s\n", line.c_str());

@@ -1,0 +1,180 @@
+// --interactive: another program (the live preview) writes a script line and
+// reads back one record for it.  The records are the process's standard
+// output and nothing else is: transcript lines are collected into the step,
+// what DLL code prints goes to a stream of its own and comes back as the
+// step's "output", and anything else qdsim might print lands on stderr.
+//
+// A record is one line of JSON, all of it ASCII:
+//   {"step":N,"line":"...","transcript":["..."],"output":"...",
+//    "values":[{"page":"g/id","field":F,"name":"...","choice":C,"label":"...",
+//               "text":"...","note":"..."}],
+//    "modal":"none"|"list"|"text","textBox":{"heading":"...","buffer":"...","limit":L},
+//    "entry":"..."|null,"svg":"<svg ...>"|null}
+// A provider's bytes (ids, names, texts) are code page 1252 and are sent as
+// the characters they stand for; a byte the code page leaves unassigned is
+// U+FFFD.  Script and transcript lines are sent as UTF-8 where they are
+// valid UTF-8 (a path typed as such), else as code page 1252.
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+#include "loader.h"
+#include "picture.h"
+#include "qdsim.h"
+
+namespace qdsim {
+
+namespace {
+
+FILE *protocol; // null unless --interactive
+FILE *console;  // what DLL code printed during the step
+std::vector<std::string> transcript;
+std::string values; // the step's values, as JSON objects with commas
+// What a step keeps of DLL output: enough for any debug line, not a flood.
+const long MAX_OUTPUT = 16384;
+
+void escape_to(std::string &out, uint32_t c) {
+    if (c == '"' || c == '\\') {
+        out += '\\';
+        out += char(c);
+    } else if (c == '\n') {
+        out += "\\n";
+    } else if (c >= 0x20 && c < 0x7f) {
+        out += char(c);
+    } else {
+        char code[16];
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            snprintf(code, sizeof code, "\\u%04x\\u%04x", 0xd800 + (c >> 10), 0xdc00 + (c & 0x3ff));
+        } else {
+            snprintf(code, sizeof code, "\\u%04x", c);
+        }
+        out += code;
+    }
+}
+
+// The bytes as code page 1252.
+std::string cp1252(const std::string &bytes) {
+    std::string out = "\"";
+    for (unsigned char b : bytes)
+        escape_to(out, picture::cp1252_char(b));
+    return out + "\"";
+}
+
+// The code points of valid UTF-8, or false.
+bool utf8(const std::string &bytes, std::vector<uint32_t> &out) {
+    for (size_t i = 0; i < bytes.size();) {
+        unsigned char b = (unsigned char)bytes[i];
+        int n = b < 0x80 ? 0 : (b & 0xe0) == 0xc0 ? 1 : (b & 0xf0) == 0xe0 ? 2 : (b & 0xf8) == 0xf0 ? 3 : -1;
+        if (n < 0 || i + size_t(n) >= bytes.size())
+            return false;
+        uint32_t c = n ? b & (0x3f >> n) : b;
+        for (int k = 1; k <= n; k++) {
+            unsigned char t = (unsigned char)bytes[i + size_t(k)];
+            if ((t & 0xc0) != 0x80)
+                return false;
+            c = c << 6 | (t & 0x3f);
+        }
+        static const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (c < least[n] || c > 0x10ffff || (c >= 0xd800 && c < 0xe000))
+            return false;
+        out.push_back(c);
+        i += size_t(n) + 1;
+    }
+    return true;
+}
+
+// A line of the script or the transcript: UTF-8 when it is, else code page 1252.
+std::string line_text(const std::string &bytes) {
+    std::string out = "\"";
+    out.reserve(bytes.size() + bytes.size() / 8 + 2);
+    // Most lines and every picture's markup outside its texts are ASCII.
+    size_t ascii = 0;
+    while (ascii < bytes.size() && (unsigned char)bytes[ascii] < 0x80)
+        escape_to(out, (unsigned char)bytes[ascii++]);
+    if (ascii == bytes.size())
+        return out + "\"";
+    std::vector<uint32_t> chars;
+    if (!utf8(bytes, chars))
+        return cp1252(bytes);
+    out = "\"";
+    for (uint32_t c : chars)
+        escape_to(out, c);
+    return out + "\"";
+}
+
+std::string json_text(const char *text, size_t limit = 1024) {
+    return text ? cp1252(std::string(text, strnlen(text, limit))) : "null";
+}
+
+// What DLL code printed since the last step, and the stream emptied.
+std::string take_output() {
+    fflush(console);
+    long size = ftell(console);
+    std::string out(size_t(size < MAX_OUTPUT ? size : MAX_OUTPUT), '\0');
+    rewind(console);
+    out.resize(fread(&out[0], 1, out.size(), console));
+    if (size > MAX_OUTPUT)
+        out += "\n[" + std::to_string(size - MAX_OUTPUT) + " more bytes]";
+    rewind(console);
+    if (ftruncate(fileno(console), 0) != 0)
+        clearerr(console);
+    return out;
+}
+
+} // namespace
+
+bool start_interactive() {
+    int fd = dup(1);
+    protocol = fd < 0 ? nullptr : fdopen(fd, "w");
+    console = tmpfile();
+    if (!protocol || !console || dup2(2, 1) < 0) {
+        perror("qdsim: --interactive");
+        return false;
+    }
+    pe::set_console(console);
+    return true;
+}
+
+bool interactive() { return protocol != nullptr; }
+
+void step_line(const std::string &line) { transcript.push_back(line); }
+
+void step_value(const std::string &page, const QdOptionsField *field, int32_t index, const QdOptionsValue &value) {
+    if (!protocol)
+        return;
+    std::string label = "null", name = "null";
+    if (field && known_memory(field->name))
+        name = json_text(field->name);
+    if (field && field->option_count && value.choice >= 0 && uint32_t(value.choice) < field->option_count &&
+        known_memory(field->options) && known_memory(field->options[value.choice]))
+        label = json_text(field->options[value.choice]);
+    values += std::string(values.empty() ? "" : ",") + "{\"page\":" + cp1252(page) +
+              ",\"field\":" + std::to_string(index) + ",\"name\":" + name + ",\"choice\":" +
+              std::to_string(value.choice) + ",\"label\":" + label + ",\"text\":" +
+              json_text(value.text, sizeof value.text) + ",\"note\":" +
+              (known_memory(value.note) ? json_text(value.note) : "null") + "}";
+}
+
+void end_step(int number, const std::string &line) {
+    GameView game = game_view();
+    std::string out = "{\"step\":" + std::to_string(number) + ",\"line\":" + line_text(line) + ",\"transcript\":[";
+    for (size_t i = 0; i < transcript.size(); i++)
+        out += (i ? "," : "") + line_text(transcript[i]);
+    out += "],\"output\":" + line_text(take_output()) + ",\"values\":[" + values + "],\"modal\":\"" + game.modal +
+           "\",\"textBox\":";
+    if (game.text_box)
+        out += "{\"heading\":" + cp1252(game.heading) + ",\"buffer\":" + cp1252(game.buffer) +
+               ",\"limit\":" + std::to_string(game.limit) + "}";
+    else
+        out += "null";
+    out += ",\"entry\":" + (game.entry ? cp1252(game.entry_label) : std::string("null")) + ",\"svg\":";
+    std::string svg;
+    out += take_frame_svg(svg) ? line_text(svg) : "null";
+    out += "}\n";
+    fwrite(out.data(), 1, out.size(), protocol);
+    fflush(protocol);
+    transcript.clear();
+    values.clear();
+}
+
+} // namespace qdsim
