@@ -34,6 +34,11 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
   add_subdirectory(tests/e2e)
 endif()
 
+# The stand-ins' fixtures and the realistic patch builds.
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/standins/CMakeLists.txt)
+  add_subdirectory(tests/standins)
+endif()
+
 # The live preview test's rebuilt provider DLL.
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/preview/CMakeLists.txt)
   add_subdirectory(tests/preview)
