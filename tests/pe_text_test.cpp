@@ -101,6 +101,8 @@ TEST_F(Text, AnsiIsCodePage1252BothWays) {
     int used = -1;
     EXPECT_EQ(bytes(ANSI, 0, u"a\u20ac\u201c\u00e9\u0081", &used), "a\x80\x93\xe9\x81");
     EXPECT_EQ(used, 0);
+    EXPECT_EQ(bytes(ANSI, 0, u"\u0080", &used), "?") << "0x80 is the euro sign's, not U+0080's";
+    EXPECT_EQ(used, 1);
     EXPECT_EQ(bytes(ANSI, 0, u"\u0100\U0001F600", &used), "??") << "one default character for a pair";
     EXPECT_EQ(used, 1);
     char out[4];

@@ -78,6 +78,16 @@ int cp1252_of_unicode(uint32_t c) {
     return -1;
 }
 
+namespace {
+// The ANSI byte of a code point: code page 1252's, the five unassigned
+// bytes as themselves (U+0081 and so on), else -1.
+int ansi_byte_of(uint32_t code) {
+    int b = cp1252_of_unicode(code);
+    if (b < 0 && code >= 0x80 && code < 0xa0 && unicode_of_cp1252(uint8_t(code)) == NOT_IN_CODE_PAGE) b = int(code);
+    return b;
+}
+} // namespace
+
 std::string utf8_of_ansi(const char *s) {
     std::string out;
     for (; s && *s; ++s) {
@@ -104,8 +114,7 @@ std::string ansi_of_utf8(const std::string &s) {
     const uint8_t *p = (const uint8_t *)s.data();
     for (size_t i = 0; i < s.size();) {
         Utf8Char c = decode_utf8(p + i, s.size() - i);
-        int b = c.valid ? cp1252_of_unicode(c.code) : -1;
-        if (b < 0 && c.valid && c.code >= 0x80 && c.code < 0xa0) b = int(c.code); // the unassigned five
+        int b = c.valid ? ansi_byte_of(c.code) : -1;
         out += b < 0 ? '?' : char(b);
         i += c.length;
     }
@@ -208,10 +217,7 @@ int WINAPI WideCharToMultiByte(DWORD code_page, DWORD flags, const WCHAR *in, in
             append_utf8(bytes, c.code);
             continue;
         }
-        int b = !c.valid ? -1 : page == Page::LATIN1 ? (c.code < 0x100 ? int(c.code) : -1) : cp1252_of_unicode(c.code);
-        if (b < 0 && page == Page::ANSI && c.valid && c.code >= 0x80 && c.code < 0xa0 &&
-            unicode_of_cp1252(uint8_t(c.code)) == NOT_IN_CODE_PAGE)
-            b = int(c.code); // the five unassigned bytes come back as themselves
+        int b = !c.valid ? -1 : page == Page::LATIN1 ? (c.code < 0x100 ? int(c.code) : -1) : ansi_byte_of(c.code);
         if (b < 0) {
             b = uint8_t(default_char ? *default_char : '?');
             defaulted = true;
