@@ -4,7 +4,9 @@
 // started; every reading moves the clock 1 ms on, so that a loop waiting for
 // time to pass ends, and sleeps and waits that time out move it by their length.
 #include <string.h>
-#include "internal.h"
+#include "clock.h"
+#include "standin.h"
+#include "teb.h"
 
 namespace pe {
 

@@ -11,7 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <map>
-#include "internal.h"
+#include "crt.h"
+#include "files.h"
+#include "paths.h"
+#include "standin.h"
+#include "teb.h"
+#include "text.h"
 
 namespace pe {
 

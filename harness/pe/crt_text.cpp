@@ -10,7 +10,10 @@
 #include <string.h>
 #include <strings.h>
 #include <time.h>
-#include "internal.h"
+#include "clock.h"
+#include "crt.h"
+#include "standin.h"
+#include "text.h"
 
 namespace pe {
 

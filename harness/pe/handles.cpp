@@ -3,7 +3,9 @@
 // used after CloseHandle fails as on Windows rather than reaching a newer
 // object.
 #include <map>
-#include "internal.h"
+#include "handles.h"
+#include "standin.h"
+#include "teb.h"
 
 namespace pe {
 

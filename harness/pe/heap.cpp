@@ -6,7 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <set>
-#include "internal.h"
+#include "standin.h"
+#include "teb.h"
 
 namespace pe {
 

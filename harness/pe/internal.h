@@ -1,5 +1,5 @@
-// Every area header of the loader and its stand-ins, for the files that use
-// most of them.
+// Every area header of the loader and its stand-ins at once, for the loader
+// and the file calls, which use most of them.
 #pragma once
 #include "clock.h"
 #include "crt.h"

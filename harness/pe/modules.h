@@ -29,7 +29,4 @@ const std::string &executable_path();
 void *executable_handle();
 int compare_names(const char *a, const char *b); // ASCII case-insensitive, '/' equals '\'
 
-// Tells the host's allocation hook, if any, that DLL code asked for memory.
-void note_allocation(uint32_t caller);
-
 } // namespace pe

@@ -11,7 +11,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-#include "internal.h"
+#include "crt.h"
+#include "standin.h"
 
 namespace pe {
 

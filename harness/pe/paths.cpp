@@ -7,7 +7,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include "internal.h"
+#include "modules.h"
+#include "notices.h"
+#include "paths.h"
+#include "teb.h"
 
 namespace pe {
 

@@ -8,7 +8,11 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include "internal.h"
+#include "files.h"
+#include "paths.h"
+#include "standin.h"
+#include "teb.h"
+#include "text.h"
 
 namespace pe {
 

@@ -35,4 +35,8 @@ std::vector<Export> clock_exports();    // clock.cpp
 std::vector<Export> crt_io_exports();   // crt_io.cpp
 std::vector<Export> crt_text_exports(); // crt_text.cpp
 
+// Tells the host's allocation hook, if any, that DLL code asked for memory
+// (modules.cpp keeps the hook).
+void note_allocation(uint32_t caller);
+
 } // namespace pe

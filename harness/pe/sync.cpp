@@ -9,7 +9,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <map>
-#include "internal.h"
+#include "clock.h"
+#include "handles.h"
+#include "notices.h"
+#include "standin.h"
+#include "teb.h"
+#include "text.h"
 
 namespace pe {
 

@@ -6,7 +6,9 @@
 #include <stdio.h>
 #include <string.h>
 #include <vector>
-#include "internal.h"
+#include "notices.h"
+#include "standin.h"
+#include "text.h"
 
 namespace pe {
 
