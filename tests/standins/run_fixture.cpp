@@ -11,6 +11,9 @@
 //   run_fixture --measured LIST PATCH.dll...
 //       LIST (one DLL!Name a line, # comments) must be exactly the imports
 //       of the patch builds, and every name in it must be provided.
+//   run_fixture --imports PATCH.dll...
+//       Prints the imports of the DLLs, sorted: LIST's lines, when a build
+//       changes what it imports.
 #include <dirent.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -227,7 +230,16 @@ int measured(const char *list, int argc, char **argv) {
         if (!provided.count(name)) ++wrong, fprintf(stderr, "%s: a patch build imports it, but qdsim does not provide it\n", name.c_str());
     }
     printf("%zu imports measured, %d wrong\n", imported.size(), wrong);
+    if (wrong) fprintf(stderr, "(run_fixture --imports PATCH.dll... prints the list as measured)\n");
     return wrong ? 1 : 0;
+}
+
+int imports(int argc, char **argv) {
+    std::set<std::string> imported;
+    for (int i = 0; i < argc; ++i)
+        if (!read_imports(argv[i], &imported)) return 2;
+    for (const std::string &name : imported) printf("%s\n", name.c_str());
+    return 0;
 }
 
 } // namespace
@@ -235,7 +247,9 @@ int measured(const char *list, int argc, char **argv) {
 int main(int argc, char **argv) {
     if (argc >= 3 && !strcmp(argv[1], "--coverage")) return coverage(argc - 2, argv + 2);
     if (argc >= 4 && !strcmp(argv[1], "--measured")) return measured(argv[2], argc - 3, argv + 3);
+    if (argc >= 3 && !strcmp(argv[1], "--imports")) return imports(argc - 2, argv + 2);
     if (argc == 2 && argv[1][0] != '-') return run(argv[1]);
-    fprintf(stderr, "usage: run_fixture FIXTURE.dll | --coverage FIXTURE.dll... | --measured LIST PATCH.dll...\n");
+    fprintf(stderr, "usage: run_fixture FIXTURE.dll | --coverage FIXTURE.dll... | --measured LIST PATCH.dll... |"
+                    " --imports PATCH.dll...\n");
     return 2;
 }
