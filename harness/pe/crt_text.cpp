@@ -310,15 +310,8 @@ const void *CRTAPI bsearch_(const void *key, const void *base, size_t n, size_t 
 }
 
 // ---- mathematics: the host's results, and msvcrt's errno for a domain
-// error (EDOM, 33) or a result out of range (ERANGE, 34)
+// error or a result out of range
 
-template <class F> double with_errno(F f) {
-    errno = 0;
-    double r = f();
-    if (errno == EDOM) crt_errno() = 33;
-    else if (errno == ERANGE) crt_errno() = 34;
-    return r;
-}
 double CRTAPI tan_(double x) { return tan(x); }
 double CRTAPI asin_(double x) { return with_errno([&] { return asin(x); }); }
 double CRTAPI acos_(double x) { return with_errno([&] { return acos(x); }); }

@@ -128,12 +128,10 @@ int CRTAPI tolower_(int c) { return ::tolower(c); }
 
 // ---- numbers; errno is msvcrt's own (ERANGE is 34 on both)
 
-template <class F> auto with_errno(F f) {
-    errno = 0;
-    auto r = f();
-    if (errno) ms_errno = errno;
-    return r;
-}
+// strtod: what the C++ layer and the examples parse slider values with; a
+// mingw build links its own, a build against msvcrt.dll's import library
+// takes this one.
+double CRTAPI strtod_(const char *s, char **end) { return with_errno([&] { return ::strtod(s, end); }); }
 double CRTAPI atof_(const char *s) { return ::strtod(s, nullptr); }
 long CRTAPI strtol_(const char *s, char **end, int base) { return with_errno([&] { return ::strtol(s, end, base); }); }
 unsigned long CRTAPI strtoul_(const char *s, char **end, int base) {
@@ -181,7 +179,7 @@ std::vector<Export> msvcrt_exports() {
         E(_stricmp), E(_strnicmp), E_(wcslen),
         E_(isalpha), E_(isalnum), E_(isspace), E_(isupper), E_(islower), E_(isxdigit),
         E_(isprint), E_(toupper), E_(tolower),
-        E_(atof), E_(strtol), E_(strtoul), E_(atoi), E_(atol), E_(qsort),
+        E_(strtod), E_(atof), E_(strtol), E_(strtoul), E_(atoi), E_(atol), E_(qsort),
         E_(localeconv), E_(setlocale), E_(strerror),
     };
     for (auto part : {crt_io_exports, crt_text_exports})

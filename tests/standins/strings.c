@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <locale.h>
+#include <math.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -126,14 +127,21 @@ static int compare_ints(const void *a, const void *b)
     return *(const int *)a - *(const int *)b;
 }
 
+/* msvcrt's own strtod, as a build against msvcrt.dll's import library calls
+ * it (a mingw build links its own). */
+extern double(__cdecl *_imp__strtod)(const char *, char **);
+
 static void check_numbers(void)
 {
     char *end, buf[40];
     int keys[] = {30, 10, 20};
     int want = 20, *found;
-    CHECK(strtod("1.5e3x", &end) == 1500.0 && *end == 'x');
-    CHECK(strtod("  -0.25", NULL) == -0.25);
-    CHECK(strtod("abc", &end) == 0.0 && *end == 'a');
+    CHECK(_imp__strtod("1.5e3x", &end) == 1500.0 && *end == 'x');
+    CHECK(_imp__strtod("  -0.25", NULL) == -0.25);
+    CHECK(_imp__strtod("abc", &end) == 0.0 && *end == 'a');
+    errno = 0;
+    CHECK(_imp__strtod("1e999", NULL) == HUGE_VAL);
+    CHECK_EQ(errno, ERANGE);
     CHECK(atof("2.5") == 2.5);
     CHECK_EQ(strtol("0x1F", &end, 0), 31);
     CHECK_EQ(strtol("017", NULL, 0), 15);
