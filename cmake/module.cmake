@@ -29,12 +29,13 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/examples/CMakeLists.txt)
   add_subdirectory(examples)
 endif()
 
-# The tests' own DLLs (the end-to-end providers, the live preview's rebuilt
-# provider) are no part of the product: `all` leaves them out, so that a
-# broken fixture never breaks the shipped file's build.  The target
+# The tests' own DLLs (the end-to-end providers, the stand-ins' fixtures and
+# measured patch builds, the live preview's rebuilt provider) are no part of
+# the product: `all` leaves them out, so that a broken fixture never breaks
+# the shipped file's build.  The target
 # test_fixtures builds them; the Linux tree asks for it before its tests.
 add_custom_target(test_fixtures)
-foreach(dir tests/e2e tests/preview)
+foreach(dir tests/e2e tests/standins tests/preview)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir} EXCLUDE_FROM_ALL)
     get_property(fixtures DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

@@ -185,13 +185,6 @@ TEST_F(GameDirectory, IniFilesFollowTheProfileRules) {
     EXPECT_STREQ(buf, "d");
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].text, "C:\\Windows\\patch.ini");
-
-    typedef uint32_t(PE_STDCALL * GetStringW)(const char16_t *, const char16_t *, const char16_t *, char16_t *,
-                                              uint32_t, const char16_t *);
-    auto get_w = k32<GetStringW>("GetPrivateProfileStringW");
-    char16_t wide[16];
-    EXPECT_EQ(get_w(u"VIDEO", u"mode", u"", wide, 16, u"C:\\Games\\Tarvel\\patch.ini"), 1u);
-    EXPECT_EQ(std::u16string(wide), u"1");
 }
 
 TEST_F(GameDirectory, WritingCreatesReplacesAndDeletes) {
@@ -441,7 +434,7 @@ TEST_F(GameDirectory, TextStreamsWriteCrLfAndReadLf) {
 
 TEST(SingleThread, WaitsSucceedAtOnceOrTimeOut) {
     ASSERT_TRUE(pe::install_teb());
-    auto semaphore = k32<uint32_t(PE_STDCALL *)(void *, int32_t, int32_t, const char *)>("CreateSemaphoreA");
+    auto semaphore = k32<uint32_t(PE_STDCALL *)(void *, int32_t, int32_t, const char16_t *)>("CreateSemaphoreW");
     auto release = k32<int(PE_STDCALL *)(uint32_t, int32_t, int32_t *)>("ReleaseSemaphore");
     auto event = k32<uint32_t(PE_STDCALL *)(void *, int, int, const char *)>("CreateEventA");
     auto set_event = k32<HandleFn>("SetEvent");

@@ -98,28 +98,6 @@ TEST_F(StandIns, LastErrorAndTlsSlotsLiveInTheTeb) {
     EXPECT_FALSE(release(b));
 }
 
-TEST_F(StandIns, ConvertsUtf8AndUtf16BothWays) {
-    typedef int(PE_STDCALL * ToWide)(uint32_t, uint32_t, const char *, int, uint16_t *, int);
-    typedef int(PE_STDCALL * ToBytes)(uint32_t, uint32_t, const uint16_t *, int, char *, int, const char *, int *);
-    auto to_wide = k32<ToWide>("MultiByteToWideChar");
-    auto to_bytes = k32<ToBytes>("WideCharToMultiByte");
-    const char *utf8 = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"; // a, e acute, euro sign, U+1F600
-    const uint16_t want[] = {'a', 0xe9, 0x20ac, 0xd83d, 0xde00, 0};
-    uint16_t wide[8];
-    EXPECT_EQ(to_wide(65001, 0, utf8, -1, nullptr, 0), 6) << "size query counts the terminator";
-    ASSERT_EQ(to_wide(65001, 0, utf8, -1, wide, 8), 6);
-    EXPECT_EQ(memcmp(wide, want, sizeof want), 0);
-    EXPECT_EQ(to_wide(65001, 0, utf8, -1, wide, 5), 0) << "no room for the terminator";
-    EXPECT_EQ(to_wide(65001, 8, "\xc3(", 2, wide, 8), 0) << "invalid sequence with MB_ERR_INVALID_CHARS";
-    char back[16];
-    ASSERT_EQ(to_bytes(65001, 0, want, -1, back, 16, nullptr, nullptr), 11);
-    EXPECT_STREQ(back, utf8);
-    int used = 0;
-    ASSERT_EQ(to_bytes(0, 0, want, 3, back, 16, nullptr, &used), 3);
-    EXPECT_EQ(std::string(back, 3), "a\xe9?");
-    EXPECT_TRUE(used);
-}
-
 TEST_F(StandIns, VirtualBlocksAreReleasedWholeOnly) {
     auto alloc = k32<void *(PE_STDCALL *)(void *, uint32_t, uint32_t, uint32_t)>("VirtualAlloc");
     auto release = k32<int(PE_STDCALL *)(void *, uint32_t, uint32_t)>("VirtualFree");

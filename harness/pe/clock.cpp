@@ -4,7 +4,9 @@
 // started; every reading moves the clock 1 ms on, so that a loop waiting for
 // time to pass ends, and sleeps and waits that time out move it by their length.
 #include <string.h>
-#include "internal.h"
+#include "clock.h"
+#include "standin.h"
+#include "teb.h"
 
 namespace pe {
 
@@ -72,28 +74,10 @@ BOOL WINAPI SystemTimeToFileTime(const SystemTime *st, uint64_t *ft) {
 }
 // Local time is UTC.
 BOOL WINAPI FileTimeToLocalFileTime(const uint64_t *in, uint64_t *out) { return *out = *in, 1; }
-BOOL WINAPI LocalFileTimeToFileTime(const uint64_t *in, uint64_t *out) { return *out = *in, 1; }
 
 void WINAPI GetSystemTimeAsFileTime(uint64_t *ft) { *ft = clock_now(); }
 void WINAPI GetSystemTime(SystemTime *st) { *st = system_time_of(clock_now()); }
 void WINAPI GetLocalTime(SystemTime *st) { *st = system_time_of(clock_now()); }
-
-struct TimeZone {
-    int32_t bias;
-    uint16_t standard_name[32];
-    SystemTime standard_date;
-    int32_t standard_bias;
-    uint16_t daylight_name[32];
-    SystemTime daylight_date;
-    int32_t daylight_bias;
-};
-static_assert(sizeof(TimeZone) == 172, "TIME_ZONE_INFORMATION");
-DWORD WINAPI GetTimeZoneInformation(TimeZone *tz) {
-    memset(tz, 0, sizeof *tz);
-    const char name[] = "Coordinated Universal Time";
-    for (size_t i = 0; name[i]; ++i) tz->standard_name[i] = tz->daylight_name[i] = uint16_t(name[i]);
-    return 0; // TIME_ZONE_ID_UNKNOWN: no daylight saving
-}
 
 DWORD WINAPI GetTickCount() { return DWORD(BOOT_MS + read_clock() / TICKS_PER_MS); }
 uint64_t WINAPI GetTickCount64() { return BOOT_MS + read_clock() / TICKS_PER_MS; }
@@ -111,8 +95,7 @@ uint64_t clock_ms_since_boot() { return BOOT_MS + elapsed / TICKS_PER_MS; }
 std::vector<Export> clock_exports() {
     return {
         E(GetSystemTimeAsFileTime), E(GetSystemTime), E(GetLocalTime), E(FileTimeToSystemTime),
-        E(SystemTimeToFileTime), E(FileTimeToLocalFileTime), E(LocalFileTimeToFileTime), E(GetTimeZoneInformation),
-        E(GetTickCount), E(GetTickCount64), E(QueryPerformanceFrequency), E(QueryPerformanceCounter),
+        E(SystemTimeToFileTime), E(FileTimeToLocalFileTime), E(GetTickCount), E(GetTickCount64), E(QueryPerformanceFrequency), E(QueryPerformanceCounter),
     };
 }
 

@@ -11,7 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <map>
-#include "internal.h"
+#include "crt.h"
+#include "files.h"
+#include "paths.h"
+#include "standin.h"
+#include "teb.h"
+#include "text.h"
 
 namespace pe {
 
@@ -80,7 +85,6 @@ int open_path(const Caller &c, const std::string &path, int flags) {
 }
 
 int CRTAPI _open(const char *path, int flags, ...) { return open_path(CALLER("_open"), utf8_of_ansi(path), flags); }
-int CRTAPI _wopen(const WCHAR *path, int flags, ...) { return open_path(CALLER("_wopen"), utf8_of_wide(path), flags); }
 
 int CRTAPI _close(int fd) {
     Fd *f = fd_of(fd);
@@ -150,37 +154,6 @@ int64_t CRTAPI _lseeki64(int fd, int64_t offset, int whence) {
 }
 long CRTAPI _lseek(int fd, long offset, int whence) { return long(_lseeki64(fd, offset, whence)); }
 int64_t CRTAPI _telli64(int fd) { return _lseeki64(fd, 0, SEEK_CUR); }
-long CRTAPI _tell(int fd) { return long(_telli64(fd)); }
-int64_t CRTAPI _filelengthi64(int fd) {
-    Fd *f = fd_of(fd);
-    if (!f) return -1;
-    int64_t here = seek_file(f->handle, 0, SEEK_CUR), end = seek_file(f->handle, 0, SEEK_END);
-    if (here < 0 || end < 0) return fail_errno(M_EBADF);
-    seek_file(f->handle, here, SEEK_SET);
-    return end;
-}
-long CRTAPI _filelength(int fd) { return long(_filelengthi64(fd)); }
-int CRTAPI _eof(int fd) {
-    int64_t here = _telli64(fd), end = _filelengthi64(fd);
-    return here < 0 || end < 0 ? -1 : here >= end;
-}
-intptr_t CRTAPI _get_osfhandle(int fd) {
-    Fd *f = fd_of(fd);
-    return f ? intptr_t(f->handle) : -1;
-}
-int CRTAPI _open_osfhandle(intptr_t handle, int flags) {
-    if (!object_of(uint32_t(handle))) return fail_errno(M_EBADF);
-    return add_fd(uint32_t(handle), !(flags & O_BINARY_), flags & O_APPEND_);
-}
-int CRTAPI _setmode(int fd, int mode) {
-    Fd *f = fd_of(fd);
-    if (!f) return -1;
-    if (mode != O_TEXT_ && mode != O_BINARY_) return fail_errno(M_EINVAL);
-    int old = f->text ? O_TEXT_ : O_BINARY_;
-    f->text = mode == O_TEXT_;
-    return old;
-}
-int CRTAPI _isatty(int fd) { return fd_of(fd) && fd <= 2 ? 0x40 : 0; }
 
 // ---- FILE streams
 
@@ -237,8 +210,15 @@ bool open_flags(const char *mode, int *flags, int *stream_flag) {
     return true;
 }
 
+// A stream outside _iob is msvcrt's _FILEX: the FILE, then the critical
+// section that mingw's _lock_file enters for it (all zero: free).
+struct FileX {
+    MsFile file;
+    uint8_t lock[24];
+};
+
 MsFile *stream_on(int fd, int stream_flag) {
-    MsFile *f = new MsFile();
+    MsFile *f = &(new FileX())->file;
     f->file = fd;
     f->flag = stream_flag;
     streams()[f] = {};
@@ -266,7 +246,7 @@ int CRTAPI fclose_(MsFile *f) {
     if (!stream_of(f)) return EOF;
     int r = _close(f->file);
     streams().erase(f);
-    if (f < iob || f >= iob + 20) delete f;
+    if (f < iob || f >= iob + 20) delete (FileX *)f;
     return r < 0 ? EOF : 0;
 }
 
@@ -336,66 +316,11 @@ int CRTAPI fputs_(const char *text, MsFile *f) {
     return fwrite_(text, 1, n, f) == n ? 0 : EOF;
 }
 int CRTAPI puts_(const char *text) { return fputs_(text, &iob[1]) == 0 && fputc_('\n', &iob[1]) != EOF ? 0 : EOF; }
-int CRTAPI putchar_(int c) { return fputc_(c, &iob[1]); }
-int CRTAPI getchar_() { return fgetc_(&iob[0]); }
-
-// Wide characters of a byte stream: one ANSI byte each.
-uint16_t CRTAPI fgetwc_(MsFile *f) {
-    int c = fgetc_(f);
-    return c == EOF ? 0xffff : uint16_t(c);
-}
-uint16_t CRTAPI fputwc_(uint16_t c, MsFile *f) {
-    if (c > 0xff) return fail_errno(42), 0xffff; // EILSEQ
-    return fputc_(c, f) == EOF ? 0xffff : c;
-}
-uint16_t CRTAPI ungetwc_(uint16_t c, MsFile *f) {
-    if (c == 0xffff || c > 0xff) return 0xffff;
-    return ungetc_(c, f) == EOF ? 0xffff : c;
-}
 
 int CRTAPI vfprintf_(MsFile *f, const char *format, va_list args) {
     std::string text;
     if (!crt_vformat(&text, format, args)) return -1;
     return fwrite_(text.data(), 1, text.size(), f) == text.size() ? int(text.size()) : -1;
-}
-int CRTAPI fprintf_(MsFile *f, const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    int r = vfprintf_(f, format, args);
-    va_end(args);
-    return r;
-}
-int CRTAPI vprintf_(const char *format, va_list args) { return vfprintf_(&iob[1], format, args); }
-int CRTAPI printf_(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    int r = vfprintf_(&iob[1], format, args);
-    va_end(args);
-    return r;
-}
-
-// fscanf: the host's vfscanf over a stream that reads this one a byte at a
-// time; what it read ahead and left goes back.
-ssize_t cookie_read(void *cookie, char *buffer, size_t) {
-    int c = fgetc_((MsFile *)cookie);
-    if (c == EOF) return 0;
-    buffer[0] = char(c);
-    return 1;
-}
-int CRTAPI fscanf_(MsFile *f, const char *format, ...) {
-    if (!stream_of(f)) return EOF;
-    cookie_io_functions_t io = {cookie_read, nullptr, nullptr, nullptr};
-    FILE *in = fopencookie(f, "r", io);
-    if (!in) return EOF;
-    setvbuf(in, nullptr, _IONBF, 0);
-    va_list args;
-    va_start(args, format);
-    int r = vfscanf(in, format, args);
-    va_end(args);
-    std::string left(in->_IO_read_ptr, in->_IO_read_end);
-    fclose(in);
-    for (size_t i = left.size(); i-- > 0;) ungetc_((unsigned char)left[i], f);
-    return r;
 }
 
 int seek_stream(MsFile *f, int64_t offset, int whence) {
@@ -408,7 +333,6 @@ int seek_stream(MsFile *f, int64_t offset, int whence) {
     return 0;
 }
 int CRTAPI fseek_(MsFile *f, long offset, int whence) { return seek_stream(f, offset, whence); }
-int CRTAPI _fseeki64(MsFile *f, int64_t offset, int whence) { return seek_stream(f, offset, whence); }
 int64_t CRTAPI _ftelli64(MsFile *f) {
     Stream *s = stream_of(f);
     if (!s) return -1;
@@ -420,11 +344,6 @@ void CRTAPI rewind_(MsFile *f) {
     seek_stream(f, 0, SEEK_SET);
     f->flag &= ~IOERR;
 }
-int CRTAPI fgetpos_(MsFile *f, int64_t *pos) {
-    int64_t at = _ftelli64(f);
-    return at < 0 ? -1 : (*pos = at, 0);
-}
-int CRTAPI fsetpos_(MsFile *f, const int64_t *pos) { return seek_stream(f, *pos, SEEK_SET); }
 int CRTAPI feof_(MsFile *f) { return stream_of(f) ? f->flag & IOEOF : 0; }
 int CRTAPI ferror_(MsFile *f) { return stream_of(f) ? f->flag & IOERR : 0; }
 void CRTAPI clearerr_(MsFile *f) {
@@ -437,9 +356,7 @@ int CRTAPI fflush_(MsFile *f) {
     return 0;
 }
 int CRTAPI setvbuf_(MsFile *f, char *, int mode, size_t) { return stream_of(f) && mode >= 0 && mode <= 4 ? 0 : -1; }
-void CRTAPI setbuf_(MsFile *, char *) {}
 int CRTAPI _fileno(MsFile *f) { return stream_of(f) ? f->file : -1; }
-MsFile *CRTAPI __iob_func() { return iob; }
 
 // ---- names: stat, access, remove, rename, directories
 
@@ -491,23 +408,10 @@ void narrow_stat(const Stat64 &w, Stat32 *n) {
           int32_t(w.ctime)};
 }
 int CRTAPI _stat64(const char *path, Stat64 *out) { return stat_path(CALLER("_stat64"), utf8_of_ansi(path), out); }
-int CRTAPI _wstat64(const WCHAR *path, Stat64 *out) { return stat_path(CALLER("_wstat64"), utf8_of_wide(path), out); }
 int CRTAPI _fstat64(int fd, Stat64 *out) { return stat_fd(fd, out); }
 int CRTAPI _stat(const char *path, Stat32 *out) {
     Stat64 s;
     int r = stat_path(CALLER("_stat"), utf8_of_ansi(path), &s);
-    if (!r) narrow_stat(s, out);
-    return r;
-}
-int CRTAPI _wstat(const WCHAR *path, Stat32 *out) {
-    Stat64 s;
-    int r = stat_path(CALLER("_wstat"), utf8_of_wide(path), &s);
-    if (!r) narrow_stat(s, out);
-    return r;
-}
-int CRTAPI _fstat(int fd, Stat32 *out) {
-    Stat64 s;
-    int r = stat_fd(fd, &s);
     if (!r) narrow_stat(s, out);
     return r;
 }
@@ -519,7 +423,6 @@ int access_path(const Caller &c, const std::string &path, int mode) {
     return (mode & 2) && !(s.mode & 0200) ? fail_errno(M_EACCES) : 0;
 }
 int CRTAPI _access(const char *path, int mode) { return access_path(CALLER("_access"), utf8_of_ansi(path), mode); }
-int CRTAPI _waccess(const WCHAR *path, int mode) { return access_path(CALLER("_waccess"), utf8_of_wide(path), mode); }
 
 int unlink_path(const Caller &c, const std::string &path) {
     std::string host;
@@ -530,9 +433,7 @@ int unlink_path(const Caller &c, const std::string &path) {
     return unlink(host.c_str()) == 0 ? 0 : fail_errno(errno_of_error(error_of_errno(errno)));
 }
 int CRTAPI remove_(const char *path) { return unlink_path(CALLER("remove"), utf8_of_ansi(path)); }
-int CRTAPI _wremove(const WCHAR *path) { return unlink_path(CALLER("_wremove"), utf8_of_wide(path)); }
 int CRTAPI _unlink(const char *path) { return unlink_path(CALLER("_unlink"), utf8_of_ansi(path)); }
-int CRTAPI _wunlink(const WCHAR *path) { return unlink_path(CALLER("_wunlink"), utf8_of_wide(path)); }
 
 // msvcrt's rename does not replace an existing file.
 int rename_path(const Caller &c, const std::string &from, const std::string &to) {
@@ -543,9 +444,6 @@ int rename_path(const Caller &c, const std::string &from, const std::string &to)
     return rename(a.c_str(), b.c_str()) == 0 ? 0 : fail_errno(errno_of_error(error_of_errno(errno)));
 }
 int CRTAPI rename_(const char *from, const char *to) { return rename_path(CALLER("rename"), utf8_of_ansi(from), utf8_of_ansi(to)); }
-int CRTAPI _wrename(const WCHAR *from, const WCHAR *to) {
-    return rename_path(CALLER("_wrename"), utf8_of_wide(from), utf8_of_wide(to));
-}
 
 int mkdir_path(const Caller &c, const std::string &path) {
     std::string host;
@@ -554,14 +452,12 @@ int mkdir_path(const Caller &c, const std::string &path) {
     return mkdir(host.c_str(), 0777) == 0 ? 0 : fail_errno(errno_of_error(error_of_errno(errno)));
 }
 int CRTAPI _mkdir(const char *path) { return mkdir_path(CALLER("_mkdir"), utf8_of_ansi(path)); }
-int CRTAPI _wmkdir(const WCHAR *path) { return mkdir_path(CALLER("_wmkdir"), utf8_of_wide(path)); }
 int rmdir_path(const Caller &c, const std::string &path) {
     std::string host;
     if (!map_path(c, path, &host)) return fail_last_error();
     return rmdir(host.c_str()) == 0 ? 0 : fail_errno(errno_of_error(error_of_errno(errno)));
 }
 int CRTAPI _rmdir(const char *path) { return rmdir_path(CALLER("_rmdir"), utf8_of_ansi(path)); }
-int CRTAPI _wrmdir(const WCHAR *path) { return rmdir_path(CALLER("_wrmdir"), utf8_of_wide(path)); }
 
 // _getcwd and _fullpath allocate with malloc when given no buffer.
 template <class Char> Char *path_out(const std::basic_string<Char> &text, Char *buffer, size_t size) {
@@ -574,18 +470,7 @@ template <class Char> Char *path_out(const std::basic_string<Char> &text, Char *
     memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(Char));
     return buffer;
 }
-std::basic_string<WCHAR> wide(const std::string &utf8) {
-    std::u16string w = wide_of_utf8(utf8);
-    return std::basic_string<WCHAR>(w.begin(), w.end());
-}
 char *CRTAPI _getcwd(char *buffer, int size) { return path_out(ansi_of_utf8(current_directory()), buffer, size_t(size)); }
-WCHAR *CRTAPI _wgetcwd(WCHAR *buffer, int size) { return path_out(wide(current_directory()), buffer, size_t(size)); }
-char *CRTAPI _fullpath(char *buffer, const char *path, size_t size) {
-    return path_out(ansi_of_utf8(full_path(path ? utf8_of_ansi(path) : "")), buffer, size);
-}
-WCHAR *CRTAPI _wfullpath(WCHAR *buffer, const WCHAR *path, size_t size) {
-    return path_out(wide(full_path(path ? utf8_of_wide(path) : "")), buffer, size);
-}
 
 // ---- _findfirst and _findnext (32-bit times and sizes)
 
@@ -607,12 +492,6 @@ void fill(const FoundFile &f, FindData32<char> *d) {
     std::string name = ansi_of_utf8(f.name).substr(0, 259);
     memcpy(d->name, name.c_str(), name.size() + 1);
 }
-void fill(const FoundFile &f, FindData32<WCHAR> *d) {
-    int32_t t = int32_t(int64_t(f.written / 10000000) - 11644473600ll);
-    *d = {f.directory ? 0x10u : 0x20u, t, t, t, uint32_t(f.size), {}};
-    std::basic_string<WCHAR> name = wide(f.name).substr(0, 259);
-    memcpy(d->name, name.c_str(), 2 * (name.size() + 1));
-}
 template <class Char> intptr_t find_first(const Caller &c, const std::string &pattern, FindData32<Char> *d) {
     auto s = std::make_shared<CrtSearch>();
     if (!find_files(c, pattern, &s->entries)) return fail_errno(M_ENOENT);
@@ -628,11 +507,7 @@ template <class Char> int find_next(intptr_t h, FindData32<Char> *d) {
     return 0;
 }
 intptr_t CRTAPI _findfirst(const char *pattern, FindData32<char> *d) { return find_first(CALLER("_findfirst"), utf8_of_ansi(pattern), d); }
-intptr_t CRTAPI _wfindfirst(const WCHAR *pattern, FindData32<WCHAR> *d) {
-    return find_first(CALLER("_wfindfirst"), utf8_of_wide(pattern), d);
-}
 int CRTAPI _findnext(intptr_t h, FindData32<char> *d) { return find_next(h, d); }
-int CRTAPI _wfindnext(intptr_t h, FindData32<WCHAR> *d) { return find_next(h, d); }
 int CRTAPI _findclose(intptr_t h) {
     if (!object_as<CrtSearch>(uint32_t(h))) return fail_errno(M_EINVAL);
     close_handle(uint32_t(h));
@@ -646,19 +521,10 @@ int CRTAPI _findclose(intptr_t h) {
 
 std::vector<Export> crt_io_exports() {
     return {
-        {"_iob", iob}, E(__iob_func),
-        E(_open), E(_wopen), E(_close), E(_read), E(_write), E(_lseek), E(_lseeki64), E(_tell), E(_telli64),
-        E(_filelength), E(_filelengthi64), E(_eof), E(_get_osfhandle), E(_open_osfhandle), E(_setmode), E(_isatty),
-        E_(fopen), E(_wfopen), E(_fdopen), E_(fclose), E_(fgetc), {"getc", (const void *)&fgetc_}, E_(ungetc),
+        {"_iob", iob}, E(_open), E(_close), E(_read), E(_write), E(_lseek), E(_lseeki64), E_(fopen), E(_wfopen), E(_fdopen), E_(fclose), E_(fgetc), {"getc", (const void *)&fgetc_}, E_(ungetc),
         E_(fread), E_(fgets), E_(fwrite), E_(fputc), {"putc", (const void *)&fputc_}, E_(fputs), E_(puts),
-        E_(putchar), E_(getchar), E_(fgetwc), {"getwc", (const void *)&fgetwc_}, E_(fputwc),
-        {"putwc", (const void *)&fputwc_}, E_(ungetwc), E_(vfprintf), E_(fprintf), E_(vprintf), E_(printf),
-        E_(fscanf), E_(fseek), E(_fseeki64), E_(ftell), E(_ftelli64), E_(rewind), E_(fgetpos), E_(fsetpos),
-        E_(feof), E_(ferror), E_(clearerr), E_(fflush), E_(setvbuf), E_(setbuf), E(_fileno),
-        E(_stat64), E(_wstat64), E(_fstat64), E(_stat), E(_wstat), E(_fstat), E(_access), E(_waccess),
-        E_(remove), E(_wremove), E(_unlink), E(_wunlink), E_(rename), E(_wrename), E(_mkdir), E(_wmkdir),
-        E(_rmdir), E(_wrmdir), E(_getcwd), E(_wgetcwd), E(_fullpath), E(_wfullpath),
-        E(_findfirst), E(_wfindfirst), E(_findnext), E(_wfindnext), E(_findclose),
+        E_(vfprintf), E_(fseek), E_(ftell), E_(rewind), E_(feof), E_(ferror), E_(clearerr), E_(fflush), E_(setvbuf), E(_fileno),
+        E(_stat64), E(_fstat64), E(_stat), E(_access), E_(remove), E(_unlink), E_(rename), E(_mkdir), E(_rmdir), E(_getcwd), E(_findfirst), E(_findnext), E(_findclose),
     };
 }
 

@@ -2,6 +2,7 @@
 // strings, conversions of numbers, mathematics and the time functions (on
 // the simulated clock, UTC).
 #include <ctype.h>
+#include <errno.h>
 #include <math.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -9,7 +10,10 @@
 #include <string.h>
 #include <strings.h>
 #include <time.h>
-#include "internal.h"
+#include "clock.h"
+#include "crt.h"
+#include "standin.h"
+#include "text.h"
 
 namespace pe {
 
@@ -21,6 +25,33 @@ std::string narrow_of(const WCHAR *w, int limit) {
     std::string out;
     for (int i = 0; w[i] && (limit < 0 || i < limit); ++i) out += w[i] < 0x100 ? char(w[i]) : '?';
     return out;
+}
+
+// %e and %g as msvcrt writes them: at least three exponent digits
+// ("1e+020"), the field's width counted with them.
+int exponent_form(char *buf, size_t size, const std::string &spec, char conv, double v) {
+    size_t i = 1;
+    while (i < spec.size() && strchr("-+ #0", spec[i])) ++i;
+    std::string flags = spec.substr(1, i - 1);
+    size_t j = i;
+    while (j < spec.size() && isdigit((unsigned char)spec[j])) ++j;
+    size_t width = size_t(atoi(spec.substr(i, j - i).c_str()));
+    std::string plain_flags;
+    for (char c : flags)
+        if (c != '-' && c != '0') plain_flags += c;
+    char text[512];
+    snprintf(text, sizeof text, ("%" + plain_flags + spec.substr(j) + conv).c_str(), v);
+    std::string t = text;
+    size_t e = t.find_last_of("eE");
+    if (e != std::string::npos && e + 4 == t.size() && (t[e + 1] == '+' || t[e + 1] == '-')) t.insert(e + 2, "0");
+    if (t.size() < width) {
+        size_t pad = width - t.size();
+        if (flags.find('-') != std::string::npos) t.append(pad, ' ');
+        else if (flags.find('0') != std::string::npos && isfinite(v))
+            t.insert(t.find_first_of("0123456789"), pad, '0');
+        else t.insert(0, pad, ' ');
+    }
+    return snprintf(buf, size, "%s", t.c_str());
 }
 
 // One conversion at a time, each argument taken by its msvcrt type and
@@ -79,7 +110,10 @@ bool vformat(std::string *out, const char *f, va_list args, bool wide) {
             if (size == LONG_LONG) n = snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), va_arg(args, unsigned long long));
             else n = snprintf(buf, sizeof buf, (spec + (size == NARROW ? "h" : "") + conv).c_str(), va_arg(args, unsigned));
             break;
-        case 'e': case 'E': case 'f': case 'g': case 'G': case 'a': case 'A':
+        case 'e': case 'E': case 'g': case 'G':
+            n = exponent_form(buf, sizeof buf, spec, conv, va_arg(args, double));
+            break;
+        case 'f': case 'a': case 'A':
             n = snprintf(buf, sizeof buf, (spec + conv).c_str(), va_arg(args, double));
             break;
         case 'p':
@@ -136,43 +170,6 @@ int CRTAPI _snprintf(char *buffer, size_t size, const char *format, ...) {
     va_end(args);
     return r;
 }
-int CRTAPI vsprintf_(char *buffer, const char *format, va_list args) { return _vsnprintf(buffer, SIZE_MAX, format, args); }
-int CRTAPI sprintf_(char *buffer, const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    int r = _vsnprintf(buffer, SIZE_MAX, format, args);
-    va_end(args);
-    return r;
-}
-int CRTAPI _vscprintf(const char *format, va_list args) {
-    std::string text;
-    return vformat(&text, format, args, false) ? int(text.size()) : -1;
-}
-int CRTAPI _scprintf(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    int r = _vscprintf(format, args);
-    va_end(args);
-    return r;
-}
-int CRTAPI _vsnwprintf(WCHAR *buffer, size_t size, const WCHAR *format, va_list args) {
-    std::string text, f = narrow_of(format, -1);
-    return vformat(&text, f.c_str(), args, true) ? bounded(buffer, size, text) : -1;
-}
-int CRTAPI _snwprintf(WCHAR *buffer, size_t size, const WCHAR *format, ...) {
-    va_list args;
-    va_start(args, format);
-    int r = _vsnwprintf(buffer, size, format, args);
-    va_end(args);
-    return r;
-}
-int CRTAPI sscanf_(const char *s, const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    int r = vsscanf(s, format, args);
-    va_end(args);
-    return r;
-}
 
 // ---- strings
 
@@ -187,13 +184,6 @@ char *CRTAPI _strlwr(char *s) {
 char *CRTAPI _strupr(char *s) {
     for (char *p = s; *p; ++p) *p = char(toupper((unsigned char)*p));
     return s;
-}
-int CRTAPI _memicmp(const void *a, const void *b, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        int x = tolower(((const unsigned char *)a)[i]), y = tolower(((const unsigned char *)b)[i]);
-        if (x != y) return x - y;
-    }
-    return 0;
 }
 // The "C" locale collates by the bytes.
 int CRTAPI strcoll_(const char *a, const char *b) { return strcmp(a, b); }
@@ -213,20 +203,6 @@ size_t wlen(const WCHAR *s) {
 WCHAR wlower(WCHAR c) { return c >= 'A' && c <= 'Z' ? WCHAR(c + 32) : c; }
 WCHAR wupper(WCHAR c) { return c >= 'a' && c <= 'z' ? WCHAR(c - 32) : c; }
 WCHAR *CRTAPI wcscpy_(WCHAR *d, const WCHAR *s) { return (WCHAR *)memcpy(d, s, 2 * (wlen(s) + 1)); }
-WCHAR *CRTAPI wcsncpy_(WCHAR *d, const WCHAR *s, size_t n) {
-    size_t i = 0;
-    for (; i < n && s[i]; ++i) d[i] = s[i];
-    for (; i < n; ++i) d[i] = 0;
-    return d;
-}
-WCHAR *CRTAPI wcscat_(WCHAR *d, const WCHAR *s) { return wcscpy_(d + wlen(d), s), d; }
-WCHAR *CRTAPI wcsncat_(WCHAR *d, const WCHAR *s, size_t n) {
-    WCHAR *e = d + wlen(d);
-    size_t i = 0;
-    for (; i < n && s[i]; ++i) e[i] = s[i];
-    e[i] = 0;
-    return d;
-}
 int wcompare(const WCHAR *a, const WCHAR *b, size_t n, bool fold) {
     for (size_t i = 0; i < n; ++i) {
         WCHAR x = fold ? wlower(a[i]) : a[i], y = fold ? wlower(b[i]) : b[i];
@@ -236,43 +212,6 @@ int wcompare(const WCHAR *a, const WCHAR *b, size_t n, bool fold) {
     return 0;
 }
 int CRTAPI wcscmp_(const WCHAR *a, const WCHAR *b) { return wcompare(a, b, SIZE_MAX, false); }
-int CRTAPI wcsncmp_(const WCHAR *a, const WCHAR *b, size_t n) { return wcompare(a, b, n, false); }
-int CRTAPI _wcsicmp(const WCHAR *a, const WCHAR *b) { return wcompare(a, b, SIZE_MAX, true); }
-int CRTAPI _wcsnicmp(const WCHAR *a, const WCHAR *b, size_t n) { return wcompare(a, b, n, true); }
-const WCHAR *CRTAPI wcschr_(const WCHAR *s, WCHAR c) {
-    for (;; ++s) {
-        if (*s == c) return s;
-        if (!*s) return nullptr;
-    }
-}
-const WCHAR *CRTAPI wcsrchr_(const WCHAR *s, WCHAR c) {
-    const WCHAR *found = nullptr;
-    for (;; ++s) {
-        if (*s == c) found = s;
-        if (!*s) return found;
-    }
-}
-const WCHAR *CRTAPI wcsstr_(const WCHAR *s, const WCHAR *t) {
-    size_t n = wlen(t);
-    for (; *s; ++s) {
-        size_t i = 0;
-        while (i < n && s[i] == t[i]) ++i;
-        if (i == n) return s;
-    }
-    return n ? nullptr : s;
-}
-WCHAR *CRTAPI _wcsdup(const WCHAR *s) {
-    WCHAR *d = (WCHAR *)malloc(2 * (wlen(s) + 1));
-    return d ? wcscpy_(d, s) : nullptr;
-}
-WCHAR *CRTAPI _wcslwr(WCHAR *s) {
-    for (WCHAR *p = s; *p; ++p) *p = wlower(*p);
-    return s;
-}
-WCHAR *CRTAPI _wcsupr(WCHAR *s) {
-    for (WCHAR *p = s; *p; ++p) *p = wupper(*p);
-    return s;
-}
 int CRTAPI wcscoll_(const WCHAR *a, const WCHAR *b) { return wcscmp_(a, b); }
 size_t CRTAPI wcsxfrm_(WCHAR *d, const WCHAR *s, size_t n) {
     size_t len = wlen(s);
@@ -297,55 +236,10 @@ uint16_t class_of(unsigned c) {
     if (isxdigit(c)) m |= 0x80;
     return m;
 }
-const uint16_t *class_table() {
-    static uint16_t table[257]; // [0] is EOF's
-    for (unsigned c = 0; c < 256; ++c) table[c + 1] = class_of(c);
-    return table + 1;
-}
-const uint16_t *ctype_table = class_table();
-const uint16_t *CRTAPI __pctype_func() { return ctype_table; }
-int CRTAPI _isctype(int c, int mask) { return c >= -1 && c < 256 ? ctype_table[c] & mask : 0; }
 int CRTAPI iswctype_(WCHAR c, uint16_t mask) { return class_of(c) & mask; }
-int CRTAPI iswalpha_(WCHAR c) { return class_of(c) & 0x103; }
-int CRTAPI iswdigit_(WCHAR c) { return class_of(c) & 0x4; }
-int CRTAPI iswspace_(WCHAR c) { return class_of(c) & 0x8; }
-int CRTAPI iswupper_(WCHAR c) { return class_of(c) & 0x1; }
-int CRTAPI iswlower_(WCHAR c) { return class_of(c) & 0x2; }
-int CRTAPI iswalnum_(WCHAR c) { return class_of(c) & 0x107; }
-int CRTAPI iswpunct_(WCHAR c) { return class_of(c) & 0x10; }
-int CRTAPI iswxdigit_(WCHAR c) { return class_of(c) & 0x80; }
 int CRTAPI ispunct_(int c) { return ispunct(c); }
 int CRTAPI iscntrl_(int c) { return iscntrl(c); }
 int CRTAPI isgraph_(int c) { return isgraph(c); }
-
-// Multibyte strings are single bytes of the ANSI code page.
-size_t CRTAPI mbstowcs_(WCHAR *d, const char *s, size_t n) {
-    size_t len = strlen(s);
-    if (!d) return len;
-    size_t i = 0;
-    for (; i < n && i <= len; ++i) d[i] = (unsigned char)s[i];
-    return i > len ? len : i;
-}
-size_t CRTAPI wcstombs_(char *d, const WCHAR *s, size_t n) {
-    size_t len = wlen(s);
-    for (size_t i = 0; i < len; ++i)
-        if (s[i] > 0xff) return size_t(-1);
-    if (!d) return len;
-    size_t i = 0;
-    for (; i < n && i <= len; ++i) d[i] = char(s[i]);
-    return i > len ? len : i;
-}
-int CRTAPI mbtowc_(WCHAR *d, const char *s, size_t n) {
-    if (!s || !n) return 0;
-    if (d) *d = (unsigned char)*s;
-    return *s ? 1 : 0;
-}
-int CRTAPI wctomb_(char *d, WCHAR c) {
-    if (!d) return 0;
-    if (c > 0xff) return -1;
-    *d = char(c);
-    return 1;
-}
 
 // ---- numbers
 
@@ -373,23 +267,10 @@ char *CRTAPI _ultoa(unsigned long v, char *b, int radix) { return to_text(uint32
 char *CRTAPI _i64toa(int64_t v, char *b, int radix) {
     return radix == 10 && v < 0 ? to_text(0ull - uint64_t(v), b, radix, true) : to_text(uint64_t(v), b, radix, false);
 }
-char *CRTAPI _ui64toa(uint64_t v, char *b, int radix) { return to_text(v, b, radix, false); }
-WCHAR *CRTAPI _itow(int v, WCHAR *b, int radix) {
-    char text[40];
-    _itoa(v, text, radix);
-    for (int i = 0;; ++i)
-        if (!(b[i] = (unsigned char)text[i])) return b;
-}
 int64_t CRTAPI _atoi64(const char *s) { return strtoll(s, nullptr, 10); }
 int64_t CRTAPI _strtoi64(const char *s, char **end, int base) {
     errno = 0;
     int64_t r = strtoll(s, end, base);
-    if (errno) crt_errno() = errno;
-    return r;
-}
-uint64_t CRTAPI _strtoui64(const char *s, char **end, int base) {
-    errno = 0;
-    uint64_t r = strtoull(s, end, base);
     if (errno) crt_errno() = errno;
     return r;
 }
@@ -403,19 +284,6 @@ template <class F> auto wide_number(const WCHAR *s, WCHAR **end, F f) {
     if (end) *end = (WCHAR *)s + (e - text.c_str());
     return r;
 }
-long CRTAPI wcstol_(const WCHAR *s, WCHAR **end, int base) {
-    return wide_number(s, end, [&](const char *t, char **e) { return strtol(t, e, base); });
-}
-unsigned long CRTAPI wcstoul_(const WCHAR *s, WCHAR **end, int base) {
-    return wide_number(s, end, [&](const char *t, char **e) { return strtoul(t, e, base); });
-}
-double CRTAPI wcstod_(const WCHAR *s, WCHAR **end) {
-    return wide_number(s, end, [&](const char *t, char **e) { return strtod(t, e); });
-}
-int CRTAPI _wtoi(const WCHAR *s) { return int(wcstol_(s, nullptr, 10)); }
-long CRTAPI _wtol(const WCHAR *s) { return wcstol_(s, nullptr, 10); }
-int CRTAPI abs_(int v) { return v < 0 ? -v : v; }
-long CRTAPI labs_(long v) { return v < 0 ? -v : v; }
 
 // msvcrt's generator, so a seeded sequence is the one the game would see.
 uint32_t seed = 1;
@@ -441,31 +309,18 @@ const void *CRTAPI bsearch_(const void *key, const void *base, size_t n, size_t 
     return nullptr;
 }
 
-// ---- mathematics
+// ---- mathematics: the host's results, and msvcrt's errno for a domain
+// error or a result out of range
 
-double CRTAPI sqrt_(double x) { return sqrt(x); }
-double CRTAPI pow_(double x, double y) { return pow(x, y); }
-double CRTAPI floor_(double x) { return floor(x); }
-double CRTAPI ceil_(double x) { return ceil(x); }
-double CRTAPI fabs_(double x) { return fabs(x); }
-double CRTAPI fmod_(double x, double y) { return fmod(x, y); }
-double CRTAPI sin_(double x) { return sin(x); }
-double CRTAPI cos_(double x) { return cos(x); }
 double CRTAPI tan_(double x) { return tan(x); }
-double CRTAPI asin_(double x) { return asin(x); }
-double CRTAPI acos_(double x) { return acos(x); }
+double CRTAPI asin_(double x) { return with_errno([&] { return asin(x); }); }
+double CRTAPI acos_(double x) { return with_errno([&] { return acos(x); }); }
 double CRTAPI atan_(double x) { return atan(x); }
-double CRTAPI atan2_(double y, double x) { return atan2(y, x); }
-double CRTAPI sinh_(double x) { return sinh(x); }
-double CRTAPI cosh_(double x) { return cosh(x); }
+double CRTAPI sinh_(double x) { return with_errno([&] { return sinh(x); }); }
+double CRTAPI cosh_(double x) { return with_errno([&] { return cosh(x); }); }
 double CRTAPI tanh_(double x) { return tanh(x); }
-double CRTAPI exp_(double x) { return exp(x); }
-double CRTAPI log_(double x) { return log(x); }
-double CRTAPI log10_(double x) { return log10(x); }
-double CRTAPI ldexp_(double x, int e) { return ldexp(x, e); }
-double CRTAPI frexp_(double x, int *e) { return frexp(x, e); }
-double CRTAPI modf_(double x, double *i) { return modf(x, i); }
-double CRTAPI _hypot(double x, double y) { return hypot(x, y); }
+double CRTAPI log10_(double x) { return with_errno([&] { return log10(x); }); }
+double CRTAPI _hypot(double x, double y) { return with_errno([&] { return hypot(x, y); }); }
 double CRTAPI _copysign(double x, double y) { return copysign(x, y); }
 int CRTAPI _finite(double x) { return isfinite(x); }
 int CRTAPI _isnan(double x) { return isnan(x); }
@@ -482,11 +337,6 @@ int32_t CRTAPI time_(int32_t *t) {
     if (t) *t = now;
     return now;
 }
-int64_t CRTAPI _time64(int64_t *t) {
-    int64_t now = unix_now();
-    if (t) *t = now;
-    return now;
-}
 MsTm *broken_down(int64_t t) {
     static MsTm tm;
     time_t host = time_t(t);
@@ -496,7 +346,6 @@ MsTm *broken_down(int64_t t) {
     return &tm;
 }
 MsTm *CRTAPI localtime_(const int32_t *t) { return broken_down(*t); }
-MsTm *CRTAPI _localtime64(const int64_t *t) { return broken_down(*t); }
 int64_t from_tm(MsTm *tm) {
     struct tm h = {};
     h.tm_sec = tm->sec, h.tm_min = tm->min, h.tm_hour = tm->hour, h.tm_mday = tm->mday, h.tm_mon = tm->mon;
@@ -506,7 +355,6 @@ int64_t from_tm(MsTm *tm) {
     return t;
 }
 int32_t CRTAPI mktime_(MsTm *tm) { return int32_t(from_tm(tm)); }
-int64_t CRTAPI _mktime64(MsTm *tm) { return from_tm(tm); }
 double CRTAPI difftime_(int32_t a, int32_t b) { return double(a) - double(b); }
 int32_t CRTAPI clock_() { return int32_t(clock_ms_since_boot() - 60000); } // CLOCKS_PER_SEC 1000, from the start
 size_t CRTAPI strftime_(char *out, size_t size, const char *format, const MsTm *tm) {
@@ -529,13 +377,6 @@ size_t CRTAPI wcsftime_(WCHAR *out, size_t size, const WCHAR *format, const MsTm
 
 // ---- the rest of the runtime
 
-// The game's environment is not the host's: no variable is set.
-const char *CRTAPI getenv_(const char *) { return nullptr; }
-void CRTAPI _assert(const char *message, const char *file, unsigned line) {
-    fflush(stdout);
-    fprintf(stderr, "Assertion failed: %s, file %s, line %u\n", message, file, line);
-    abort();
-}
 void *CRTAPI _aligned_malloc(size_t size, size_t alignment) {
     note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
     void *p;
@@ -553,25 +394,15 @@ bool crt_vformat(std::string *out, const char *format, va_list args) { return vf
 
 std::vector<Export> crt_text_exports() {
     return {
-        E(_vsnprintf), E(_snprintf), E_(vsprintf), E_(sprintf), E(_vscprintf), E(_scprintf), E(_vsnwprintf),
-        E(_snwprintf), E_(sscanf),
-        E_(strtok), E(_strlwr), E(_strupr), E(_memicmp), E_(strcoll), E_(strxfrm),
-        E_(wcscpy), E_(wcsncpy), E_(wcscat), E_(wcsncat), E_(wcscmp), E_(wcsncmp), E(_wcsicmp), E(_wcsnicmp),
-        E_(wcschr), E_(wcsrchr), E_(wcsstr), E(_wcsdup), E(_wcslwr), E(_wcsupr), E_(wcscoll), E_(wcsxfrm),
-        E_(towlower), E_(towupper), E(__pctype_func), {"_pctype", &ctype_table}, E(_isctype), E_(iswctype),
-        E_(iswalpha), E_(iswdigit), E_(iswspace), E_(iswupper), E_(iswlower), E_(iswalnum), E_(iswpunct),
-        E_(iswxdigit), E_(ispunct), E_(iscntrl), E_(isgraph),
-        E_(mbstowcs), E_(wcstombs), E_(mbtowc), E_(wctomb),
-        E(_itoa), E(_ltoa), E(_ultoa), E(_i64toa), E(_ui64toa), E(_itow), E(_atoi64), E(_strtoi64), E(_strtoui64),
-        E_(wcstol), E_(wcstoul), E_(wcstod), E(_wtoi), E(_wtol), E_(abs), E_(labs), E_(srand), E_(rand), E_(bsearch),
-        E_(sqrt), E_(pow), E_(floor), E_(ceil), E_(fabs), E_(fmod), E_(sin), E_(cos), E_(tan), E_(asin), E_(acos),
-        E_(atan), E_(atan2), E_(sinh), E_(cosh), E_(tanh), E_(exp), E_(log), E_(log10), E_(ldexp), E_(frexp),
-        E_(modf), E(_hypot), E(_copysign), E(_finite), E(_isnan),
-        E_(time), {"_time32", (const void *)&time_}, E(_time64), E_(localtime), {"_localtime32", (const void *)&localtime_},
-        E(_localtime64), {"gmtime", (const void *)&localtime_}, {"_gmtime32", (const void *)&localtime_},
-        {"_gmtime64", (const void *)&_localtime64}, E_(mktime), {"_mktime32", (const void *)&mktime_}, E(_mktime64),
-        E_(difftime), {"_difftime32", (const void *)&difftime_}, E_(clock), E_(strftime), E_(wcsftime),
-        E_(getenv), E(_assert), E(_aligned_malloc), E(_aligned_free),
+        E(_vsnprintf), E(_snprintf), E_(strtok), E(_strlwr), E(_strupr), E_(strcoll), E_(strxfrm),
+        E_(wcscoll), E_(wcsxfrm),
+        E_(towlower), E_(towupper), E_(iswctype),
+        E_(ispunct), E_(iscntrl), E_(isgraph),
+        E(_itoa), E(_ltoa), E(_ultoa), E(_i64toa), E(_atoi64), E(_strtoi64), E_(srand), E_(rand), E_(bsearch),
+        E_(tan), E_(asin), E_(acos),
+        E_(atan), E_(sinh), E_(cosh), E_(tanh), E_(log10), E(_hypot), E(_copysign), E(_finite), E(_isnan),
+        E_(time), E_(localtime), {"gmtime", (const void *)&localtime_}, E_(mktime), E_(difftime), E_(clock), E_(strftime), E_(wcsftime),
+        E(_aligned_malloc), E(_aligned_free),
     };
 }
 

@@ -3,7 +3,9 @@
 // used after CloseHandle fails as on Windows rather than reaching a newer
 // object.
 #include <map>
-#include "internal.h"
+#include "handles.h"
+#include "standin.h"
+#include "teb.h"
 
 namespace pe {
 
@@ -27,23 +29,6 @@ BOOL WINAPI CloseHandle(uint32_t h) {
     return close_handle(h) ? 1 : (set_last_error(ERROR_INVALID_HANDLE), 0);
 }
 
-BOOL WINAPI DuplicateHandle(uint32_t from_process, uint32_t h, uint32_t to_process, uint32_t *out, DWORD, BOOL,
-                            DWORD options) {
-    if (from_process != 0xffffffff || to_process != 0xffffffff || !out) return set_last_error(ERROR_INVALID_PARAMETER), 0;
-    std::shared_ptr<Object> o = object_of(h);
-    if (!o && !pseudo(h)) return set_last_error(ERROR_INVALID_HANDLE), 0;
-    // A pseudo handle duplicates to a real one; here it stays itself.
-    *out = o ? add_handle(o) : h;
-    if (options & 1) close_handle(h); // DUPLICATE_CLOSE_SOURCE
-    return 1;
-}
-
-BOOL WINAPI GetHandleInformation(uint32_t h, DWORD *flags) {
-    if (!object_of(h) && !pseudo(h)) return set_last_error(ERROR_INVALID_HANDLE), 0;
-    if (flags) *flags = 0;
-    return 1;
-}
-
 } // namespace
 
 uint32_t add_handle(std::shared_ptr<Object> object) {
@@ -62,6 +47,6 @@ bool close_handle(uint32_t h) { return table().erase(h) > 0; }
 
 #define E(name) {#name, (const void *)&name}
 
-std::vector<Export> handle_exports() { return {E(CloseHandle), E(DuplicateHandle), E(GetHandleInformation)}; }
+std::vector<Export> handle_exports() { return {E(CloseHandle)}; }
 
 } // namespace pe

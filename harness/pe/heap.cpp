@@ -1,12 +1,13 @@
-// Heaps: HeapAlloc and its family, and LocalAlloc and GlobalAlloc (fixed
-// memory only, so the handle is the pointer).  Each block remembers its size
+// Heaps: HeapAlloc and its family, and LocalAlloc (fixed memory only, so
+// the handle is the pointer), which FormatMessage's buffers come from.  Each block remembers its size
 // and heap, so HeapSize answers what was asked for and a block freed through
 // the wrong heap, twice, or never allocated is refused instead of corrupting
 // the host's allocator.
 #include <stdlib.h>
 #include <string.h>
 #include <set>
-#include "internal.h"
+#include "standin.h"
+#include "teb.h"
 
 namespace pe {
 
@@ -19,6 +20,8 @@ enum : DWORD { HEAP_ZERO_MEMORY = 0x08, HEAP_REALLOC_IN_PLACE_ONLY = 0x10, ZERO_
 
 struct Heap {
     std::set<void *> blocks;
+    uint32_t maximum = 0; // bytes a heap of fixed size holds; 0: growable
+    uint32_t used = 0;
 };
 Heap process_heap;
 std::set<Heap *> heaps = {&process_heap};
@@ -40,17 +43,20 @@ Header *header_of(Heap *heap, void *p) {
 }
 
 void *allocate(Heap *heap, DWORD flags, uint32_t size) {
+    if (heap->maximum && size > heap->maximum - heap->used) return set_last_error(ERROR_NOT_ENOUGH_MEMORY), nullptr;
     Header *h = (Header *)((flags & HEAP_ZERO_MEMORY) ? calloc(1, sizeof(Header) + size) : malloc(sizeof(Header) + size));
     if (!h) return set_last_error(ERROR_NOT_ENOUGH_MEMORY), nullptr;
     h->size = size;
     h->heap = heap;
     heap->blocks.insert(h);
+    heap->used += size;
     return h + 1;
 }
 
 void *WINAPI GetProcessHeap() { return &process_heap; }
-void *WINAPI HeapCreate(DWORD, uint32_t, uint32_t) {
+void *WINAPI HeapCreate(DWORD, uint32_t, uint32_t maximum) {
     Heap *h = new Heap;
+    h->maximum = maximum;
     heaps.insert(h);
     return h;
 }
@@ -74,6 +80,7 @@ BOOL WINAPI HeapFree(void *handle, DWORD, void *p) {
     Header *b = header_of(h, p);
     if (!b) return set_last_error(ERROR_INVALID_PARAMETER), 0;
     h->blocks.erase(b);
+    h->used -= b->size;
     free(b);
     return 1;
 }
@@ -83,8 +90,11 @@ void *WINAPI HeapReAlloc(void *handle, DWORD flags, void *p, uint32_t size) {
     Header *b = h ? header_of(h, p) : nullptr;
     if (!b) return set_last_error(h ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE), nullptr;
     uint32_t old = b->size;
+    if (size > old && h->maximum && size - old > h->maximum - h->used)
+        return set_last_error(ERROR_NOT_ENOUGH_MEMORY), nullptr;
     if (flags & HEAP_REALLOC_IN_PLACE_ONLY) {
         if (size > old) return set_last_error(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+        h->used = h->used - old + size;
         b->size = size;
         return p;
     }
@@ -95,6 +105,7 @@ void *WINAPI HeapReAlloc(void *handle, DWORD flags, void *p, uint32_t size) {
         return set_last_error(ERROR_NOT_ENOUGH_MEMORY), nullptr;
     }
     h->blocks.insert(n);
+    h->used = h->used - old + size;
     n->size = size;
     if ((flags & HEAP_ZERO_MEMORY) && size > old) memset((char *)(n + 1) + old, 0, size - old);
     return n + 1;
@@ -104,26 +115,12 @@ uint32_t WINAPI HeapSize(void *handle, DWORD, const void *p) {
     Header *b = h ? header_of(h, (void *)p) : nullptr;
     return b ? b->size : (set_last_error(ERROR_INVALID_PARAMETER), 0xffffffff);
 }
-BOOL WINAPI HeapValidate(void *handle, DWORD, const void *p) {
-    Heap *h = heap_of(handle);
-    return h && (!p || header_of(h, (void *)p));
-}
-
-// LocalAlloc and GlobalAlloc share the process heap.
+// LocalAlloc shares the process heap.
 void *WINAPI LocalAlloc(DWORD flags, uint32_t size) {
     note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
     return allocate(&process_heap, (flags & ZERO_INIT) ? DWORD(HEAP_ZERO_MEMORY) : 0u, size);
 }
 void *WINAPI LocalFree(void *p) { return !p || HeapFree(&process_heap, 0, p) ? nullptr : p; }
-void *WINAPI LocalReAlloc(void *p, uint32_t size, DWORD flags) {
-    return HeapReAlloc(&process_heap, (flags & ZERO_INIT) ? DWORD(HEAP_ZERO_MEMORY) : 0u, p, size);
-}
-uint32_t WINAPI LocalSize(void *p) {
-    uint32_t n = HeapSize(&process_heap, 0, p);
-    return n == 0xffffffff ? 0 : n;
-}
-void *WINAPI LocalLock(void *p) { return p; }
-BOOL WINAPI LocalUnlock(void *) { return 0; }
 
 } // namespace
 
@@ -132,10 +129,7 @@ BOOL WINAPI LocalUnlock(void *) { return 0; }
 std::vector<Export> heap_exports() {
     return {
         E(GetProcessHeap), E(HeapCreate), E(HeapDestroy), E(HeapAlloc), E(HeapFree), E(HeapReAlloc), E(HeapSize),
-        E(HeapValidate), E(LocalAlloc), E(LocalFree), E(LocalReAlloc), E(LocalSize), E(LocalLock), E(LocalUnlock),
-        {"GlobalAlloc", (const void *)&LocalAlloc}, {"GlobalFree", (const void *)&LocalFree},
-        {"GlobalReAlloc", (const void *)&LocalReAlloc}, {"GlobalSize", (const void *)&LocalSize},
-        {"GlobalLock", (const void *)&LocalLock}, {"GlobalUnlock", (const void *)&LocalUnlock},
+        E(LocalAlloc), E(LocalFree),
     };
 }
 

@@ -11,7 +11,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-#include "internal.h"
+#include "crt.h"
+#include "standin.h"
 
 namespace pe {
 
@@ -23,8 +24,6 @@ int ms_errno;
 int mb_cur_max = 1; // __mb_cur_max: single-byte code page
 
 int *CRTAPI _errno() { return &ms_errno; }
-int *CRTAPI __p___mb_cur_max() { return &mb_cur_max; }
-int CRTAPI ___mb_cur_max_func() { return mb_cur_max; }
 
 // ---- start-up and termination
 
@@ -35,17 +34,14 @@ void CRTAPI _initterm(InitFn *begin, InitFn *end) {
     for (; begin < end; ++begin)
         if (*begin) (*begin)();
 }
-int CRTAPI _initterm_e(InitFnE *begin, InitFnE *end) {
-    for (; begin < end; ++begin)
-        if (*begin)
-            if (int r = (*begin)()) return r;
-    return 0;
-}
 void CRTAPI _amsg_exit(int code) {
     fprintf(stderr, "runtime error R60%02d\n", code);
     _exit(255);
 }
 void CRTAPI abort_() { ::abort(); }
+// mingw's start-up hands over its handler of math errors whenever a DLL uses
+// the math functions; the stand-ins never call it (they set errno only).
+void CRTAPI __setusermatherr(void *) {}
 
 // msvcrt's internal locks (_lock(n) / _unlock(n)), recursive like msvcrt's.
 pthread_mutex_t *crt_lock(int n) {
@@ -87,7 +83,6 @@ const void *CRTAPI memchr_(const void *s, int c, size_t n) { return ::memchr(s, 
 // ---- strings
 
 size_t CRTAPI strlen_(const char *s) { return ::strlen(s); }
-size_t CRTAPI strnlen_(const char *s, size_t n) { return ::strnlen(s, n); }
 int CRTAPI strcmp_(const char *a, const char *b) { return ::strcmp(a, b); }
 int CRTAPI strncmp_(const char *a, const char *b, size_t n) { return ::strncmp(a, b, n); }
 char *CRTAPI strcpy_(char *d, const char *s) { return ::strcpy(d, s); }
@@ -122,7 +117,6 @@ size_t CRTAPI wcslen_(const uint16_t *s) {
 // ---- character classes of the "C" locale
 
 int CRTAPI isalpha_(int c) { return ::isalpha(c); }
-int CRTAPI isdigit_(int c) { return ::isdigit(c); }
 int CRTAPI isalnum_(int c) { return ::isalnum(c); }
 int CRTAPI isspace_(int c) { return ::isspace(c); }
 int CRTAPI isupper_(int c) { return ::isupper(c); }
@@ -134,12 +128,9 @@ int CRTAPI tolower_(int c) { return ::tolower(c); }
 
 // ---- numbers; errno is msvcrt's own (ERANGE is 34 on both)
 
-template <class F> auto with_errno(F f) {
-    errno = 0;
-    auto r = f();
-    if (errno) ms_errno = errno;
-    return r;
-}
+// strtod: what the C++ layer and the examples parse slider values with; a
+// mingw build links its own, a build against msvcrt.dll's import library
+// takes this one.
 double CRTAPI strtod_(const char *s, char **end) { return with_errno([&] { return ::strtod(s, end); }); }
 double CRTAPI atof_(const char *s) { return ::strtod(s, nullptr); }
 long CRTAPI strtol_(const char *s, char **end, int base) { return with_errno([&] { return ::strtol(s, end, base); }); }
@@ -180,14 +171,13 @@ const char *CRTAPI strerror_(int code) { return ::strerror(code); }
 std::vector<Export> msvcrt_exports() {
     std::vector<Export> list = {
         {"__mb_cur_max", &mb_cur_max},
-        E(_errno), E(__p___mb_cur_max), E(___mb_cur_max_func),
-        E(_initterm), E(_initterm_e), E(_amsg_exit), E_(abort), E(_lock), E(_unlock),
+        E(_errno), E(_initterm), E(_amsg_exit), E_(abort), E(__setusermatherr), E(_lock), E(_unlock),
         E_(malloc), E_(calloc), E_(realloc), E_(free),
         E_(memcpy), E_(memmove), E_(memset), E_(memcmp), E_(memchr),
-        E_(strlen), E_(strnlen), E_(strcmp), E_(strncmp), E_(strcpy), E_(strncpy), E_(strcat), E_(strncat),
+        E_(strlen), E_(strcmp), E_(strncmp), E_(strcpy), E_(strncpy), E_(strcat), E_(strncat),
         E_(strchr), E_(strrchr), E_(strstr), E_(strspn), E_(strcspn), E_(strpbrk), E(_strdup),
         E(_stricmp), E(_strnicmp), E_(wcslen),
-        E_(isalpha), E_(isdigit), E_(isalnum), E_(isspace), E_(isupper), E_(islower), E_(isxdigit),
+        E_(isalpha), E_(isalnum), E_(isspace), E_(isupper), E_(islower), E_(isxdigit),
         E_(isprint), E_(toupper), E_(tolower),
         E_(strtod), E_(atof), E_(strtol), E_(strtoul), E_(atoi), E_(atol), E_(qsort),
         E_(localeconv), E_(setlocale), E_(strerror),

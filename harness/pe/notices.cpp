@@ -2,7 +2,8 @@
 // boxes), the paths they refuse, and the calls the harness cannot follow.
 #include <stdio.h>
 #include <stdlib.h>
-#include "internal.h"
+#include "modules.h"
+#include "notices.h"
 
 namespace pe {
 

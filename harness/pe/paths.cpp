@@ -8,7 +8,10 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <set>
-#include "internal.h"
+#include "modules.h"
+#include "notices.h"
+#include "paths.h"
+#include "teb.h"
 
 namespace pe {
 

@@ -8,7 +8,11 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include "internal.h"
+#include "files.h"
+#include "paths.h"
+#include "standin.h"
+#include "teb.h"
+#include "text.h"
 
 namespace pe {
 
@@ -179,25 +183,13 @@ template <class Char> DWORD copy_answer(const Answer &a, Char *buffer, DWORD siz
     return n;
 }
 
-std::string latin1(const WCHAR *w) { return w ? ansi_of_utf8(utf8_of_wide(w)) : std::string(); }
-
 DWORD WINAPI GetPrivateProfileStringA(const char *section, const char *key, const char *fallback, char *buffer, DWORD size,
                                       const char *file) {
     return copy_answer(lookup(CALLER("GetPrivateProfileStringA"), section, key, fallback, utf8_of_ansi(file)), buffer, size);
 }
-DWORD WINAPI GetPrivateProfileStringW(const WCHAR *section, const WCHAR *key, const WCHAR *fallback, WCHAR *buffer,
-                                      DWORD size, const WCHAR *file) {
-    std::string s = latin1(section), k = latin1(key), d = latin1(fallback);
-    Answer a = lookup(CALLER("GetPrivateProfileStringW"), section ? s.c_str() : nullptr, key ? k.c_str() : nullptr,
-                      fallback ? d.c_str() : nullptr, utf8_of_wide(file));
-    return copy_answer(a, buffer, size);
-}
 
 DWORD WINAPI GetPrivateProfileSectionNamesA(char *buffer, DWORD size, const char *file) {
     return copy_answer(lookup(CALLER("GetPrivateProfileSectionNamesA"), nullptr, nullptr, nullptr, utf8_of_ansi(file)), buffer, size);
-}
-DWORD WINAPI GetPrivateProfileSectionNamesW(WCHAR *buffer, DWORD size, const WCHAR *file) {
-    return copy_answer(lookup(CALLER("GetPrivateProfileSectionNamesW"), nullptr, nullptr, nullptr, utf8_of_wide(file)), buffer, size);
 }
 
 // A section's lines "key=value", each ended by a NUL.
@@ -215,9 +207,6 @@ Answer section_lines(const Caller &c, const std::string &section, const std::str
 DWORD WINAPI GetPrivateProfileSectionA(const char *section, char *buffer, DWORD size, const char *file) {
     return copy_answer(section_lines(CALLER("GetPrivateProfileSectionA"), section ? section : "", utf8_of_ansi(file)), buffer, size);
 }
-DWORD WINAPI GetPrivateProfileSectionW(const WCHAR *section, WCHAR *buffer, DWORD size, const WCHAR *file) {
-    return copy_answer(section_lines(CALLER("GetPrivateProfileSectionW"), latin1(section), utf8_of_wide(file)), buffer, size);
-}
 
 // A decimal number with an optional sign after blanks, read as far as it
 // goes; the default when the value is empty or missing.
@@ -228,12 +217,6 @@ DWORD int_of(const Answer &a, int32_t fallback) {
 DWORD WINAPI GetPrivateProfileIntA(const char *section, const char *key, int32_t fallback, const char *file) {
     if (!section || !key) return DWORD(fallback);
     return int_of(lookup(CALLER("GetPrivateProfileIntA"), section, key, "", utf8_of_ansi(file)), fallback);
-}
-DWORD WINAPI GetPrivateProfileIntW(const WCHAR *section, const WCHAR *key, int32_t fallback, const WCHAR *file) {
-    if (!section || !key) return DWORD(fallback);
-    return int_of(lookup(CALLER("GetPrivateProfileIntW"), latin1(section).c_str(), latin1(key).c_str(), "",
-                         utf8_of_wide(file)),
-                  fallback);
 }
 
 // Sets, or with a null value deletes, a key; a null key deletes the whole
@@ -279,11 +262,6 @@ BOOL write_string(const Caller &c, const char *section, const char *key, const c
 BOOL WINAPI WritePrivateProfileStringA(const char *section, const char *key, const char *value, const char *file) {
     return write_string(CALLER("WritePrivateProfileStringA"), section, key, value, utf8_of_ansi(file));
 }
-BOOL WINAPI WritePrivateProfileStringW(const WCHAR *section, const WCHAR *key, const WCHAR *value, const WCHAR *file) {
-    std::string s = latin1(section), k = latin1(key), v = latin1(value);
-    return write_string(CALLER("WritePrivateProfileStringW"), section ? s.c_str() : nullptr, key ? k.c_str() : nullptr,
-                        value ? v.c_str() : nullptr, utf8_of_wide(file));
-}
 
 } // namespace
 
@@ -291,11 +269,7 @@ BOOL WINAPI WritePrivateProfileStringW(const WCHAR *section, const WCHAR *key, c
 
 std::vector<Export> profile_exports() {
     return {
-        E(GetPrivateProfileStringA), E(GetPrivateProfileStringW), E(GetPrivateProfileIntA), E(GetPrivateProfileIntW),
-        E(GetPrivateProfileSectionA), E(GetPrivateProfileSectionW),
-        E(GetPrivateProfileSectionNamesA), E(GetPrivateProfileSectionNamesW),
-        E(WritePrivateProfileStringA), E(WritePrivateProfileStringW),
-    };
+        E(GetPrivateProfileStringA), E(GetPrivateProfileIntA), E(GetPrivateProfileSectionA), E(GetPrivateProfileSectionNamesA), E(WritePrivateProfileStringA), };
 }
 
 } // namespace pe

@@ -2,9 +2,19 @@
 // the calling thread is the only one, so a wait succeeds at once when the
 // object lets it through; otherwise nobody could change that, and the wait
 // times out at once (the clock moves on by its timeout), or, without a
-// timeout, waits forever, which is reported as WAITS_FOREVER.
+// timeout, waits forever, which is reported as WAITS_FOREVER.  Critical
+// sections and the interlocked operations are here too.
+#include <sched.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <map>
-#include "internal.h"
+#include "clock.h"
+#include "handles.h"
+#include "notices.h"
+#include "standin.h"
+#include "teb.h"
+#include "text.h"
 
 namespace pe {
 
@@ -75,9 +85,6 @@ template <class Char> uint32_t create_event(const Char *name, BOOL manual, BOOL 
     return create<Event>(name ? &n : nullptr, [&] { return std::make_shared<Event>(manual, initial); });
 }
 uint32_t WINAPI CreateEventA(void *, BOOL manual, BOOL initial, const char *name) { return create_event(name, manual, initial); }
-uint32_t WINAPI CreateEventW(void *, BOOL manual, BOOL initial, const WCHAR *name) { return create_event(name, manual, initial); }
-uint32_t WINAPI OpenEventA(DWORD, BOOL, const char *name) { return name ? open_named<Event>(name_of(name)) : 0; }
-uint32_t WINAPI OpenEventW(DWORD, BOOL, const WCHAR *name) { return name ? open_named<Event>(name_of(name)) : 0; }
 
 BOOL set_event(uint32_t h, bool value) {
     std::shared_ptr<Event> e = object_as<Event>(h);
@@ -87,8 +94,6 @@ BOOL set_event(uint32_t h, bool value) {
 }
 BOOL WINAPI SetEvent(uint32_t h) { return set_event(h, true); }
 BOOL WINAPI ResetEvent(uint32_t h) { return set_event(h, false); }
-// Releases the threads waiting now, of which there are none.
-BOOL WINAPI PulseEvent(uint32_t h) { return set_event(h, false); }
 
 template <class Char> uint32_t create_mutex(const Char *name, BOOL owned) {
     std::string n = name ? name_of(name) : "";
@@ -98,9 +103,6 @@ template <class Char> uint32_t create_mutex(const Char *name, BOOL owned) {
     return h;
 }
 uint32_t WINAPI CreateMutexA(void *, BOOL owned, const char *name) { return create_mutex(name, owned); }
-uint32_t WINAPI CreateMutexW(void *, BOOL owned, const WCHAR *name) { return create_mutex(name, owned); }
-uint32_t WINAPI OpenMutexA(DWORD, BOOL, const char *name) { return name ? open_named<Mutex>(name_of(name)) : 0; }
-uint32_t WINAPI OpenMutexW(DWORD, BOOL, const WCHAR *name) { return name ? open_named<Mutex>(name_of(name)) : 0; }
 BOOL WINAPI ReleaseMutex(uint32_t h) {
     std::shared_ptr<Mutex> m = object_as<Mutex>(h);
     if (!m) return set_last_error(ERROR_INVALID_HANDLE), 0;
@@ -114,10 +116,7 @@ template <class Char> uint32_t create_semaphore(const Char *name, int32_t initia
     std::string n = name ? name_of(name) : "";
     return create<Semaphore>(name ? &n : nullptr, [&] { return std::make_shared<Semaphore>(initial, max); });
 }
-uint32_t WINAPI CreateSemaphoreA(void *, int32_t initial, int32_t max, const char *name) { return create_semaphore(name, initial, max); }
 uint32_t WINAPI CreateSemaphoreW(void *, int32_t initial, int32_t max, const WCHAR *name) { return create_semaphore(name, initial, max); }
-uint32_t WINAPI OpenSemaphoreA(DWORD, BOOL, const char *name) { return name ? open_named<Semaphore>(name_of(name)) : 0; }
-uint32_t WINAPI OpenSemaphoreW(DWORD, BOOL, const WCHAR *name) { return name ? open_named<Semaphore>(name_of(name)) : 0; }
 BOOL WINAPI ReleaseSemaphore(uint32_t h, int32_t count, int32_t *previous) {
     std::shared_ptr<Semaphore> s = object_as<Semaphore>(h);
     if (!s) return set_last_error(ERROR_INVALID_HANDLE), 0;
@@ -173,14 +172,8 @@ DWORD wait_all(const Caller &c, DWORD count, const uint32_t *handles, BOOL all, 
 }
 
 DWORD WINAPI WaitForSingleObject(uint32_t h, DWORD timeout) { return wait_all(CALLER("WaitForSingleObject"), 1, &h, 0, timeout); }
-DWORD WINAPI WaitForSingleObjectEx(uint32_t h, DWORD timeout, BOOL) {
-    return wait_all(CALLER("WaitForSingleObjectEx"), 1, &h, 0, timeout);
-}
 DWORD WINAPI WaitForMultipleObjects(DWORD n, const uint32_t *h, BOOL all, DWORD timeout) {
     return wait_all(CALLER("WaitForMultipleObjects"), n, h, all, timeout);
-}
-DWORD WINAPI WaitForMultipleObjectsEx(DWORD n, const uint32_t *h, BOOL all, DWORD timeout, BOOL) {
-    return wait_all(CALLER("WaitForMultipleObjectsEx"), n, h, all, timeout);
 }
 
 // Sleep(INFINITE) never returns; any other sleep only moves the clock on.
@@ -188,11 +181,56 @@ void WINAPI Sleep(DWORD ms) {
     if (ms == INFINITE) time_out(CALLER("Sleep"), ms);
     clock_advance(ms);
 }
-DWORD WINAPI SleepEx(DWORD ms, BOOL) {
-    if (ms == INFINITE) time_out(CALLER("SleepEx"), ms);
-    clock_advance(ms);
-    return 0;
+
+uint32_t thread_id() { return uint32_t(syscall(SYS_gettid)); }
+
+// ---- critical sections: a recursive lock owned by a thread id
+
+struct CriticalSection {
+    void *debug_info;
+    int32_t lock_count;
+    int32_t recursion_count;
+    uint32_t owning_thread;
+    void *lock_semaphore;
+    uint32_t spin_count;
+};
+static_assert(sizeof(CriticalSection) == 24, "CRITICAL_SECTION");
+
+void WINAPI InitializeCriticalSection(CriticalSection *cs) {
+    memset(cs, 0, sizeof *cs);
+    cs->lock_count = -1;
 }
+BOOL WINAPI InitializeCriticalSectionAndSpinCount(CriticalSection *cs, DWORD spin) {
+    InitializeCriticalSection(cs);
+    cs->spin_count = spin;
+    return 1;
+}
+void WINAPI DeleteCriticalSection(CriticalSection *cs) { memset(cs, 0, sizeof *cs); }
+
+BOOL WINAPI TryEnterCriticalSection(CriticalSection *cs) {
+    uint32_t self = thread_id(), free_ = 0;
+    if (__atomic_load_n(&cs->owning_thread, __ATOMIC_ACQUIRE) == self) {
+        ++cs->recursion_count;
+        return 1;
+    }
+    if (!__atomic_compare_exchange_n(&cs->owning_thread, &free_, self, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+        return 0;
+    cs->recursion_count = 1;
+    cs->lock_count = 0;
+    return 1;
+}
+void WINAPI EnterCriticalSection(CriticalSection *cs) {
+    while (!TryEnterCriticalSection(cs)) sched_yield();
+}
+void WINAPI LeaveCriticalSection(CriticalSection *cs) {
+    if (cs->owning_thread != thread_id() || cs->recursion_count <= 0) return;
+    if (--cs->recursion_count == 0) {
+        cs->lock_count = -1;
+        __atomic_store_n(&cs->owning_thread, 0u, __ATOMIC_RELEASE);
+    }
+}
+
+// ---- interlocked operations, exported by the 32-bit kernel32
 
 } // namespace
 
@@ -200,12 +238,11 @@ DWORD WINAPI SleepEx(DWORD ms, BOOL) {
 
 std::vector<Export> sync_exports() {
     return {
-        E(CreateEventA), E(CreateEventW), E(OpenEventA), E(OpenEventW), E(SetEvent), E(ResetEvent), E(PulseEvent),
-        E(CreateMutexA), E(CreateMutexW), E(OpenMutexA), E(OpenMutexW), E(ReleaseMutex),
-        E(CreateSemaphoreA), E(CreateSemaphoreW), E(OpenSemaphoreA), E(OpenSemaphoreW), E(ReleaseSemaphore),
-        E(WaitForSingleObject), E(WaitForSingleObjectEx), E(WaitForMultipleObjects), E(WaitForMultipleObjectsEx),
-        E(Sleep), E(SleepEx),
-    };
+        E(CreateEventA), E(SetEvent), E(ResetEvent), E(CreateMutexA), E(ReleaseMutex),
+        E(CreateSemaphoreW), E(ReleaseSemaphore),
+        E(WaitForSingleObject), E(WaitForMultipleObjects), E(Sleep), E(InitializeCriticalSection), E(InitializeCriticalSectionAndSpinCount), E(DeleteCriticalSection),
+        E(EnterCriticalSection), E(TryEnterCriticalSection), E(LeaveCriticalSection),
+        };
 }
 
 } // namespace pe

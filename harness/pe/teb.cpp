@@ -8,7 +8,9 @@
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include "internal.h"
+#include "loader.h"
+#include "standin.h"
+#include "teb.h"
 
 namespace pe {
 
@@ -97,6 +99,59 @@ void free_implicit_tls(uint32_t index) {
     if (index >= TLS_POINTER_COUNT) return;
     implicit_used[index] = 0;
     ((void **)(block + PAGE))[index] = nullptr;
+}
+
+// ---- the stand-ins of KERNEL32.dll
+
+namespace {
+
+typedef int32_t BOOL;
+typedef uint32_t DWORD;
+
+uint32_t &teb_word(uint32_t offset) { return *(uint32_t *)(teb_block() + offset); }
+
+// ---- errors
+
+DWORD WINAPI GetLastError() { return teb_word(TEB_LAST_ERROR); }
+void WINAPI SetLastError(DWORD code) { set_last_error(code); }
+
+// ---- thread-local slots, kept in the TEB as Windows keeps them
+
+bool slot_used[TLS_SLOT_COUNT];
+void *&slot(DWORD index) { return ((void **)(teb_block() + TEB_TLS_SLOTS))[index]; }
+
+DWORD WINAPI TlsAlloc() {
+    for (DWORD i = 0; i < TLS_SLOT_COUNT; ++i)
+        if (!slot_used[i]) {
+            slot_used[i] = true;
+            slot(i) = nullptr;
+            return i;
+        }
+    return 0xffffffff; // TLS_OUT_OF_INDEXES
+}
+BOOL WINAPI TlsFree(DWORD index) {
+    if (index >= TLS_SLOT_COUNT || !slot_used[index]) return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    slot_used[index] = false;
+    slot(index) = nullptr;
+    return 1;
+}
+void *WINAPI TlsGetValue(DWORD index) {
+    if (index >= TLS_SLOT_COUNT) return set_last_error(ERROR_INVALID_PARAMETER), nullptr;
+    set_last_error(0); // callers tell a stored null from a failure by the last error
+    return slot(index);
+}
+BOOL WINAPI TlsSetValue(DWORD index, void *value) {
+    if (index >= TLS_SLOT_COUNT) return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    slot(index) = value;
+    return 1;
+}
+
+} // namespace
+
+#define E(name) {#name, (const void *)&name}
+
+std::vector<Export> teb_exports() {
+    return {E(GetLastError), E(SetLastError), E(TlsAlloc), E(TlsFree), E(TlsGetValue), E(TlsSetValue)};
 }
 
 } // namespace pe

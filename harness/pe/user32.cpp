@@ -5,7 +5,10 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
-#include "internal.h"
+#include <vector>
+#include "notices.h"
+#include "standin.h"
+#include "text.h"
 
 namespace pe {
 
@@ -37,28 +40,64 @@ int WINAPI MessageBoxA(void *, const char *text, const char *caption, DWORD type
     // A null caption is shown as "Error", as Windows does.
     return message_box(CALLER("MessageBoxA"), utf8_of_ansi(text), caption ? utf8_of_ansi(caption) : "Error", type);
 }
-int WINAPI MessageBoxW(void *, const WCHAR *text, const WCHAR *caption, DWORD type) {
-    return message_box(CALLER("MessageBoxW"), utf8_of_wide(text), caption ? utf8_of_wide(caption) : "Error", type);
-}
-int WINAPI MessageBoxExA(void *, const char *text, const char *caption, DWORD type, uint16_t) {
-    return message_box(CALLER("MessageBoxExA"), utf8_of_ansi(text), caption ? utf8_of_ansi(caption) : "Error", type);
-}
-int WINAPI MessageBoxExW(void *, const WCHAR *text, const WCHAR *caption, DWORD type, uint16_t) {
-    return message_box(CALLER("MessageBoxExW"), utf8_of_wide(text), caption ? utf8_of_wide(caption) : "Error", type);
-}
 
 int16_t WINAPI GetKeyState(int) { return 0; }
 int16_t WINAPI GetAsyncKeyState(int) { return 0; }
-int32_t WINAPI GetKeyboardState(uint8_t *keys) {
-    memset(keys, 0, 256);
-    return 1;
-}
 
 // wsprintf: printf's integer, character and string conversions, at most
-// 1024 characters with the terminator.
+// 1024 characters with the terminator.  There is no floating point: an
+// unknown conversion is its letter alone.  l or S makes a string or a
+// character wide (UTF-16, written as ANSI).
 int WINAPI wvsprintfA(char *buffer, const char *format, va_list args) {
-    int n = vsnprintf(buffer, 1024, format, args);
-    return n < 0 ? n : n > 1023 ? 1023 : n;
+    std::string out;
+    for (const char *f = format; *f;) {
+        if (*f != '%') {
+            out += *f++;
+            continue;
+        }
+        std::string spec = "%";
+        ++f;
+        while (*f && strchr("-#0", *f)) spec += *f++;
+        while (*f >= '0' && *f <= '9') spec += *f++;
+        if (*f == '.')
+            for (spec += *f++; *f >= '0' && *f <= '9';) spec += *f++;
+        bool wide = false, wide64 = false;
+        if (*f == 'l') wide = true, ++f;
+        else if (*f == 'h') ++f;
+        else if (!strncmp(f, "I64", 3)) wide64 = true, f += 3;
+        char type = *f ? *f++ : 0, text[64];
+        switch (type) {
+        case 'd': case 'i': case 'u': case 'x': case 'X':
+            if (wide64) snprintf(text, sizeof text, (spec + "ll" + type).c_str(), va_arg(args, long long));
+            else snprintf(text, sizeof text, (spec + type).c_str(), va_arg(args, int));
+            out += text;
+            break;
+        case 'c': case 'C': {
+            int c = va_arg(args, int);
+            if (wide || type == 'C') {
+                WCHAR w[2] = {WCHAR(c), 0};
+                c = (unsigned char)ansi_of_utf8(utf8_of_wide(w))[0];
+            }
+            snprintf(text, sizeof text, (spec + 'c').c_str(), c);
+            out += text;
+            break;
+        }
+        case 's': case 'S': {
+            const void *p = va_arg(args, const void *);
+            std::string s = !p ? "(null)" : wide || type == 'S' ? ansi_of_utf8(utf8_of_wide((const WCHAR *)p))
+                                                                : std::string((const char *)p);
+            std::vector<char> piece(s.size() + 1024);
+            snprintf(piece.data(), piece.size(), (spec + 's').c_str(), s.c_str());
+            out += piece.data();
+            break;
+        }
+        case 0: break;
+        default: out += type; // "%%" among them
+        }
+    }
+    if (out.size() > 1023) out.resize(1023);
+    memcpy(buffer, out.c_str(), out.size() + 1);
+    return int(out.size());
 }
 int CRTAPI wsprintfA(char *buffer, const char *format, ...) {
     va_list args;
@@ -74,8 +113,7 @@ int CRTAPI wsprintfA(char *buffer, const char *format, ...) {
 
 std::vector<Export> user32_exports() {
     return {
-        E(MessageBoxA), E(MessageBoxW), E(MessageBoxExA), E(MessageBoxExW),
-        E(GetKeyState), E(GetAsyncKeyState), E(GetKeyboardState), E(wvsprintfA), E(wsprintfA),
+        E(MessageBoxA), E(GetKeyState), E(GetAsyncKeyState), E(wvsprintfA), E(wsprintfA),
     };
 }
 

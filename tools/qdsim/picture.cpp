@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 #include "picture.h"
+#include "text.h"
 
 namespace picture {
 
@@ -13,25 +14,6 @@ const char SCREEN_COLOUR[] = "#262A31";
 const char FRAME_FILL[] = "#0B1122";
 const char FRAME_EDGE[] = "#9AA8BF";
 const char FONT_FAMILY[] = "'DejaVu Sans', Verdana, sans-serif";
-
-// Code page 1252's bytes 0x80..0x9f; 0 where it assigns none.
-const uint16_t cp1252_high[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
-};
-
-void utf8(std::string &out, uint32_t code) {
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | code >> 6);
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xE0 | code >> 12);
-        out += char(0x80 | (code >> 6 & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
 
 std::string number(double v) {
     char text[32];
@@ -131,14 +113,10 @@ std::string xml_text(const std::string &bytes) {
             out += "&gt;";
         else if (c == '"')
             out += "&quot;";
-        else if (c >= 0x20 && c < 0x7F)
-            out += char(c);
-        else if (c >= 0xA0)
-            utf8(out, c);
-        else if (c >= 0x80 && cp1252_high[c - 0x80])
-            utf8(out, cp1252_high[c - 0x80]);
+        else if (c < 0x20 || c == 0x7F || pe::unicode_of_cp1252(c) == pe::NOT_IN_CODE_PAGE)
+            pe::append_utf8(out, pe::REPLACEMENT_CHARACTER);
         else
-            utf8(out, 0xFFFD);
+            pe::append_utf8(out, pe::unicode_of_cp1252(c));
     }
     return out;
 }

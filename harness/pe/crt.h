@@ -1,0 +1,22 @@
+// msvcrt's state shared by its files (msvcrt.cpp, crt_io.cpp, crt_text.cpp).
+#pragma once
+#include <errno.h>
+#include <stdarg.h>
+#include <string>
+
+namespace pe {
+
+int &crt_errno();
+// msvcrt's printf: the text, or false for a format the host cannot take.
+bool crt_vformat(std::string *out, const char *format, va_list args);
+
+// Runs a host call and hands its errno on as msvcrt's own (EDOM, 33, and
+// ERANGE, 34, are the same numbers on both).
+template <class F> auto with_errno(F f) {
+    errno = 0;
+    auto r = f();
+    if (errno) crt_errno() = errno;
+    return r;
+}
+
+} // namespace pe

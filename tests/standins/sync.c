@@ -1,0 +1,103 @@
+/* Synchronisation: critical sections, events, mutexes, semaphores, waits
+ * and the interlocked operations.  The process has one thread, so a wait
+ * that an object does not let through times out at once. */
+#include <windows.h>
+#include "fixture.h"
+
+static void check_critical_sections(void)
+{
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    EnterCriticalSection(&cs); /* recursive for its owner */
+    CHECK(TryEnterCriticalSection(&cs));
+    CHECK_EQ(cs.RecursionCount, 3);
+    CHECK(cs.OwningThread == (HANDLE)(uintptr_t)GetCurrentThreadId());
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    CHECK(cs.OwningThread == NULL);
+    DeleteCriticalSection(&cs);
+    CHECK(InitializeCriticalSectionAndSpinCount(&cs, 4000));
+    CHECK(TryEnterCriticalSection(&cs));
+    LeaveCriticalSection(&cs);
+    DeleteCriticalSection(&cs);
+}
+
+static void check_events(void)
+{
+    HANDLE manual = CreateEventA(NULL, TRUE, FALSE, NULL), automatic = CreateEventA(NULL, FALSE, TRUE, NULL), again;
+    HANDLE both[2];
+    CHECK(manual != NULL && automatic != NULL);
+    CHECK_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+    CHECK(SetEvent(manual));
+    CHECK_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+    CHECK_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0); /* stays set */
+    CHECK(ResetEvent(manual));
+    CHECK_EQ(WaitForSingleObject(manual, 10), WAIT_TIMEOUT);
+    CHECK_EQ(WaitForSingleObject(automatic, INFINITE), WAIT_OBJECT_0);
+    CHECK_EQ(WaitForSingleObject(automatic, 0), WAIT_TIMEOUT); /* reset by the wait */
+
+    both[0] = manual;
+    both[1] = automatic;
+    SetEvent(automatic);
+    CHECK_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_TIMEOUT); /* not all set: nothing taken */
+    CHECK_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0 + 1);
+    SetEvent(manual);
+    SetEvent(automatic);
+    CHECK_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_OBJECT_0);
+    CHECK_EQ(WaitForSingleObject(automatic, 0), WAIT_TIMEOUT);
+
+    /* A name already taken answers the existing object. */
+    again = CreateEventA(NULL, TRUE, FALSE, "PatchReady");
+    CHECK_EQ(GetLastError(), 0);
+    SetEvent(again);
+    CHECK(CloseHandle(CreateEventA(NULL, TRUE, FALSE, "PatchReady")));
+    CHECK_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    CHECK(CloseHandle(again));
+    CHECK(CloseHandle(manual) && CloseHandle(automatic));
+    CHECK_EQ(WaitForSingleObject(manual, 0), WAIT_FAILED);
+    CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    CHECK(!SetEvent(manual));
+    CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+static void check_mutexes_and_semaphores(void)
+{
+    HANDLE m = CreateMutexA(NULL, TRUE, NULL), s;
+    LONG before = -1;
+    CHECK(m != NULL);
+    CHECK_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0); /* its owner enters again */
+    CHECK(ReleaseMutex(m));
+    CHECK(ReleaseMutex(m));
+    CHECK(!ReleaseMutex(m));
+    CHECK_EQ(GetLastError(), ERROR_NOT_OWNER);
+    CloseHandle(m);
+
+    s = CreateSemaphoreW(NULL, 1, 2, NULL);
+    CHECK(s != NULL);
+    CHECK_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+    CHECK_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
+    CHECK(ReleaseSemaphore(s, 2, &before));
+    CHECK_EQ(before, 0);
+    CHECK(!ReleaseSemaphore(s, 1, &before)); /* above its maximum */
+    CHECK_EQ(GetLastError(), ERROR_TOO_MANY_POSTS);
+    CloseHandle(s);
+    CHECK(CreateSemaphoreW(NULL, 3, 2, NULL) == NULL);
+    CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+static void check_sleep(void)
+{
+    DWORD before = GetTickCount();
+    Sleep(25);
+    CHECK(GetTickCount() - before >= 25);
+}
+
+void run_checks(void)
+{
+    check_critical_sections();
+    check_events();
+    check_mutexes_and_semaphores();
+    check_sleep();
+}
