@@ -2,6 +2,11 @@
 // knows what it was calling, " in PLACE".  The handler runs after a fault in
 // DLL code that may have left the heap broken, so it formats nothing: every
 // text it prints was made before the call, and it only writes them.
+//
+// Faults are dispatched first through the thread's exception chain, as
+// Windows does (sim/seh.h): a provider's own handler may take its fault, and
+// the module's guard around get and set takes any other fault of a provider.
+// A script then plays on, the crash named all the same.
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -9,6 +14,7 @@
 #include <unistd.h>
 #include "loader.h"
 #include "qdsim.h"
+#include "sim/seh.h"
 
 namespace qdsim {
 
@@ -16,6 +22,8 @@ namespace {
 
 char origin[512] = "qdsim";
 const CrashPlace *volatile innermost;
+bool play_on;
+int recovered;
 
 void put(const char *text, size_t length) {
     while (length) {
@@ -39,8 +47,8 @@ void put_entry_point_dll(const pe::Module *m) {
     put(name);
 }
 
-void crashed(int signal) {
-    fflush(stdout); // the transcript up to the line that crashed
+// "ORIGIN: crashed with signal N[ in PLACE]" on stderr.
+void name_crash(int signal) {
     put(origin);
     put(": crashed with signal ");
     char digits[12];
@@ -65,7 +73,32 @@ void crashed(int signal) {
         put(innermost->text);
     }
     put("\n");
+}
+
+void crashed(int signal) {
+    fflush(stdout); // the transcript up to the line that crashed
+    name_crash(signal);
     _exit(3);
+}
+
+void dispatched(const sim::Dispatch &d) {
+    if (!d.handler)
+        crashed(d.signal);
+    const pe::Module *taker = pe::module_at((const void *)d.handler);
+    if (!taker || taker != module()) // a provider's own handler took its own fault
+        return;
+    if (!play_on)
+        crashed(d.signal);
+    fflush(stdout);
+    name_crash(d.signal);
+    if (innermost)
+        event("fault: %s crashed with signal %d at 0x%08x; tarvel_options.vrx resumes after the call and calls "
+              "this registration no more",
+              innermost->text, d.signal, d.record.address);
+    // What qdsim was calling inside the guarded call is left for good.
+    while (innermost && uintptr_t(innermost) < d.resume_esp)
+        innermost = innermost->outer;
+    recovered++;
 }
 
 } // namespace
@@ -87,11 +120,10 @@ CrashPlace::~CrashPlace() { innermost = outer; }
 
 void set_crash_origin(const std::string &text) { snprintf(origin, sizeof origin, "%s", text.c_str()); }
 
-void catch_crashes() {
-    signal(SIGSEGV, crashed);
-    signal(SIGBUS, crashed);
-    signal(SIGILL, crashed);
-    signal(SIGFPE, crashed);
-}
+void catch_crashes() { sim::install_seh(dispatched); }
+
+void play_on_after_guarded_faults() { play_on = true; }
+
+int guarded_faults() { return recovered; }
 
 } // namespace qdsim

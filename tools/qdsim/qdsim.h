@@ -64,6 +64,12 @@ void set_check_stage(const std::string &stage);
 // From now on a fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE) prints "ORIGIN:
 // crashed with signal N", with the innermost CrashPlace, and exits with 3.
 void catch_crashes();
+// From now on a provider's fault that the module's guard takes is named as a
+// crash (on stderr, and as a "fault:" line in the transcript) and the script
+// plays on; without this call it ends qdsim as any crash does (--check).
+void play_on_after_guarded_faults();
+// How many such faults there were: the script's exit status is then 3.
+int guarded_faults();
 // ORIGIN: "SCRIPT:LINE", or what --check is doing.
 void set_crash_origin(const std::string &text);
 // What qdsim is calling while one lives: a crash is " in TEXT"
