@@ -91,10 +91,17 @@ void dispatched(const sim::Dispatch &d) {
         crashed(d.signal);
     fflush(stdout);
     name_crash(d.signal);
+    // Where it faulted, as the DLL and the offset in its image (what a map
+    // file names), which the DLL's load address does not change.
+    char at[160];
+    if (const pe::Module *m = pe::module_at((const void *)d.record.address))
+        snprintf(at, sizeof at, "%s+0x%x", dll_name(m).c_str(), d.record.address - uint32_t(uintptr_t(pe::handle(m))));
+    else
+        snprintf(at, sizeof at, "0x%08x", d.record.address);
     if (innermost)
-        event("fault: %s crashed with signal %d at 0x%08x; tarvel_options.vrx resumes after the call and calls "
-              "this registration no more",
-              innermost->text, d.signal, d.record.address);
+        event("fault: %s crashed with signal %d at %s; tarvel_options.vrx resumes after the call and calls this "
+              "registration no more",
+              innermost->text, d.signal, at);
     // What qdsim was calling inside the guarded call is left for good.
     while (innermost && uintptr_t(innermost) < d.resume_esp)
         innermost = innermost->outer;
