@@ -6,7 +6,9 @@
  *   "First"     get faults on its first call;
  *   "Fifth"     get faults on its fifth call;
  *   "Saving"    set faults;
- *   "Careful"   get faults and catches the fault with a handler of its own.
+ *   "Careful"   get faults and catches the fault with a handler of its own;
+ *   "Thrown"    get throws a C++ exception on every second call and catches
+ *               it (unruly_throwing.cpp).
  * Each page has one field, so the root list shows every value in each frame.
  */
 #define __MINGW_EXCPT_DEFINE_PSDK 1
@@ -102,6 +104,8 @@ static int QD_CDECL careful_get(qd_int32 field, QdOptionsValue *value)
     return 0;
 }
 
+int QD_CDECL thrown_get(qd_int32 field, QdOptionsValue *value);
+
 static const QdOptionsPage pages[] = {
     {"stdcall", "Stdcall", "Callbacks declared __stdcall.", 1, mode, (QdOptionsGetFn)(void *)stdcall_get,
      (QdOptionsSetFn)(void *)stdcall_set},
@@ -110,6 +114,7 @@ static const QdOptionsPage pages[] = {
     {"fifth", "Fifth", "A get that faults on its fifth call.", 1, mode, fifth_get, set_stored},
     {"saving", "Saving", "A set that faults.", 1, mode, get_stored, faulting_set},
     {"careful", "Careful", "A get that catches its own fault.", 1, mode, careful_get, set_stored},
+    {"thrown", "Thrown", "A get that throws and catches a C++ exception.", 1, mode, thrown_get, set_stored},
 };
 
 __declspec(dllexport) int QD_CDECL UnrulyProvider_Register(void)
