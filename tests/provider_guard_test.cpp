@@ -90,6 +90,19 @@ catching_handler:
     mov dword ptr [eax+0xb8], OFFSET own_resume
     xor eax, eax
     ret
+# A provider whose own handler declines (continue search) the fault it
+# sees: the guard takes it, and the provider's record leaves the chain.
+declining_get:
+    push OFFSET declining_handler
+    push dword ptr fs:[0]
+    mov fs:[0], esp
+    xor eax, eax
+    mov eax, [eax]
+    ret
+declining_handler:
+    inc dword ptr [declined]
+    mov eax, 1
+    ret
     .att_syntax prefix
 )");
 
@@ -104,6 +117,8 @@ int divide_get(qd_int32, QdOptionsValue *);
 int illegal_get(qd_int32, QdOptionsValue *);
 qd_int32 faulting_set(qd_int32, qd_int32, const char *);
 int catching_get(qd_int32, QdOptionsValue *);
+int declining_get(qd_int32, QdOptionsValue *);
+int declined; // how often declining_handler was asked
 }
 
 namespace {
@@ -145,9 +160,11 @@ const GuardCase GUARD_CASES[] = {
     {"illegal instruction", false, (void *)illegal_get, 0, true, 0},
     {"set faulting with ESP and EBX off", true, (void *)faulting_set, 0, true, 0},
     {"provider catching its own fault", false, (void *)catching_get, 0, false, 1},
+    {"provider's handler declining its fault", false, (void *)declining_get, 0, true, 0},
 };
 
 TEST(ProviderGuard, GivesTheCallerBackWhatTheCalleeBrokeAndReportsFaults) {
+    declined = 0;
     uint32_t chain = sim::exception_chain();
     ASSERT_NE(chain, 0u) << "no TEB: the exception chain cannot be read";
     for (const GuardCase &c : GUARD_CASES) {
@@ -176,6 +193,7 @@ TEST(ProviderGuard, GivesTheCallerBackWhatTheCalleeBrokeAndReportsFaults) {
             EXPECT_EQ(value.choice, c.choice);
         }
     }
+    EXPECT_EQ(declined, 1) << "the provider's own handler was not asked first";
 }
 
 // A fault in guarded code with a provider's registration left in the chain
