@@ -564,7 +564,8 @@ std::vector<Export> kernel32_exports() {
         E(InterlockedIncrement), E(InterlockedDecrement), E(InterlockedExchange), E(InterlockedExchangeAdd),
         E(InterlockedCompareExchange),
     };
-    for (auto part : {handle_exports, file_exports, profile_exports, sync_exports, heap_exports, clock_exports})
+    for (auto part : {handle_exports, file_exports, profile_exports, sync_exports, heap_exports, clock_exports,
+                      exception_exports})
         for (const Export &e : part()) list.push_back(e);
     return list;
 }

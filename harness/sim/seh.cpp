@@ -95,35 +95,12 @@ void on_fault(int signal, siginfo_t *info, void *context) {
     fill_record(signal, info, uc, d.record);
     uint32_t fault_esp = uint32_t(uc->uc_mcontext.gregs[REG_UESP]);
     bool nested = dispatching_esp && fault_esp < dispatching_esp;
-    if (!nested && have_teb()) {
+    if (!nested) {
         Context c;
         memset(&c, 0, sizeof c);
         fill_context(uc, c);
-        uint32_t here = uint32_t(uintptr_t(&c));
-        uint32_t outer = dispatching_esp;
-        dispatching_esp = here;
-        // Windows walks only records that lie on the thread's stack, 4-byte
-        // aligned, with a handler that does not; anything else ends the walk.
-        uint32_t base = teb_word(4), limit = teb_word(8);
-        uint32_t dispatcher_context = 0;
-        for (uint32_t at = teb_word(0); at != CHAIN_END;) {
-            const ExceptionRegistration *reg = reinterpret_cast<const ExceptionRegistration *>(at);
-            if (at < limit || at + 8 > base || (at & 3) || (reg->handler >= limit && reg->handler < base)) {
-                d.record.flags |= EXCEPTION_STACK_INVALID;
-                break;
-            }
-            uint32_t answer = Handler(reg->handler)(&d.record, reinterpret_cast<void *>(at), &c, &dispatcher_context);
-            if (answer == 0 && !(d.record.flags & EXCEPTION_NONCONTINUABLE)) {
-                d.handler = reg->handler;
-                d.registration = at;
-                d.resume_eip = c.eip;
-                d.resume_esp = c.esp;
-                resume_with(c, uc);
-                break;
-            }
-            at = uint32_t(uintptr_t(reg->next)); // continue search (and anything else)
-        }
-        dispatching_esp = outer;
+        if (dispatch(d, c))
+            resume_with(c, uc);
     }
     if (observer)
         observer(d);
@@ -137,6 +114,55 @@ void on_fault(int signal, siginfo_t *info, void *context) {
 }
 
 } // namespace
+
+bool dispatch(Dispatch &d, Context &c) {
+    if (!have_teb())
+        return false;
+    uint32_t outer = dispatching_esp;
+    dispatching_esp = uint32_t(uintptr_t(&outer));
+    // Windows walks only records that lie on the thread's stack, 4-byte
+    // aligned, with a handler that does not; anything else ends the walk.
+    uint32_t base = teb_word(4), limit = teb_word(8);
+    uint32_t dispatcher_context = 0;
+    for (uint32_t at = teb_word(0); at != CHAIN_END;) {
+        const ExceptionRegistration *reg = reinterpret_cast<const ExceptionRegistration *>(at);
+        if (at < limit || at + 8 > base || (at & 3) || (reg->handler >= limit && reg->handler < base)) {
+            d.record.flags |= EXCEPTION_STACK_INVALID;
+            break;
+        }
+        uint32_t answer = Handler(reg->handler)(&d.record, reinterpret_cast<void *>(at), &c, &dispatcher_context);
+        if (answer == 0 && !(d.record.flags & EXCEPTION_NONCONTINUABLE)) {
+            d.handler = reg->handler;
+            d.registration = at;
+            d.resume_eip = c.eip;
+            d.resume_esp = c.esp;
+            break;
+        }
+        at = uint32_t(uintptr_t(reg->next)); // continue search (and anything else)
+    }
+    dispatching_esp = outer;
+    return d.handler != 0;
+}
+
+void observe(const Dispatch &d) {
+    if (observer)
+        observer(d);
+}
+
+void unwind(uint32_t target, ExceptionRecord &record) {
+    if (!have_teb())
+        return;
+    record.flags |= target ? EXCEPTION_UNWINDING : EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND;
+    Context c;
+    memset(&c, 0, sizeof c);
+    uint32_t dispatcher_context = 0;
+    for (uint32_t at = teb_word(0); at != CHAIN_END && at != target;) {
+        const ExceptionRegistration *reg = reinterpret_cast<const ExceptionRegistration *>(at);
+        Handler(reg->handler)(&record, reinterpret_cast<void *>(at), &c, &dispatcher_context);
+        at = uint32_t(uintptr_t(reg->next));
+        asm volatile("movl %0, %%fs:0" : : "r"(at) : "memory"); // unlinked once called
+    }
+}
 
 void install_seh(DispatchObserver o) {
     observer = o;

@@ -76,6 +76,20 @@ typedef void (*DispatchObserver)(const Dispatch &);
 // From now on faults are dispatched through the exception chain.
 void install_seh(DispatchObserver observer = nullptr);
 
+// The walk itself, for an exception raised by code (RaiseException) as for
+// a fault: true when a handler continued execution, `context` then being
+// where the thread goes on.  `d.record` is the exception.
+bool dispatch(Dispatch &d, Context &context);
+// Tells the observer of install_seh what became of a raised exception.
+void observe(const Dispatch &d);
+// RtlUnwind's walk: every handler from the chain's head up to the record
+// `target` (0: all of them) is called once more, the record flagged as
+// unwinding, and leaves the chain.
+void unwind(uint32_t target, ExceptionRecord &record);
+// Goes on as the context says: every general register, the flags, ESP and
+// EIP.  Does not return.
+extern "C" [[noreturn]] void sim_resume_context(const Context *context);
+
 // The head of this thread's exception chain (CHAIN_END when empty).
 uint32_t exception_chain();
 

@@ -3,7 +3,9 @@
  * it, checked from inside a DLL: faults of each kind reach the handlers of
  * the thread's exception chain (fs:[0]) with their exception record and
  * context; "continue execution" resumes with the context as the handler
- * left it; "continue search" passes the fault to the next handler out.
+ * left it; "continue search" passes the fault to the next handler out;
+ * RaiseException dispatches as a fault does, and RtlUnwind calls the nearer
+ * handlers once more, unwinding, and takes them off the chain.
  * Each export returns 0, or the line of the first check that failed, so
  * the same DLL checks qdsim's dispatch and, run there, Windows itself.
  */
@@ -196,5 +198,101 @@ __declspec(dllexport) int SehNestedHandlers(void)
     CHECK(with_handler(catch_at_frame, resumed_inside) == 42); /* the outer one never asked */
     CHECK(calls == 1);
     CHECK(chain() == before);
+    return 0;
+}
+
+static EXCEPTION_DISPOSITION continue_raised(EXCEPTION_RECORD *record, void *frame, CONTEXT *context,
+                                             void *dispatcher)
+{
+    (void)dispatcher;
+    note(record, frame, context);
+    return ExceptionContinueExecution;
+}
+
+static int raise_continued(void)
+{
+    ULONG_PTR arguments[2] = {5, 6};
+    RaiseException(0xe0001234, 0, 2, arguments);
+    return 7;
+}
+
+static int raise_caught(void)
+{
+    RaiseException(0xe0004321, 0, 0, NULL);
+    return 1;
+}
+
+/* RaiseException: the handler sees the code and the arguments; continuing
+ * returns from RaiseException, resuming elsewhere goes there. */
+__declspec(dllexport) int SehRaise(void)
+{
+    DWORD before = chain();
+    calls = 0;
+    CHECK(with_handler(continue_raised, raise_continued) == 7);
+    CHECK(calls == 1);
+    CHECK(seen[0].record.ExceptionCode == 0xe0001234);
+    CHECK(seen[0].record.ExceptionFlags == 0);
+    CHECK(seen[0].record.NumberParameters == 2);
+    CHECK(seen[0].record.ExceptionInformation[0] == 5 && seen[0].record.ExceptionInformation[1] == 6);
+    CHECK(chain() == before);
+    calls = 0;
+    CHECK(with_handler(catch_at_frame, raise_caught) == 99);
+    CHECK(calls == 1);
+    CHECK(seen[0].record.ExceptionCode == 0xe0004321);
+    CHECK(chain() == before);
+    return 0;
+}
+
+static int unwinds;
+static DWORD head_after_unwind;
+
+static EXCEPTION_DISPOSITION note_unwind(EXCEPTION_RECORD *record, void *frame, CONTEXT *context, void *dispatcher)
+{
+    (void)dispatcher;
+    if (record->ExceptionFlags & EXCEPTION_UNWINDING)
+        unwinds++;
+    else
+        note(record, frame, context);
+    return ExceptionContinueSearch;
+}
+
+/* Takes the fault as MSVC's runtime does: unwinds the nearer handlers, then
+ * resumes at its own frame. */
+static EXCEPTION_DISPOSITION unwind_and_catch(EXCEPTION_RECORD *record, void *frame, CONTEXT *context,
+                                              void *dispatcher)
+{
+    (void)dispatcher;
+    if (record->ExceptionFlags & EXCEPTION_UNWINDING)
+        return ExceptionContinueSearch;
+    note(record, frame, context);
+    RtlUnwind(frame, NULL, record, NULL);
+    head_after_unwind = chain();
+    context->Eip = (DWORD)with_handler_resume;
+    context->Esp = (DWORD)frame;
+    context->Eax = 99;
+    return ExceptionContinueExecution;
+}
+
+static int noting_inside(void)
+{
+    return with_handler(note_unwind, fault_write);
+}
+
+__declspec(dllexport) int SehUnwind(void)
+{
+    DWORD before = chain();
+    calls = unwinds = 0;
+    CHECK(with_handler(unwind_and_catch, noting_inside) == 99);
+    CHECK(calls == 2);
+    CHECK(unwinds == 1);
+    CHECK(head_after_unwind == (DWORD)seen[1].frame); /* the inner record gone, its own left */
+    CHECK(chain() == before);
+    return 0;
+}
+
+/* An exception nothing catches: qdsim names it and stops, as the game would. */
+__declspec(dllexport) int SehUncaught(void)
+{
+    RaiseException(0xe0005678, 0, 0, NULL);
     return 0;
 }

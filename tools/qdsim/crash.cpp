@@ -47,16 +47,23 @@ void put_entry_point_dll(const pe::Module *m) {
     put(name);
 }
 
-// "ORIGIN: crashed with signal N[ in PLACE]" on stderr.
-void name_crash(int signal) {
+// "ORIGIN: crashed with signal N[ in PLACE]" on stderr; an exception that
+// code raised (RaiseException, signal 0) is "raised exception 0xCODE".
+void name_crash(int signal, uint32_t code = 0) {
     put(origin);
-    put(": crashed with signal ");
     char digits[12];
     size_t n = sizeof digits;
     unsigned v = unsigned(signal);
-    do
-        digits[--n] = char('0' + v % 10);
-    while ((v /= 10) && n);
+    if (signal) {
+        put(": crashed with signal ");
+        do
+            digits[--n] = char('0' + v % 10);
+        while ((v /= 10) && n);
+    } else {
+        put(": raised exception 0x");
+        for (int i = 0; i < 8; i++, code >>= 4)
+            digits[--n] = "0123456789abcdef"[code & 15];
+    }
     put(digits + n, sizeof digits - n);
     if (innermost && innermost->loading) {
         // Loading maps and binds the DLL, then runs its entry point.
@@ -75,22 +82,22 @@ void name_crash(int signal) {
     put("\n");
 }
 
-void crashed(int signal) {
+void crashed(int signal, uint32_t code = 0) {
     fflush(stdout); // the transcript up to the line that crashed
-    name_crash(signal);
+    name_crash(signal, code);
     _exit(3);
 }
 
 void dispatched(const sim::Dispatch &d) {
     if (!d.handler)
-        crashed(d.signal);
+        crashed(d.signal, d.record.code);
     const pe::Module *taker = pe::module_at((const void *)d.handler);
     if (!taker || taker != module()) // a provider's own handler took its own fault
         return;
     if (!play_on)
-        crashed(d.signal);
+        crashed(d.signal, d.record.code);
     fflush(stdout);
-    name_crash(d.signal);
+    name_crash(d.signal, d.record.code);
     // Where it faulted, as the DLL and the offset in its image (what a map
     // file names), which the DLL's load address does not change.
     char at[160];
@@ -98,10 +105,14 @@ void dispatched(const sim::Dispatch &d) {
         snprintf(at, sizeof at, "%s+0x%x", dll_name(m).c_str(), d.record.address - uint32_t(uintptr_t(pe::handle(m))));
     else
         snprintf(at, sizeof at, "0x%08x", d.record.address);
+    char what[40];
+    if (d.signal)
+        snprintf(what, sizeof what, "crashed with signal %d", d.signal);
+    else
+        snprintf(what, sizeof what, "raised exception 0x%08x", d.record.code);
     if (innermost)
-        event("fault: %s crashed with signal %d at %s; tarvel_options.vrx resumes after the call and calls this "
-              "registration no more",
-              innermost->text, d.signal, at);
+        event("fault: %s %s at %s; tarvel_options.vrx resumes after the call and calls this registration no more",
+              innermost->text, what, at);
     // What qdsim was calling inside the guarded call is left for good.
     while (innermost && uintptr_t(innermost) < d.resume_esp)
         innermost = innermost->outer;
