@@ -152,6 +152,10 @@ void observe(const Dispatch &d) {
 void unwind(uint32_t target, ExceptionRecord &record) {
     if (!have_teb())
         return;
+    // A handler that unwinds is about to leave the dispatch for its own
+    // frame (MSVC's runtime jumps there): a fault from now on is no fault
+    // inside a handler.
+    dispatching_esp = 0;
     record.flags |= target ? EXCEPTION_UNWINDING : EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND;
     Context c;
     memset(&c, 0, sizeof c);
