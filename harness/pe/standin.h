@@ -34,6 +34,7 @@ std::vector<Export> heap_exports();     // heap.cpp
 std::vector<Export> clock_exports();    // clock.cpp
 std::vector<Export> crt_io_exports();   // crt_io.cpp
 std::vector<Export> crt_text_exports(); // crt_text.cpp
+std::vector<Export> exception_exports(); // exceptions.cpp
 
 // Tells the host's allocation hook, if any, that DLL code asked for memory
 // (modules.cpp keeps the hook).

@@ -6,6 +6,7 @@
 // calls into the game.
 #pragma once
 #include <stdint.h>
+#include "qd_options.h"
 
 extern "C" {
 
@@ -25,6 +26,13 @@ void game_show_text(const char *const *heading, const char *const *labels, char 
 uint32_t game_call(const uint32_t *slot, uint32_t a, uint32_t b); // slot: a word of qd_game_slots
 void game_text(const char *text, int32_t x, int32_t y, int32_t align, uint32_t colour);
 void game_rect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour_a, uint32_t colour_b);
+
+// Calls into a provider (guard.S; cdecl, every register preserved): the
+// low word is the callee's answer, the high word 1 when it faulted (the
+// answer is then 0).  Whatever the callee did to the stack, EBX, ESI, EDI,
+// EBP, the direction flag, the x87 stack or its control word is undone.
+uint64_t opt_guarded_get(QdOptionsGetFn get, int32_t field, QdOptionsValue *value);
+uint64_t opt_guarded_set(QdOptionsSetFn set, int32_t field, int32_t choice, const char *text);
 
 // The game code addresses the module jumps to or calls (slots.S, in this
 // order).  The first eight are named by the entry points and wrappers; menu

@@ -11,7 +11,7 @@ namespace tarvel {
 static const char *const text_buttons[2] = {"Save", "Cancel"};
 
 int32_t save(int32_t choice, const char *text) {
-    int32_t status = menu.page->set(menu.field, choice, text);
+    int32_t status = set_value(menu.page, menu.field, choice, text);
     menu.restart_notice = status == QD_SET_SAVED_RESTART;
     if (status == QD_SET_SAVED || status == QD_SET_SAVED_RESTART)
         menu.error = nullptr;

@@ -45,8 +45,16 @@ void show_parent();
 void open_page(const QdOptionsPage *page);
 void open_field(int32_t index);
 
-// value.cpp: a field's value as its provider reports it now.
+// value.cpp: a field's value as its provider reports it now, and storing
+// one.  A registration whose get or set faulted is broken: it is not called
+// again, its values read as choice -1 with an empty text ("-") and set_value
+// answers SET_BROKEN, a failure.
 QdOptionsValue get_value(const QdOptionsPage *page, int32_t field);
+int32_t set_value(const QdOptionsPage *page, int32_t field, int32_t choice, const char *text);
+const int32_t SET_BROKEN = -1;
+bool is_broken(const QdOptionsPage *page);
+// For tests, which each start with no broken registration.
+void forget_broken();
 
 // actions.cpp: stores through the open page's set and keeps the outcome for
 // the message line; returns the provider's status.

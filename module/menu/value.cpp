@@ -1,15 +1,70 @@
-// A field's value as its provider reports it.
+// The calls into providers: every get and set passes the guard (guard.S),
+// and a registration whose callback faulted is never called again.
 #include <string.h>
+#include "bridge/calls.h"
 #include "menu/state.h"
 
 namespace tarvel {
 
+namespace {
+
+// Faulted registrations, by the run of pages they own (a group's pages are
+// one array).  Kept for the rest of the process: on_open does not clear
+// them, and a registration cannot be replaced.
+struct BrokenPages {
+    const QdOptionsPage *first, *end;
+};
+BrokenPages broken[MAX_ENTRIES];
+uint32_t broken_count;
+
+void mark_broken(const QdOptionsPage *page) {
+    BrokenPages pages = {page, page + 1};
+    for (uint32_t i = 0; i < entry_count; i++) {
+        const QdOptionsGroup *g = entries[i].group;
+        if (g && page >= g->pages && page < g->pages + g->page_count)
+            pages = {g->pages, g->pages + g->page_count};
+    }
+    if (broken_count < MAX_ENTRIES)
+        broken[broken_count++] = pages;
+}
+
+} // namespace
+
+bool is_broken(const QdOptionsPage *page) {
+    for (uint32_t i = 0; i < broken_count; i++)
+        if (page >= broken[i].first && page < broken[i].end)
+            return true;
+    return false;
+}
+
+void forget_broken() { broken_count = 0; }
+
 QdOptionsValue get_value(const QdOptionsPage *page, int32_t field) {
     QdOptionsValue value;
     memset(&value, 0, sizeof value);
-    page->get(field, &value);
+    if (is_broken(page)) {
+        value.choice = -1; // neither a choice nor a text: shown as "-"
+        return value;
+    }
+    if (opt_guarded_get(page->get, field, &value) >> 32) {
+        mark_broken(page);
+        memset(&value, 0, sizeof value); // whatever it wrote before the fault
+        value.choice = -1;
+        return value;
+    }
     value.text[31] = 0; // a provider may fill all 32 bytes
     return value;
+}
+
+int32_t set_value(const QdOptionsPage *page, int32_t field, int32_t choice, const char *text) {
+    if (is_broken(page))
+        return SET_BROKEN;
+    uint64_t answer = opt_guarded_set(page->set, field, choice, text);
+    if (answer >> 32) {
+        mark_broken(page);
+        return SET_BROKEN;
+    }
+    return int32_t(answer);
 }
 
 } // namespace tarvel

@@ -3,7 +3,8 @@
 # (status 2, "SCRIPT:LINE: message" on stderr, the transcript up to that line
 # on stdout), bad options (status 2, the usage after the message; --help 0),
 # a DLL it cannot load or that is not the module (status 1 with the reason),
-# a provider that crashes (status 3, naming what qdsim called in it),
+# a provider that crashes or raises an exception nothing catches (status 3,
+# naming what qdsim called in it),
 # pictures it cannot write (status 4) and a patch's call of a function qdsim
 # does not provide (status 6).  PROVIDERS is the folder of the tests' provider
 # DLLs.
@@ -115,6 +116,9 @@ expect "crash in get" 3 "$dir/crash_get.qds:8: crashed with signal 11 in crash_p
 printf "${opened}select 0\nkey Enter\nselect 1\nkey Enter\n" >"$dir/crash_set.qds"
 expect "crash in set" 3 "$dir/crash_set.qds:11: crashed with signal 11 in crash_provider.dll's set (page \"crashing\", field 0)" \
   -L "$providers" "$dir/crash_set.qds"
+printf 'load seh_fixture.dll\ncall seh_fixture.dll SehUncaught\n' >"$dir/uncaught.qds"
+expect "uncaught exception" 3 "$dir/uncaught.qds:2: raised exception 0xe0005678 in seh_fixture.dll!SehUncaught" \
+  -L "$providers" "$dir/uncaught.qds"
 printf 'load crash_dllmain.dll\n' >"$dir/crash_dllmain.qds"
 expect "crash in DllMain" 3 "$dir/crash_dllmain.qds:1: crashed with signal 11 in crash_dllmain.dll's DllMain" \
   -L "$providers" "$dir/crash_dllmain.qds"

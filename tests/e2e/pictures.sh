@@ -118,10 +118,14 @@ for script in "${scripts[@]}"; do
   name=$(basename "$script" .qds)
   out=$dir/$name
   mkdir "$out"
-  # A script may ask for options of its own, as run.sh reads them.
-  if ! $emulator "$qdsim" "$@" $(sed -n 's/^# qdsim options: //p' "$script") \
-      --svg "$out/svg" --html "$out/page.html" "$script" >"$out/transcript"; then
-    complain "qdsim failed"
+  # A script may ask for options and an exit status of its own, as run.sh reads them.
+  $emulator "$qdsim" "$@" $(sed -n 's/^# qdsim options: //p' "$script") \
+      --svg "$out/svg" --html "$out/page.html" "$script" >"$out/transcript" 2>"$out/stderr"
+  status=$?
+  want=$(sed -n 's/^# qdsim exit status: //p' "$script")
+  if [ "$status" -ne "${want:-0}" ]; then
+    cat "$out/stderr"
+    complain "qdsim failed with status $status"
     continue
   fi
   if [ -f "${script%.qds}.expected" ] && ! cmp -s "${script%.qds}.expected" "$out/transcript"; then

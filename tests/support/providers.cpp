@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <utility>
+#include "menu/state.h"
 
 using namespace tarvel;
 
@@ -176,6 +177,7 @@ void set_entries(std::initializer_list<OptionsEntry> list) {
     require(list.size() <= MAX_ENTRIES, "more entries than the table holds");
     memset(entries, 0, sizeof entries);
     entry_count = 0;
+    forget_broken();
     for (const OptionsEntry &e : list)
         entries[entry_count++] = e;
 }

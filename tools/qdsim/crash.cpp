@@ -6,6 +6,11 @@
 // The same places bound the time of a call into a DLL: the outermost
 // CrashPlace arms a wall-clock timer, and a call still running when it
 // fires ends qdsim as a crash does, with its own status.
+//
+// Faults are dispatched first through the thread's exception chain, as
+// Windows does (sim/seh.h): a provider's own handler may take its fault, and
+// the module's guard around get and set takes any other fault of a provider.
+// A script then plays on, the crash named all the same.
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -14,6 +19,7 @@
 #include <unistd.h>
 #include "loader.h"
 #include "qdsim.h"
+#include "sim/seh.h"
 
 namespace qdsim {
 
@@ -23,6 +29,8 @@ char origin[512] = "qdsim";
 const CrashPlace *volatile innermost;
 double limit_seconds = DEFAULT_TIME_LIMIT;
 char limit_text[32]; // " 5 seconds", made when the limit is set
+bool play_on;
+int recovered;
 
 void put(const char *text, size_t length) {
     while (length) {
@@ -73,13 +81,27 @@ void put_place() {
     }
 }
 
-void crashed(int signal) {
-    fflush(stdout); // the transcript up to the line that crashed
+// "ORIGIN: crashed with signal N[ in PLACE]" on stderr; an exception that
+// code raised (RaiseException, signal 0) is "raised exception 0xCODE".
+void name_crash(int signal, uint32_t code = 0) {
     put(origin);
-    put(": crashed with signal ");
-    put_number(unsigned(signal));
+    if (signal) {
+        put(": crashed with signal ");
+        put_number(unsigned(signal));
+    } else {
+        char digits[8];
+        for (int i = 7; i >= 0; i--, code >>= 4)
+            digits[i] = "0123456789abcdef"[code & 15];
+        put(": raised exception 0x");
+        put(digits, sizeof digits);
+    }
     put_place();
     put("\n");
+}
+
+void crashed(int signal, uint32_t code = 0) {
+    fflush(stdout); // the transcript up to the line that crashed
+    name_crash(signal, code);
     _exit(3);
 }
 
@@ -105,6 +127,41 @@ void arm(double seconds) {
     t.it_value.tv_sec = time_t(seconds);
     t.it_value.tv_usec = suseconds_t((seconds - double(t.it_value.tv_sec)) * 1e6);
     setitimer(ITIMER_REAL, &t, nullptr);
+}
+
+void dispatched(const sim::Dispatch &d) {
+    if (!d.handler)
+        crashed(d.signal, d.record.code);
+    const pe::Module *taker = pe::module_at((const void *)d.handler);
+    if (!taker || taker != module()) // a provider's own handler took its own fault
+        return;
+    if (!play_on)
+        crashed(d.signal, d.record.code);
+    fflush(stdout);
+    name_crash(d.signal, d.record.code);
+    // Where it faulted, as the DLL and the offset in its image (what a map
+    // file names), which the DLL's load address does not change.
+    char at[160];
+    if (const pe::Module *m = pe::module_at((const void *)d.record.address))
+        snprintf(at, sizeof at, "%s+0x%x", dll_name(m).c_str(), d.record.address - uint32_t(uintptr_t(pe::handle(m))));
+    else
+        snprintf(at, sizeof at, "0x%08x", d.record.address);
+    char what[40];
+    if (d.signal)
+        snprintf(what, sizeof what, "crashed with signal %d", d.signal);
+    else
+        snprintf(what, sizeof what, "raised exception 0x%08x", d.record.code);
+    if (innermost)
+        event("fault: %s %s at %s; tarvel_options.vrx resumes after the call and calls this registration no more",
+              innermost->text, what, at);
+    // What qdsim was calling inside the guarded call is left for good; the
+    // time limit of the outermost call goes with it.
+    while (innermost && uintptr_t(innermost) < d.resume_esp) {
+        if (!innermost->outer && limit_seconds > 0)
+            arm(0);
+        innermost = innermost->outer;
+    }
+    recovered++;
 }
 
 } // namespace
@@ -145,10 +202,11 @@ void catch_crashes() {
     struct sigaction alarm = {};
     alarm.sa_handler = timed_out;
     sigaction(SIGALRM, &alarm, nullptr);
-    signal(SIGSEGV, crashed);
-    signal(SIGBUS, crashed);
-    signal(SIGILL, crashed);
-    signal(SIGFPE, crashed);
+    sim::install_seh(dispatched);
 }
+
+void play_on_after_guarded_faults() { play_on = true; }
+
+int guarded_faults() { return recovered; }
 
 } // namespace qdsim

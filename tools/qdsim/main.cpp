@@ -396,6 +396,7 @@ int main(int argc, char **argv) {
         start_module();
     if (check)
         return run_check(argv[i], std::vector<std::string>(argv + i + 1, argv + argc));
+    play_on_after_guarded_faults();
     for (std::string line; std::getline(*in, line);) {
         line_number++;
         play(line);
@@ -404,5 +405,6 @@ int main(int argc, char **argv) {
         fflush(stdout);
     }
     report_allocations();
-    return finish_storyboard("") ? 0 : 4;
+    bool written = finish_storyboard("");
+    return guarded_faults() ? 3 : written ? 0 : 4;
 }

@@ -69,6 +69,12 @@ void catch_crashes();
 // Seconds a call into a DLL may take (0: no limit); set before catch_crashes.
 const double DEFAULT_TIME_LIMIT = 5;
 void set_time_limit(double seconds);
+// From now on a provider's fault that the module's guard takes is named as a
+// crash (on stderr, and as a "fault:" line in the transcript) and the script
+// plays on; without this call it ends qdsim as any crash does (--check).
+void play_on_after_guarded_faults();
+// How many such faults there were: the script's exit status is then 3.
+int guarded_faults();
 // ORIGIN: "SCRIPT:LINE", or what --check is doing.
 void set_crash_origin(const std::string &text);
 // What qdsim is calling while one lives: a crash is " in TEXT"
