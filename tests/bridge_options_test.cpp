@@ -1,4 +1,4 @@
-// The module's entry on the game's options page: on_options_append's rules, the jump
+// The module's entry on the game's options page: opt_append's rules, the jump
 // hook in the page build, and the injected item's input handler.
 #include <gtest/gtest.h>
 
@@ -44,12 +44,12 @@ class OptionsPageEntry : public ::testing::Test {
         v.insert(v.end(), reinterpret_cast<uint8_t *>(&last), reinterpret_cast<uint8_t *>(&last) + 4);
         return v;
     }
-    // Runs on_options_append and says which item was copied (or -1 for none), after
+    // Runs opt_append and says which item was copied (or -1 for none), after
     // checking the copy field by field.
     int append(uint32_t last, uint32_t page = PAGE) {
         game::menu_item_last() = last;
         std::vector<uint8_t> before = items_and_last();
-        on_options_append(last, page);
+        opt_append(last, page);
         if (game::menu_item_last() == last) {
             EXPECT_EQ(items_and_last(), before) << "nothing may change";
             return -1;

@@ -19,7 +19,7 @@ protected:
         group.default_slider = s;
         ASSERT_EQ(QdOptions_RegisterGroup(1, &group), 1);
         store(EDGES, 0, value);
-        on_open();
+        opt_open();
         act(0);
         ASSERT_EQ(active_slider(), s);
     }
@@ -47,7 +47,7 @@ TEST(DrawTint, ScalesTheAlphaByTheFade) {
 // Every colour of a frame, rectangles' and texts' alike.
 std::vector<uint32_t> colours() {
     sim::clear_log();
-    on_draw();
+    opt_draw();
     std::vector<uint32_t> out;
     for (const sim::Call &c : sim::calls()) {
         if (c.routine == sim::DRAW_RECT)
@@ -79,7 +79,7 @@ TEST_F(DrawDetail, EveryColourFadesWithTheModal) {
 
 TEST_F(DrawDetail, HoverCueOncePerChangeOfItem) {
     register_all(); // four rows and "Close": five items
-    on_open();     // row 0 selected
+    opt_open();     // row 0 selected
     struct Step {
         int32_t hit;
         int cues;
@@ -107,7 +107,7 @@ TEST_F(DrawDetail, HoverCueOncePerChangeOfItem) {
 
 TEST_F(DrawDetail, HoveredItemIsHighlightedAndNothingElse) {
     register_all();
-    on_open();
+    opt_open();
     for (int32_t hit : {-1, 5}) {
         sim::set_result(sim::MODAL_HIT_TEST, uint32_t(hit));
         for (const std::string &l : frame())
@@ -154,7 +154,7 @@ TEST_F(DrawDetail, HeadingNamesTheEntryAndItsSection) {
     ASSERT_EQ(QdOptions_Register(1, &wide), 1);
 
     auto heading = [] { return text_at(frame(), TEXT_X, menu.top + TITLE_Y); };
-    on_open(); // the long name sorts first: n before s
+    opt_open(); // the long name sorts first: n before s
     act(0);
     ASSERT_EQ(menu.view, VIEW_PAGE);
     // Cut to what the 128-byte heading holds.
@@ -192,7 +192,7 @@ TEST_F(DrawDetail, ValuesAreTakenAsTheyCome) {
     store_choice(EDGES, 4, -1, "n");
     store_choice(EDGES, 5, 2);
     store_choice(EDGES, 6, 1);
-    on_open();
+    opt_open();
     act(0);
     ASSERT_EQ(menu.view, VIEW_PAGE);
 
@@ -234,7 +234,7 @@ TEST_F(DrawDetail, RegistrationWhileOpenLeavesTheRowsValuesWithTheirLabels) {
     static const QdOptionsPage aardvark = {"aardvark", "Aardvark", "Digs", 1, field, get<EDGES>, set};
     store(EDGES, 0, "long");
     register_all();
-    on_open();
+    opt_open();
     std::vector<std::string> root = frame();
     ASSERT_EQ(QdOptions_Register(1, &aardvark), 1);
     EXPECT_EQ(lines(frame()), lines(root));
@@ -302,7 +302,7 @@ TEST_F(DrawDetail, WorkingValueIsShownWithTwelveDigits) {
         game::mouse_x() = slider_x(&s);
         game::mouse_y() = menu.top + TRACK_CENTRE;
         game::mouse_buttons() = buttons;
-        on_slider_mouse(0);
+        opt_slider_mouse(0);
     };
     knob(0);
     knob(1);
@@ -310,7 +310,7 @@ TEST_F(DrawDetail, WorkingValueIsShownWithTwelveDigits) {
     EXPECT_EQ(shown(), Value("0.1", y, TEXT_GOLD));
     knob(0);
     ASSERT_EQ(slider.dragging, 0);
-    on_slider_key(GAME_KEY_RIGHT);
+    opt_slider_key(GAME_KEY_RIGHT);
     EXPECT_EQ(shown(), Value("0.2 *", y, TEXT_GOLD));
     move_slider(1.0 / 3);
     EXPECT_EQ(shown(), Value("0.333333333333 *", y, TEXT_GOLD));

@@ -19,7 +19,7 @@ Lines Notice(int32_t y) {
 }
 
 TEST_F(DrawFrame, RootWithoutEntries) {
-    on_open();
+    opt_open();
     const int T = 155; // one row's height for no rows; bottom 325
     EXPECT_EQ(lines(frame()), lines(Lines{HitTest(), ModalFrame()} +
                                     Heading(T, 325, "tarvel", "Patch settings", "Installed patches") +
@@ -32,7 +32,7 @@ TEST_F(DrawFrame, RootWithoutEntries) {
 
 TEST_F(DrawFrame, RootWithEntriesAndTheirValues) {
     register_all();
-    on_open();
+    opt_open();
     sim::set_result(sim::MODAL_HIT_TEST, 1); // the pointer on Beta
     const int T = 120; // bottom 360
     EXPECT_EQ(lines(frame()),
@@ -134,7 +134,7 @@ TEST_F(DrawFrame, SliderEditorWithTheStoredValue) {
 
 TEST_F(DrawFrame, SliderEditorWithAChangedValue) {
     open_advanced(3);
-    on_slider_key(GAME_KEY_RIGHT);
+    opt_slider_key(GAME_KEY_RIGHT);
     sim::set_result(sim::MODAL_HIT_TEST, 1); // on "Save", already the modal's selection: no cue
     EXPECT_EQ(lines(frame()),
               lines(Lines{HitTest(), ModalFrame()} + slider_heading() +
@@ -147,7 +147,7 @@ TEST_F(DrawFrame, SliderEditorWhileTheKnobIsHeld) {
     game::mouse_x() = 280;
     game::mouse_y() = S + TRACK_CENTRE;
     game::mouse_buttons() = 1;
-    ASSERT_EQ(on_slider_mouse(0), 0);
+    ASSERT_EQ(opt_slider_mouse(0), 0);
     EXPECT_EQ(lines(frame()),
               lines(Lines{HitTest(), ModalFrame()} + slider_heading() +
                     volume_block(280, TEXT_GOLD, Value("40", S + BAR_TEXT_Y, TEXT_GOLD)) + // held, not yet changed
@@ -192,7 +192,7 @@ TEST_F(DrawFrame, MessageLineUnderTheRows) {
 TEST_F(DrawFrame, RestartNoticeStaysAfterTheSliderSaveWentUp) {
     open_advanced(3);
     set_status = QD_SET_SAVED_RESTART;
-    on_slider_key(GAME_KEY_RIGHT);
+    opt_slider_key(GAME_KEY_RIGHT);
     act(1); // Save: goes up to the page view
     ASSERT_EQ(menu.view, VIEW_PAGE);
     EXPECT_EQ(lines(tail(frame(), 4)), lines(Notice(message_y(120, 4)) + Footer(360, {"Back"})));

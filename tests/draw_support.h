@@ -150,7 +150,7 @@ inline std::string lines(const std::vector<std::string> &v) {
 // Draws one frame and returns its calls, one a line.
 inline std::vector<std::string> frame() {
     sim::clear_log();
-    on_draw();
+    opt_draw();
     std::vector<std::string> out;
     for (const sim::Call &c : sim::calls())
         out.push_back(line(c));

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(MenuActions, CloseOrCancelAtTheRootLeavesTheModalToTheGame) {
     for (bool by_cancel : {false, true}) {
-        on_open();
+        opt_open();
         show_outcome(FAILED, 1);
         size_t before = modals();
         uint8_t keep = by_cancel ? cancel() : act(menu.label_count - 1);
@@ -78,7 +78,7 @@ TEST_F(MenuActions, OtherEventsAndSelectionsOutsideTheLabelsChangeNothing) {
         std::function<void()> open;
     };
     const Where wheres[] = {
-        {"root", [] { on_open(); }},
+        {"root", [] { opt_open(); }},
         {"page", [] { open_entry(2); }},
         {"choice field", [this] { open_display_field(0, 0); }},
         {"slider field", [this] { open_display_field(1, 1); }},
@@ -141,7 +141,7 @@ TEST_F(MenuActions, NextAndPreviousTurnTheRootScreens) {
         entries[i] = {names[i], names[i], "", network.record(), nullptr, nullptr};
     }
     entry_count = 12;
-    on_open();
+    opt_open();
     act(menu.next);
     EXPECT_EQ(menu.root_page, 1);
     EXPECT_EQ(labels(), (Labels{"n05", "n06", "n07", "n08", "n09", "Previous", "Next", "Close"}));
@@ -478,7 +478,7 @@ TEST_F(MenuActions, RegistrationWhileTheRootIsShownChangesNoRowsMeaning) {
     providers::set_entries({});
     ASSERT_EQ(QdOptions_Register(1, bravo.record()), 1);
     ASSERT_EQ(QdOptions_Register(1, delta.record()), 1);
-    on_open();
+    opt_open();
     ASSERT_EQ(labels(), (Labels{"Bravo", "Delta", "Close"}));
 
     ASSERT_EQ(QdOptions_Register(1, alpha.record()), 1); // sorts first
@@ -504,7 +504,7 @@ TEST_F(MenuActions, RegistrationWhileAFullRootScreenIsShownKeepsItsLabels) {
         providers::set_entries({});
         for (int i = 1; i < 8; i++)
             ASSERT_EQ(QdOptions_Register(1, pages[size_t(i)]->record()), 1);
-        on_open();
+        opt_open();
         ASSERT_EQ(labels(), (Labels{"p1", "p2", "p3", "p4", "p5", "p6", "p7", "Close"}));
         ASSERT_EQ(QdOptions_Register(1, pages[0]->record()), 1);
     };

@@ -363,7 +363,7 @@ TEST_F(MenuViews, PageOfOneFieldOpensStraightIntoTheFieldAndBackSkipsIt) {
     providers::set_entries({providers::entry_of(group), providers::entry_of(single)});
 
     // A page registered on its own: field view, then the root list with its row chosen.
-    on_open();
+    opt_open();
     act(1);
     EXPECT_EQ(menu.view, VIEW_FIELD);
     EXPECT_EQ(labels(), (Labels{"On", "Off", "Back"}));
@@ -406,7 +406,7 @@ TEST_F(MenuViews, BackToTheRootChoosesTheEntrysRowOnItsScreen) {
     b.texts(2);
     Group g("e11", {&a, &b});
     entries[entry_count++] = providers::entry_of(g);
-    on_open();
+    opt_open();
     act(menu.next);
     act(menu.next);
     ASSERT_EQ(menu.root_page, 2);
@@ -431,7 +431,7 @@ TEST_F(MenuViews, OpenStartsAtTheFirstRootScreen) {
     slider.dragging = 1;
     for (int32_t buttons : {0, 1, 2, 3}) {
         game::mouse_buttons() = buttons;
-        EXPECT_EQ(on_open(), 2);
+        EXPECT_EQ(opt_open(), 2);
         EXPECT_EQ(slider.left_down, buttons & 1) << buttons;
     }
     EXPECT_STREQ(menu.error, nullptr);

@@ -55,7 +55,7 @@ protected:
         game::mouse_x() = x;
         game::mouse_y() = y;
         game::mouse_buttons() = left ? 0x11 : 0x10; // other buttons' bits are not the left one
-        return on_slider_mouse(result);
+        return opt_slider_mouse(result);
     }
 };
 
@@ -76,7 +76,7 @@ TEST_F(SliderInput, ArrowKeysMoveOneStepAcrossBands) {
     };
     for (const Case &c : cases) {
         edit(c.slider, c.from);
-        EXPECT_EQ(on_slider_key(c.key), 1) << c.from << " key " << c.key;
+        EXPECT_EQ(opt_slider_key(c.key), 1) << c.from << " key " << c.key;
         EXPECT_EQ(slider.value, c.to) << c.from << " key " << c.key;
         EXPECT_EQ(slider.changed, 1) << "even when the value stays at an end";
     }
@@ -88,30 +88,30 @@ TEST_F(SliderInput, KeysWalkEveryStepBothWays) {
     edit(&FINE_COARSE, 0);
     const double up[] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     for (double expected : up) {
-        on_slider_key(GAME_KEY_RIGHT);
+        opt_slider_key(GAME_KEY_RIGHT);
         ASSERT_EQ(slider.value, expected);
     }
     for (int i = 17; i >= -1; i--) {
-        on_slider_key(GAME_KEY_LEFT);
+        opt_slider_key(GAME_KEY_LEFT);
         ASSERT_EQ(slider.value, i >= 0 ? up[i] : 0.0);
     }
     edit(&FINE_COARSE, 0.30000000000000004);
-    on_slider_key(GAME_KEY_RIGHT);
+    opt_slider_key(GAME_KEY_RIGHT);
     EXPECT_EQ(slider.value, 0.4);
     edit(&FINE_COARSE, 0.30000000000000004);
-    on_slider_key(GAME_KEY_LEFT);
+    opt_slider_key(GAME_KEY_LEFT);
     EXPECT_EQ(slider.value, 0.2);
 }
 
 TEST_F(SliderInput, OtherKeysAndOtherViewsPassThrough) {
     edit(&PERCENT, 40);
     for (int32_t key : std::initializer_list<int32_t>{GAME_KEY_ENTER, GAME_KEY_ESCAPE, 0x4800, 0x5000, 0x4b, 'a'}) {
-        EXPECT_EQ(on_slider_key(key), 0) << key;
+        EXPECT_EQ(opt_slider_key(key), 0) << key;
         EXPECT_EQ(slider.value, 40.0);
         EXPECT_EQ(slider.changed, 0);
     }
     menu.view = VIEW_PAGE;
-    EXPECT_EQ(on_slider_key(GAME_KEY_RIGHT), 0);
+    EXPECT_EQ(opt_slider_key(GAME_KEY_RIGHT), 0);
     EXPECT_EQ(slider.value, 40.0);
 }
 
@@ -119,13 +119,13 @@ TEST_F(SliderInput, DragSwallowsEveryKeyButEscape) {
     edit(&PERCENT, 40);
     slider.dragging = 1;
     for (int32_t key : std::initializer_list<int32_t>{GAME_KEY_LEFT, GAME_KEY_RIGHT, GAME_KEY_ENTER, 'a'})
-        EXPECT_EQ(on_slider_key(key), 1) << key;
+        EXPECT_EQ(opt_slider_key(key), 1) << key;
     EXPECT_EQ(slider.value, 40.0);
     EXPECT_EQ(slider.changed, 0);
-    EXPECT_EQ(on_slider_key(GAME_KEY_ESCAPE), 0);
+    EXPECT_EQ(opt_slider_key(GAME_KEY_ESCAPE), 0);
     // A drag that outlived its editor does not hold the other views' keys.
     menu.view = VIEW_PAGE;
-    EXPECT_EQ(on_slider_key(GAME_KEY_ENTER), 0);
+    EXPECT_EQ(opt_slider_key(GAME_KEY_ENTER), 0);
 }
 
 TEST_F(SliderInput, GrabbedKnobFollowsThePointerAtItsOffset) {
@@ -220,7 +220,7 @@ TEST_F(SliderInput, PressStartedOffTheTrackNeverDrags) {
 
 TEST_F(SliderInput, ButtonHeldWhenTheMenuOpenedIsNoPress) {
     edit(&PERCENT, 20);
-    slider.left_down = 1; // as on_open leaves it with the button down
+    slider.left_down = 1; // as opt_open leaves it with the button down
     EXPECT_EQ(mouse(300, LINE_Y, true, 0), 0);
     EXPECT_EQ(slider.dragging, 0);
     EXPECT_EQ(slider.value, 20.0);

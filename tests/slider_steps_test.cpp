@@ -93,10 +93,10 @@ TEST(SliderSteps, TheWidestSliderWorksAcrossTheTrack) {
     slider.value = -1e308;
     const double right[] = {-1e308 / 2, 0, 1e308 / 2, 1e308, 1e308};
     for (double want : right) {
-        EXPECT_EQ(on_slider_key(GAME_KEY_RIGHT), 1);
+        EXPECT_EQ(opt_slider_key(GAME_KEY_RIGHT), 1);
         EXPECT_EQ(slider.value, want);
     }
-    EXPECT_EQ(on_slider_key(GAME_KEY_LEFT), 1);
+    EXPECT_EQ(opt_slider_key(GAME_KEY_LEFT), 1);
     EXPECT_EQ(slider.value, 1e308 / 2);
 }
 

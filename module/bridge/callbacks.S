@@ -24,7 +24,7 @@ FUNCTION(name) \
     popad; \
     ret
 
-MODAL_CALLBACK(modal_action, on_action)
-MODAL_CALLBACK(text_action, on_text_action)
+MODAL_CALLBACK(modal_action, opt_action)
+MODAL_CALLBACK(text_action, opt_text_action)
 
     NOEXECSTACK

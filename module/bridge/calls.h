@@ -1,9 +1,11 @@
 // The register-level code of the module: the entry points the game reaches
 // and the wrappers through which ordinary code calls the game.  The prefix
-// says the role: opt_ for an entry point the game's code runs (the two modal
-// callbacks keep the names the game's modal state shows), on_ for the
-// handler in C++ it calls (bridge/menu_hooks.h), game_ for a wrapper that
-// calls into the game.
+// says the role: opt_ for what the game reaches, the entry points its code
+// runs (named after the game routine they stand in for: opt_modal_draw,
+// opt_menu_mouse, ...) and the C++ handlers they call (named after what they
+// do: opt_draw, opt_slider_mouse, ...; bridge/menu_hooks.h); the two modal
+// callbacks keep the names the game's modal state shows; game_ for a wrapper
+// that calls into the game, opt_guarded_ for one that calls a provider.
 #pragma once
 #include <stdint.h>
 #include "qd_options.h"

@@ -14,7 +14,7 @@ FUNCTION(opt_modal_draw)
     jne 1f
     pushad
     FPU_ENTER
-    call SYM(on_draw)
+    call SYM(opt_draw)
     FPU_LEAVE
     popad
     xor eax, eax                    // EAX = 0, as the game's drawer returns
@@ -31,7 +31,7 @@ FUNCTION(opt_menu_mouse)
     pushad                          // registers as mouse_nav left them
     FPU_ENTER
     push eax                        // code
-    call SYM(on_slider_mouse)
+    call SYM(opt_slider_mouse)
     add esp, 4
     FPU_LEAVE
     mov [esp+SAVED_EAX], eax        // EAX = the slider's answer
@@ -49,7 +49,7 @@ FUNCTION(opt_modal_key)
     FPU_ENTER
     movzx eax, ax                   // key, zero-extended
     push eax
-    call SYM(on_slider_key)
+    call SYM(opt_slider_key)
     add esp, 4
     FPU_LEAVE
     test eax, eax                   // nonzero: the slider took the key

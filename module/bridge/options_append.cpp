@@ -24,7 +24,7 @@ bool is_hud_item(uint8_t *item, uint32_t page) {
 
 } // namespace
 
-extern "C" void on_options_append(uint32_t last, uint32_t page) {
+extern "C" void opt_append(uint32_t last, uint32_t page) {
     // The copy goes to slot last + 1, which must stay within the game's table.
     if (last > game::LAST_ITEM_LIMIT || page >= game::options_page_count()) return;
     uint8_t *record = game::options_page(page);

@@ -5,4 +5,4 @@
 
 // Appends the "tarvel" item behind item `last` when `page` is the options
 // page and it holds the "hud" item to copy; otherwise changes nothing.
-extern "C" void on_options_append(uint32_t last, uint32_t page);
+extern "C" void opt_append(uint32_t last, uint32_t page);

@@ -14,7 +14,7 @@ FUNCTION(opt_options_append)
     pushad
     push dword ptr [ebp-GAME_BUILD_PAGE_LOCAL]  // page
     push dword ptr ds:[GAME_MENU_ITEM_LAST]     // last
-    call SYM(on_options_append)
+    call SYM(opt_append)
     add esp, 8
     popad
     popfd
@@ -23,16 +23,16 @@ FUNCTION(opt_options_append)
     jmp dword ptr [qd_slot_append_resume]       // every other register and the flags as at the site
 
 // Input handler of the injected item: BX = key code.  Enter opens the menu
-// and answers what on_open answers; any other key answers 0.
+// and answers what opt_open answers; any other key answers 0.
     .balign 16
 FUNCTION(opt_options_input)
     cmp bx, GAME_KEY_ENTER
     jne 1f
     pushad
     FPU_ENTER
-    call SYM(on_open)
+    call SYM(opt_open)
     FPU_LEAVE
-    mov [esp+SAVED_EAX], eax        // EAX = on_open's answer
+    mov [esp+SAVED_EAX], eax        // EAX = opt_open's answer
     popad
     ret
 1:  xor eax, eax                    // EAX = 0; nothing else touched

@@ -67,7 +67,7 @@ static void field_action(int32_t s) {
     }
 }
 
-extern "C" int32_t on_action(int32_t event, uint8_t *keep_open) {
+extern "C" int32_t opt_action(int32_t event, uint8_t *keep_open) {
     int32_t s = game::modal_selection();
     if (event == game::MODAL_CANCELLED || (event == game::MODAL_CHOSEN && s == menu.label_count - 1)) {
         if (menu.view == VIEW_ROOT)
@@ -98,7 +98,7 @@ extern "C" int32_t on_action(int32_t event, uint8_t *keep_open) {
     return 0;
 }
 
-extern "C" int32_t on_text_action(int32_t event, uint8_t *keep_open) {
+extern "C" int32_t opt_text_action(int32_t event, uint8_t *keep_open) {
     *keep_open = 0;
     int32_t s = game::modal_selection();
     if (event == game::MODAL_CANCELLED || (event == game::MODAL_CHOSEN && s == 1)) { // "Cancel"

@@ -126,7 +126,7 @@ void footer(int32_t hovered) {
 
 } // namespace
 
-extern "C" void on_draw(void) {
+extern "C" void opt_draw(void) {
     const QdOptionsSlider *s = active_slider();
     int32_t top = menu.top;
     game::modal_pressed() = -1;

@@ -163,7 +163,7 @@ void move_slider(double value) {
 
 // ---- keys and mouse ----
 
-extern "C" int32_t on_slider_key(int32_t key) {
+extern "C" int32_t opt_slider_key(int32_t key) {
     const QdOptionsSlider *s = active_slider();
     // A drag owns the value until the button is released; Escape still
     // reaches the game so the player can always leave.
@@ -197,7 +197,7 @@ void settle_slider_mouse() {
     slider.left_down = game::mouse_buttons() & 1;
 }
 
-extern "C" int32_t on_slider_mouse(int32_t result) {
+extern "C" int32_t opt_slider_mouse(int32_t result) {
     const QdOptionsSlider *s = active_slider();
     int32_t mx = game::mouse_x();
     int32_t my = game::mouse_y();

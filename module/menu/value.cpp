@@ -9,7 +9,7 @@ namespace tarvel {
 namespace {
 
 // Faulted registrations, by the run of pages they own (a group's pages are
-// one array).  Kept for the rest of the process: on_open does not clear
+// one array).  Kept for the rest of the process: opt_open does not clear
 // them, and a registration cannot be replaced.
 struct BrokenPages {
     const QdOptionsPage *first, *end;

@@ -253,7 +253,7 @@ void open_field(int32_t index) {
     }
 }
 
-extern "C" int32_t on_open(void) {
+extern "C" int32_t opt_open(void) {
     menu.error = nullptr;
     menu.restart_notice = 0;
     menu.root_page = 0;

@@ -47,20 +47,20 @@ protected:
     static uint8_t act(int32_t label, int32_t event = 1) {
         game::modal_selection() = label;
         uint8_t keep = 0xAA;
-        EXPECT_EQ(on_action(event, &keep), 0);
+        EXPECT_EQ(opt_action(event, &keep), 0);
         return keep;
     }
     static uint8_t cancel() { return act(-1, 3); }
     static uint8_t act_text(int32_t label, int32_t event = 1) {
         game::modal_selection() = label;
         uint8_t keep = 0xAA;
-        EXPECT_EQ(on_text_action(event, &keep), 0);
+        EXPECT_EQ(opt_text_action(event, &keep), 0);
         return keep;
     }
 
     // Opens the menu and the entry on root row `row`.
     static void open_entry(int32_t row) {
-        on_open();
+        opt_open();
         act(row);
     }
 };

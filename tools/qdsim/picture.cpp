@@ -97,9 +97,8 @@ std::string escaped(const std::string &text, const char *also) {
 std::string quoted(const std::string &text) { return "\"" + escaped(text) + "\""; }
 
 uint32_t cp1252_char(unsigned char byte) {
-    if (byte < 0x80 || byte >= 0xa0)
-        return byte;
-    return cp1252_high[byte - 0x80] ? cp1252_high[byte - 0x80] : 0xFFFD;
+    uint32_t code = pe::unicode_of_cp1252(byte);
+    return code == pe::NOT_IN_CODE_PAGE ? uint32_t(pe::REPLACEMENT_CHARACTER) : code;
 }
 
 std::string xml_text(const std::string &bytes) {
