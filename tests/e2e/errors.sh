@@ -110,16 +110,16 @@ fi
 # A crash in a callback or an entry point names the DLL and what qdsim called.
 opened='load crash_provider.dll\ncall crash_provider.dll CrashProvider_Register\napply\noptions\nkey Enter\nselect 0\nkey Enter\n'
 printf "${opened}frame\n" >"$dir/crash_get.qds"
-expect "crash in get" 3 "$dir/crash_get.qds:8: crashed with signal 11 in crash_provider.dll's get (page \"crashing\", field 1)" \
+expect "crash in get" 3 "$dir/crash_get.qds:8: crashed with signal 11 in crash_provider.dll's get (page \"crashing\", field 1 \"Faulty\")" \
   -L "$providers" "$dir/crash_get.qds"
 printf "${opened}select 0\nkey Enter\nselect 1\nkey Enter\n" >"$dir/crash_set.qds"
-expect "crash in set" 3 "$dir/crash_set.qds:11: crashed with signal 11 in crash_provider.dll's set (page \"crashing\", field 0)" \
+expect "crash in set" 3 "$dir/crash_set.qds:11: crashed with signal 11 in crash_provider.dll's set (page \"crashing\", field 0 \"Sound\")" \
   -L "$providers" "$dir/crash_set.qds"
 printf 'load crash_dllmain.dll\n' >"$dir/crash_dllmain.qds"
 expect "crash in DllMain" 3 "$dir/crash_dllmain.qds:1: crashed with signal 11 in crash_dllmain.dll's DllMain" \
   -L "$providers" "$dir/crash_dllmain.qds"
 expect "crash under --check" 3 \
-  "qdsim --check, opening crashing: crashed with signal 11 in crash_provider.dll's get (page \"crashing\", field 1)" \
+  "qdsim --check, opening crashing: crashed with signal 11 in crash_provider.dll's get (page \"crashing\", field 1 \"Faulty\")" \
   -L "$providers" --check crash_provider.dll CrashProvider_Register
 
 # Pictures: where they cannot go (status 4, before the script runs), a font

@@ -100,6 +100,7 @@ const char *plural(int n, const char *one, const char *many) { return n == 1 ? o
 
 int run_check(const std::string &dll, const std::vector<std::string> &exports) {
     set_brief();
+    go_on_after_faults();
     set_check_stage("loading " + dll);
     load_provider(dll);
     int errors = 0;
@@ -116,18 +117,20 @@ int run_check(const std::string &dll, const std::vector<std::string> &exports) {
     else if (!registrations().empty())
         walk_menu();
     set_check_stage("");
-    int refusals = refusal_count(), warnings = warning_count();
+    int refusals = refusal_count(), warnings = warning_count(), faults = fault_count();
     std::string summary = refusals ? std::to_string(refusals) + plural(refusals, " refusal", " refusals")
                                    : std::string("no refusals");
     summary += warnings ? ", " + std::to_string(warnings) + plural(warnings, " warning", " warnings")
                         : std::string(", no warnings");
+    if (faults)
+        summary += ", " + std::to_string(faults) + plural(faults, " error", " errors");
     if (errors)
         summary += ", " + std::to_string(errors) + plural(errors, " missing export", " missing exports");
     int paths = refused_path_count();
     if (paths)
         summary += ", " + std::to_string(paths) + plural(paths, " refused path", " refused paths");
     notice("check: %s", summary.c_str());
-    return refusals || warnings || errors || paths ? CHECK_FOUND : 0;
+    return refusals || warnings || faults || errors || paths ? CHECK_FOUND : 0;
 }
 
 } // namespace qdsim

@@ -13,7 +13,9 @@
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
+#include <stddef.h>
 #include <map>
+#include <set>
 #include <utility>
 #include "loader.h"
 #include "qd_options.h"
@@ -37,6 +39,16 @@ struct TracedPage {
     const QdOptionsSlider *sliders[MAX_PAGE_FIELDS_EX]; // each field's slider, null for other fields
     std::string dll;   // its file name, for the message of a crash
     std::string where; // "page "id"", or "group "g", page "id""
+    // The records as registered, for what changes later.
+    const QdOptionsField *fields_at;
+    std::vector<QdOptionsField> fields;
+    std::vector<std::vector<std::string>> labels; // of each choice field
+    struct Scale {
+        double minimum;
+        std::vector<QdOptionsBand> bands;
+    };
+    std::vector<Scale> scales; // of each slider field
+    std::set<std::string> told;
 };
 TracedPage traced[TRACED_PAGES];
 QdOptionsPage copies[TRACED_PAGES]; // the pages the module sees, groups contiguous
@@ -52,13 +64,127 @@ QdOptionsRegisterFn real_register;
 QdOptionsRegisterGroupFn real_register_group;
 QdOptionsRegisterGroupExFn real_register_group_ex;
 
+// "my.dll's get (page "audio", field 2 "Volume")": the callback by its
+// author's names, for faults and crashes.
+std::string callback_name(const TracedPage &t, const char *which, int32_t field) {
+    std::string out = t.dll + "'s " + which + " (" + t.where + ", field " + std::to_string(field);
+    if (field >= 0 && uint32_t(field) < t.fields.size() && t.fields[field].name)
+        out += " " + quote(t.fields[field].name, 64);
+    return out + ")";
+}
+
+// What the module read at registration and goes on reading from the
+// provider's records: a later change is named once for each thing changed.
+void check_unchanged(int slot) {
+    TracedPage &t = traced[slot];
+    const QdOptionsPage &now = *t.original;
+    auto changed = [&](const std::string &what, const std::string &was, const std::string &is) {
+        if (t.told.insert(what).second)
+            fault("%s's %s: %s changed after the registration, from %s to %s; the module keeps what it checked "
+                  "then and reads the record again in every frame: keep the records constant (static const)",
+                  t.dll.c_str(), t.where.c_str(), what.c_str(), was.c_str(), is.c_str());
+    };
+    auto number = [](double v) {
+        char text[32];
+        snprintf(text, sizeof text, "%.12g", v);
+        return std::string(text);
+    };
+    if (now.field_count != t.fields.size())
+        changed("the field_count", std::to_string(t.fields.size()), std::to_string(now.field_count));
+    if (now.fields != t.fields_at)
+        return changed("the fields pointer", "the array registered", "another array");
+    for (uint32_t f = 0; f < t.fields.size(); f++) {
+        const QdOptionsField &was = t.fields[f], &is = now.fields[f];
+        std::string in = "field " + std::to_string(f) + " " + quote(was.name, 64) + "'s ";
+        if (is.option_count != was.option_count)
+            changed(in + "option_count", std::to_string(was.option_count), std::to_string(is.option_count));
+        if (is.flags != was.flags)
+            changed(in + "flags", std::to_string(was.flags), std::to_string(is.flags));
+        if (is.options != was.options)
+            changed(in + "options pointer", "the labels registered", "other labels");
+        else
+            for (uint32_t k = 0; k < t.labels[f].size(); k++)
+                if (!is.options[k] || t.labels[f][k] != is.options[k])
+                    changed(in + "label " + std::to_string(k), quote(t.labels[f][k].c_str()), quote(is.options[k]));
+        const QdOptionsSlider *slider = t.sliders[f];
+        if (!slider)
+            continue;
+        const TracedPage::Scale &scale = t.scales[f];
+        std::string of = in + "slider's ";
+        if (slider->minimum != scale.minimum && !(slider->minimum != slider->minimum && scale.minimum != scale.minimum))
+            changed(of + "minimum", number(scale.minimum), number(slider->minimum));
+        if (slider->band_count != scale.bands.size())
+            changed(of + "band_count", std::to_string(scale.bands.size()), std::to_string(slider->band_count));
+        for (uint32_t b = 0; b < scale.bands.size() && b < slider->band_count; b++) {
+            if (slider->bands[b].maximum != scale.bands[b].maximum)
+                changed(of + "band " + std::to_string(b) + " maximum", number(scale.bands[b].maximum),
+                        number(slider->bands[b].maximum));
+            if (slider->bands[b].steps != scale.bands[b].steps)
+                changed(of + "band " + std::to_string(b) + " steps", std::to_string(scale.bands[b].steps),
+                        std::to_string(slider->bands[b].steps));
+        }
+    }
+}
+
+// The record get fills, with room behind it that a write past its end
+// lands in, instead of on the module's stack as in the game.
+const unsigned char GUARD = 0xa5;
+struct Guarded {
+    QdOptionsValue value;
+    unsigned char behind[256];
+};
+static_assert(sizeof(QdOptionsValue) == 40, "the record's size");
+
+// A string the module can read: a NUL within `limit` bytes of memory qdsim knows.
+bool readable_string(const char *p, size_t limit) {
+    if (!known_memory(p))
+        return false;
+    for (size_t i = 0; i < limit; i++) {
+        if (!known_memory(p + i))
+            return false;
+        if (!p[i])
+            return true;
+    }
+    return false;
+}
+
 int trace_get(int slot, qd_int32 field, QdOptionsValue *value) {
     const TracedPage &t = traced[slot];
+    check_unchanged(slot);
+    std::string who = callback_name(t, "get", field);
+    static Guarded g;
+    g.value = *value;
+    memset(g.behind, GUARD, sizeof g.behind);
     int result;
     {
-        CrashPlace place("%s's get (%s, field %d)", t.dll.c_str(), t.where.c_str(), field);
-        result = t.original->get(field, value);
+        CrashPlace place("%s", who.c_str());
+        result = int(call_provider((const void *)t.original->get, {uint32_t(field), uint32_t(&g.value)}, who));
     }
+    const size_t text_end = offsetof(QdOptionsValue, text) + sizeof value->text;
+    size_t past = 0; // bytes written past the text
+    for (size_t i = sizeof g.behind; i-- > 0;)
+        if (g.behind[i] != GUARD) {
+            past = sizeof g.value + i + 1 - text_end;
+            break;
+        }
+    bool note_readable = !g.value.note || readable_string(g.value.note, 4096);
+    if (!past && !note_readable && !memchr(g.value.text, 0, sizeof g.value.text)) {
+        // A string copied on into the note: its NUL lies in the note's bytes.
+        const char *note_bytes = (const char *)&g.value.note;
+        if (const void *nul = memchr(note_bytes, 0, sizeof g.value.note))
+            past = size_t((const char *)nul - note_bytes) + 1;
+    }
+    if (past)
+        fault("%s wrote %zu bytes past the 32-byte text%s: in the game that overwrites the module's stack; "
+              "write at most 31 characters and the NUL (snprintf(value->text, sizeof value->text, ...))",
+              who.c_str(), past, past > sizeof g.value.note ? ", beyond the 40-byte value record" : ", into the note");
+    else if (!note_readable)
+        fault("%s answered a note at 0x%08x that is not a readable string: in the game the module crashes "
+              "showing it; point note at a static string or leave it null",
+              who.c_str(), uint32_t(g.value.note));
+    if (!note_readable)
+        g.value.note = nullptr; // what qdsim can show; the fault above is the finding
+    *value = g.value;
     event("get %s %d -> choice %d text %s note %s", t.label.c_str(), field, value->choice,
           quote(value->text, sizeof value->text).c_str(), quote(value->note).c_str());
     if (field >= 0 && uint32_t(field) < copies[slot].field_count)
@@ -68,13 +194,17 @@ int trace_get(int slot, qd_int32 field, QdOptionsValue *value) {
 
 qd_int32 trace_set(int slot, qd_int32 field, qd_int32 choice, const char *text) {
     const TracedPage &t = traced[slot];
+    check_unchanged(slot);
     std::string shown = quote(text); // valid only during the call
+    std::string who = callback_name(t, "set", field);
     qd_int32 status;
     {
-        CrashPlace place("%s's set (%s, field %d)", t.dll.c_str(), t.where.c_str(), field);
-        status = t.original->set(field, choice, text);
+        CrashPlace place("%s", who.c_str());
+        status = qd_int32(call_provider((const void *)t.original->set,
+                                        {uint32_t(field), uint32_t(choice), uint32_t(text)}, who));
     }
     event("set %s %d choice %d text %s -> %d", t.label.c_str(), field, choice, shown.c_str(), status);
+    check_unchanged(slot);
     return status;
 }
 
@@ -104,12 +234,20 @@ const QdOptionsPage *trace_pages(const QdOptionsPage *pages, uint32_t count, con
         const QdOptionsPage &p = pages[i];
         TracedPage &t = traced[page_count];
         t = {&p, group ? std::string(group->id) + "/" + p.id : std::string(p.id), owner, {}, dll_name(owner),
-             (group ? "group " + quote(group->id) + ", " : std::string()) + "page " + quote(p.id)};
+             (group ? "group " + quote(group->id) + ", " : std::string()) + "page " + quote(p.id), p.fields,
+             std::vector<QdOptionsField>(p.fields, p.fields + p.field_count), {}, {}, {}};
+        t.labels.resize(p.field_count);
+        t.scales.resize(p.field_count);
+        for (uint32_t f = 0; f < p.field_count; f++)
+            for (uint32_t k = 0; k < p.fields[f].option_count; k++)
+                t.labels[f].push_back(p.fields[f].options[k]);
         // Each slider field's slider, as the menu picks it: its own, else the group's.
         for (uint32_t f = 0; f < p.field_count; f++)
             if (p.fields[f].flags & QD_FIELD_SLIDER) {
                 const QdOptionsSlider *own = sliders && sliders[i] ? sliders[i][f] : nullptr;
                 t.sliders[f] = own ? own : group->default_slider;
+                t.scales[f] = {t.sliders[f]->minimum, std::vector<QdOptionsBand>(t.sliders[f]->bands,
+                                                                                 t.sliders[f]->bands + t.sliders[f]->band_count)};
             }
         copies[page_count] = p;
         copies[page_count].get = thunks[page_count].first;
@@ -341,8 +479,9 @@ bool call_export(const std::string &dll, const std::string &name) {
     }
     int result;
     {
-        CrashPlace place("%s!%s", it->first.c_str(), name.c_str());
-        result = f();
+        std::string who = it->first + "!" + name;
+        CrashPlace place("%s", who.c_str());
+        result = int(call_provider((const void *)f, {}, who));
     }
     notice("%s -> %d", name.c_str(), result);
     return true;

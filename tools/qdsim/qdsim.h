@@ -2,6 +2,7 @@
 // simulated game and prints what happens.  The parts share this header.
 #pragma once
 #include <stdint.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 #include "picture.h"
@@ -90,6 +91,21 @@ const int CHECK_FOUND = 5;
 // Loads the DLL, calls the exports, opens everything they registered and
 // answers the exit status.
 int run_check(const std::string &dll, const std::vector<std::string> &exports);
+
+// ---- contract.cpp: calls into a provider ---------------------------------
+
+// Calls provider code at `target` with cdecl stack arguments and answers
+// EAX.  `who` names the callee ("my.dll's get (page "audio", field 2
+// "Volume")"); what it broke of the calling convention (arguments removed,
+// EBX ESI EDI EBP not kept, the x87 stack or control word changed) is a
+// fault.  The caller's state is put back either way.
+uint32_t call_provider(const void *target, std::initializer_list<uint32_t> args, const std::string &who);
+// A mistake that breaks the game (its stack, a record, memory it reads):
+// ends a script as a crash does (exit status 3, the text on stderr); under
+// --check an "error: " line, counted, and the check goes on.
+void fault(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void go_on_after_faults();
+int fault_count();
 
 // ---- symbols.cpp: names of the module's code addresses --------------------
 
