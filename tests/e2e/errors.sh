@@ -119,7 +119,7 @@ printf 'load crash_dllmain.dll\n' >"$dir/crash_dllmain.qds"
 expect "crash in DllMain" 3 "$dir/crash_dllmain.qds:1: crashed with signal 11 in crash_dllmain.dll's DllMain" \
   -L "$providers" "$dir/crash_dllmain.qds"
 expect "crash under --check" 3 \
-  "qdsim --check, opening crashing: crashed with signal 11 in crash_provider.dll's get (page \"crashing\", field 1 \"Faulty\")" \
+  "qdsim --check, opening page \"crashing\": crashed with signal 11 in crash_provider.dll's get (page \"crashing\", field 1 \"Faulty\")" \
   -L "$providers" --check crash_provider.dll CrashProvider_Register
 
 # Pictures: where they cannot go (status 4, before the script runs), a font

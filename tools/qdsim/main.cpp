@@ -42,6 +42,7 @@ void usage(FILE *to = stderr) {
     fprintf(to, "usage: qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--cost] [--no-module]\n"
                 "             [--svg DIR] [--html FILE] [--font-size PX] SCRIPT\n"
                 "       qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... --check PATCH.dll EXPORT...\n"
+                "       qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... --check PATCH.dll:EXPORT[,EXPORT]...\n"
                 "       qdsim --list-imports\n"
                 "       qdsim --interactive [OPTIONS...] [-]\n"
                 "       qdsim --help\n");
@@ -329,8 +330,8 @@ int main(int argc, char **argv) {
     }
     // --interactive reads standard input only.
     bool script_given = interactive ? i == argc || (i + 1 == argc && strcmp(argv[i], "-") == 0) : i + 1 == argc;
-    if (check && argc - i < 2)
-        bad_option("--check needs PATCH.dll and at least one EXPORT");
+    if (check && (argc == i || (argc - i < 2 && !strchr(argv[i], ':'))))
+        bad_option("--check needs PATCH.dll and at least one EXPORT, or PATCH.dll:EXPORT[,EXPORT]...");
     if (check && (cost || !with_module || interactive))
         bad_option(std::string("--check does not go with ") +
                    (cost ? "--cost" : !with_module ? "--no-module" : "--interactive") +
@@ -360,11 +361,11 @@ int main(int argc, char **argv) {
     start_game();
     if (!exe.empty())
         pe::set_executable(exe, (void *)0x400000);
-    set_up_windows(game_dir);
+    set_up_windows(check ? scratch_game_dir(game_dir) : game_dir);
     if (with_module)
         start_module();
     if (check)
-        return run_check(argv[i], std::vector<std::string>(argv + i + 1, argv + argc));
+        return run_check(std::vector<std::string>(argv + i, argv + argc));
     for (std::string line; std::getline(*in, line);) {
         line_number++;
         play(line);

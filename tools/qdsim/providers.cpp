@@ -311,10 +311,13 @@ void report(const char *export_name, const char *id, int result, const std::vect
 }
 
 void note_accepted(const char *id, const char *name, const QdOptionsPage *pages, uint32_t count, bool group,
-                   const pe::Module *owner) {
-    Registered r = {id, name, {}, group, dll_name(owner)};
-    for (uint32_t i = 0; i < count; i++)
+                   const pe::Module *owner, const QdOptionsPage *copied) {
+    Registered r = {id, name, {}, group, dll_name(owner), {}, {}};
+    for (uint32_t i = 0; i < count; i++) {
         r.field_counts.push_back(pages[i].field_count);
+        r.pages.push_back(copied ? &copied[i] : nullptr);
+        r.sliders.push_back(copied ? traced[&copied[i] - copies].sliders : nullptr);
+    }
     accepted.push_back(r);
 }
 
@@ -335,7 +338,7 @@ DLL_CALLBACK int shim_register(qd_int32 version, const QdOptionsPage *page) {
         page_count = start;
     report("QdOptions_Register", id, result, reasons);
     if (result) {
-        note_accepted(page->id, page->name, page, 1, false, owner);
+        note_accepted(page->id, page->name, page, 1, false, owner, copy);
         check_page_records(page, owner);
     }
     return result;
@@ -351,8 +354,9 @@ int register_group(const char *export_name, const void *return_address, qd_int32
     const char *id = id_of(version, group);
     table_reasons(id, reasons);
     const QdOptionsGroup *passed = group;
+    const QdOptionsPage *copied = nullptr;
     if (valid && group_count < TRACED_GROUPS)
-        if (const QdOptionsPage *copied = trace_pages(group->pages, group->page_count, group, sliders, owner)) {
+        if ((copied = trace_pages(group->pages, group->page_count, group, sliders, owner))) {
             QdOptionsGroup *copy = &group_copies[group_count++];
             *copy = *group;
             copy->pages = copied;
@@ -365,7 +369,7 @@ int register_group(const char *export_name, const void *return_address, qd_int32
     }
     report(export_name, id, result, reasons);
     if (result) {
-        note_accepted(group->id, group->name, group->pages, group->page_count, true, owner);
+        note_accepted(group->id, group->name, group->pages, group->page_count, true, owner, copied);
         check_group_records(group, sliders, owner);
     }
     return result;

@@ -88,9 +88,14 @@ struct CrashPlace {
 
 // The exit status of --check when it found refusals, warnings or missing exports.
 const int CHECK_FOUND = 5;
-// Loads the DLL, calls the exports, opens everything they registered and
-// answers the exit status.
-int run_check(const std::string &dll, const std::vector<std::string> &exports);
+// Loads each DLL and calls its exports (PATCH.dll EXPORT..., or
+// PATCH.dll:EXPORT[,EXPORT] for each DLL), opens everything they
+// registered, stores every value again and answers the exit status.
+int run_check(const std::vector<std::string> &args);
+// A scratch copy of the game's directory for --check to play in, so that
+// the values it stores leave the author's files as they were; removed at
+// the end of the check.
+std::string scratch_game_dir(const std::string &game_dir);
 
 // ---- contract.cpp: calls into a provider ---------------------------------
 
@@ -140,6 +145,10 @@ struct Registered {
     std::vector<uint32_t> field_counts; // of each page
     bool group;
     std::string dll; // who registered it
+    // Each page as the module sees it, its get and set traced (null when
+    // qdsim had no room to trace it), and the slider of each of its fields.
+    std::vector<const QdOptionsPage *> pages;
+    std::vector<const QdOptionsSlider *const *> sliders;
 };
 // Every registration the module accepted, in the order they came.
 const std::vector<Registered> &registrations();
