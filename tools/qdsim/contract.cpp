@@ -7,6 +7,7 @@
 // that --check can go on and name the next mistake.
 #include <stdarg.h>
 #include <stdio.h>
+#include <set>
 #include <string>
 #include "qdsim.h"
 
@@ -29,6 +30,7 @@ const uint32_t MARK_EBX = 0x0eb0eb01, MARK_ESI = 0x0e510e51, MARK_EDI = 0x0ed10e
 
 bool go_on;
 int faults;
+std::set<std::string> told; // each fault once: the menu calls get in every frame
 
 // Values on the x87 register stack by its tag word (2 bits a register, 3 empty).
 int x87_values(uint32_t tag) {
@@ -48,6 +50,8 @@ void fault(const char *format, ...) {
     va_end(args);
     if (!go_on)
         fail(3, "%s", text); // the status of a crash: the game would not go on either
+    if (!told.insert(text).second)
+        return;
     faults++;
     notice("error: %s", text);
 }
@@ -64,11 +68,13 @@ uint32_t call_provider(const void *target, std::initializer_list<uint32_t> args,
     for (uint32_t a : args)
         words[n++] = a;
     qdsim_provider_call(uint32_t(target), words, n, &s);
-    if (s.esp_moved > 0)
+    // Each kind of fault once for each callee and field.
+    auto first = [&](char kind) { return told.insert(who + kind).second; };
+    if (s.esp_moved > 0 && first('s'))
         fault("%s removed its %d bytes of arguments from the stack, as a __stdcall function does: in the game the "
               "module's stack is broken from here on; declare it QD_CDECL",
               who.c_str(), s.esp_moved);
-    else if (s.esp_moved < 0)
+    else if (s.esp_moved < 0 && first('s'))
         fault("%s returned with the stack pointer %d bytes lower than it was called with: in the game the "
               "module's stack is broken from here on; declare it QD_CDECL and keep the stack balanced",
               who.c_str(), -s.esp_moved);
@@ -80,17 +86,17 @@ uint32_t call_provider(const void *target, std::initializer_list<uint32_t> args,
     for (const auto &k : kept)
         if (k.got != k.mark)
             lost += (lost.empty() ? "" : ", ") + std::string(k.name);
-    if (!lost.empty())
+    if (!lost.empty() && first('r'))
         fault("%s did not keep %s, which a QD_CDECL function must give back as it found them: in the game the "
               "module goes on with wrong values; declare it QD_CDECL, and in assembly save and restore them",
               who.c_str(), lost.c_str());
     int left = x87_values(s.env_after[2] & 0xffff) - x87_values(s.env_before[2] & 0xffff);
-    if (left)
+    if (left && first('x'))
         fault("%s %s %d %s the x87 register stack: the game's floating-point code computes wrong values from "
               "here on; a function that returns an int leaves that stack as it found it",
               who.c_str(), left > 0 ? "left" : "took", left > 0 ? left : -left,
               left > 0 ? (left > 1 ? "values on" : "value on") : (left < -1 ? "values off" : "value off"));
-    if (s.control_after != s.control_before)
+    if (s.control_after != s.control_before && first('c'))
         fault("%s changed the x87 control word from 0x%04x to 0x%04x: the game's floating-point code runs with "
               "another precision or rounding from here on; put it back before returning (_controlfp)",
               who.c_str(), s.control_before, s.control_after);

@@ -160,6 +160,7 @@ int trace_get(int slot, qd_int32 field, QdOptionsValue *value) {
         CrashPlace place("%s", who.c_str());
         result = int(call_provider((const void *)t.original->get, {uint32_t(field), uint32_t(&g.value)}, who));
     }
+    check_unchanged(slot);
     const size_t text_end = offsetof(QdOptionsValue, text) + sizeof value->text;
     size_t past = 0; // bytes written past the text
     for (size_t i = sizeof g.behind; i-- > 0;)
