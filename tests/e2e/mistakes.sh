@@ -44,6 +44,10 @@ planted cannot_save "error: set of $tuning, field 0 \"Mode\" storing choice 1 as
 planted forgets "error: get of $tuning, field 2 \"Speed\" does not show what set just stored: set stored \"4\", get answers \"0.4\""
 planted fallback_out "error: after \"Use fallback\", get of $tuning, field 2 \"Speed\" answers \"250\", not a value in the slider's range 0 to 10"
 
+# A patch that imports its compiler's runtime DLLs is named at load.
+finds runtime 5 "error: runtime_provider.dll imports libstdc++-6.dll, a runtime DLL of its compiler that the game's folder does not have: Windows will not load the patch; link with -static-libstdc++ -static-libgcc" \
+  --check runtime_provider.dll Runtime_Register
+
 # Without a mistake: nothing but the registration and a clean summary.
 finds none 0 "check: no refusals, no warnings" --check mistake_none.dll Mistake_Register
 if [ "$(grep -c '' "$out")" -ne 4 ]; then

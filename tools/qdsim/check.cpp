@@ -258,7 +258,8 @@ int run_check(const std::vector<std::string> &args) {
     int errors = 0;
     for (const auto &d : dlls) {
         set_check_stage("loading " + d.first);
-        load_provider(d.first);
+        if (!load_provider(d.first))
+            continue;
         for (const std::string &name : d.second) {
             set_check_stage("calling " + d.first + "!" + name);
             if (!call_export(d.first, name)) {

@@ -42,18 +42,35 @@ int x87_values(uint32_t tag) {
 
 } // namespace
 
+namespace {
+
+void fault_text(int status, const char *text) {
+    if (!go_on)
+        fail(status, "%s", text);
+    if (!told.insert(text).second)
+        return;
+    faults++;
+    notice("error: %s", text);
+}
+
+} // namespace
+
 void fault(const char *format, ...) {
     char text[1024];
     va_list args;
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    if (!go_on)
-        fail(3, "%s", text); // the status of a crash: the game would not go on either
-    if (!told.insert(text).second)
-        return;
-    faults++;
-    notice("error: %s", text);
+    fault_text(3, text); // the status of a crash: the game would not go on either
+}
+
+void load_fault(const char *format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    fault_text(1, text); // the status of a DLL that cannot be loaded
 }
 
 void go_on_after_faults() { go_on = true; }

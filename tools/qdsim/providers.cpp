@@ -443,7 +443,7 @@ void install_registration_shims() {
     pe::set_export_hook(export_hook);
 }
 
-void load_provider(const std::string &path) {
+bool load_provider(const std::string &path) {
     std::string file = path;
     if (path[0] != '/' && !file_exists(path))
         for (const std::string &dir : library_dirs())
@@ -454,6 +454,8 @@ void load_provider(const std::string &path) {
     std::string name = base_name(path);
     if (providers.count(name))
         fail(2, "%s is loaded already", name.c_str());
+    if (check_runtime_imports(file))
+        return false;
     pe::Module *m;
     {
         CrashPlace place(CrashPlace::LOADING, name);
@@ -463,6 +465,7 @@ void load_provider(const std::string &path) {
         fail(1, "%s", pe::error().c_str());
     providers[name] = m;
     notice("loaded %s", name.c_str());
+    return true;
 }
 
 bool call_export(const std::string &dll, const std::string &name) {

@@ -109,7 +109,15 @@ uint32_t call_provider(const void *target, std::initializer_list<uint32_t> args,
 // ends a script as a crash does (exit status 3, the text on stderr); under
 // --check an "error: " line, counted, and the check goes on.
 void fault(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A DLL that Windows would not load: the same, with exit status 1.
+void load_fault(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void go_on_after_faults();
+
+// ---- runtime_dlls.cpp: imports the game's folder will not have ------------
+
+// A load_fault for each import of a compiler's runtime DLL, with the link
+// flags that remove it.
+int check_runtime_imports(const std::string &file);
 int fault_count();
 
 // ---- symbols.cpp: names of the module's code addresses --------------------
@@ -135,7 +143,8 @@ std::string game_path(const std::string &file);
 // ---- providers.cpp: provider DLLs and the traced callbacks ----------------
 
 void install_registration_shims();
-void load_provider(const std::string &path);
+// False, under --check, when Windows would not load it (see runtime_dlls.cpp).
+bool load_provider(const std::string &path);
 // Calls the export and prints its result; false, after a warning when the
 // DLL exports it under a C++ or stdcall name, when there is no such export.
 bool call_export(const std::string &dll, const std::string &name);
