@@ -107,6 +107,12 @@ if [ "$(tail -n 1 "$dir/out")" != "> call many_provider.dll ManyProvider_Crash" 
   cat "$dir/out"
   failed=1
 fi
+# choose names the rows of the open list when none has the label.
+printf 'load example_provider.dll\ncall example_provider.dll ExampleProvider_Register\napply\noptions\nkey Enter\nchoose "Example"\n' >"$dir/choose.qds"
+expect "choose a missing label" 2 \
+  "$dir/choose.qds:6: choose \"Example\": no row of the open list has that label; its rows are \"Example provider\", \"Close\"" \
+  -L "$providers/../../examples" "$dir/choose.qds"
+
 # A crash in a callback or an entry point names the DLL and what qdsim called.
 opened='load crash_provider.dll\ncall crash_provider.dll CrashProvider_Register\napply\noptions\nkey Enter\nselect 0\nkey Enter\n'
 printf "${opened}frame\n" >"$dir/crash_get.qds"

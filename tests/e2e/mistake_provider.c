@@ -30,6 +30,10 @@
 #define CANNOT_SAVE 12
 #define FORGETS 13
 #define FALLBACK_OUT 14
+#define MODULE_MISNAMED 15
+#define EXPORT_MISNAMED 16
+#define SET_NULL 17
+#define READS_IN_GET 18
 
 #if MISTAKE == STDCALL_GET
 #define GET_CONVENTION __stdcall
@@ -76,6 +80,10 @@ static int GET_CONVENTION get_fields(qd_int32 field, QdOptionsValue *value)
 #elif MISTAKE == CONTROL_WORD
     unsigned short single = 0x007f;
     __asm__ volatile("fldcw %0" : : "m"(single));
+#endif
+#if MISTAKE == READS_IN_GET
+    if (GetFileAttributesA("camera.ini") == INVALID_FILE_ATTRIBUTES) /* in every frame */
+        mode = 1;
 #endif
     if (field == 0) {
         value->choice = mode;
@@ -136,14 +144,23 @@ static QdOptionsPage pages[] = {
 #else
      (QdOptionsGetFn)get_fields,
 #endif
-     (QdOptionsSetFn)set_fields},
+     MISTAKE == SET_NULL ? NULL : (QdOptionsSetFn)set_fields},
 };
 static const QdOptionsGroup group = {"camera", "Camera", "The chase camera.", 1, pages, &scale};
 
 __declspec(dllexport) int QD_CDECL Mistake_Register(void)
 {
+#if MISTAKE == MODULE_MISNAMED
+    HMODULE module = GetModuleHandleA("tarvel_option.vrx");
+#else
     HMODULE module = GetModuleHandleA("tarvel_options.vrx");
+#endif
+#if MISTAKE == EXPORT_MISNAMED
+    const char *register_group = "QdOptions_registerGroup";
+#else
+    const char *register_group = "QdOptions_RegisterGroup";
+#endif
     QdOptionsRegisterGroupFn f =
-        module ? (QdOptionsRegisterGroupFn)(void (*)(void))GetProcAddress(module, "QdOptions_RegisterGroup") : NULL;
+        module ? (QdOptionsRegisterGroupFn)(void (*)(void))GetProcAddress(module, register_group) : NULL;
     return f ? f(QD_OPTIONS_VERSION, &group) : 0;
 }

@@ -43,6 +43,10 @@ planted refuses_own "error: set of $tuning, field 1 \"Name\" storing \"Chase\" a
 planted cannot_save "error: set of $tuning, field 0 \"Mode\" storing choice 1 as get gave it answered 2: could not save"
 planted forgets "error: get of $tuning, field 2 \"Speed\" does not show what set just stored: set stored \"4\", get answers \"0.4\""
 planted fallback_out "error: after \"Use fallback\", get of $tuning, field 2 \"Speed\" answers \"250\", not a value in the slider's range 0 to 10"
+planted module_misnamed 'GetModuleHandleA("tarvel_option.vrx") returned null'
+planted export_misnamed 'GetProcAddress(tarvel_options.vrx, "QdOptions_registerGroup") returned null; it exports '
+planted set_null 'page 0 "tuning": the page'"'"'s get or set callback is null; set is null'
+planted reads_in_get "warning: mistake_reads_in_get.dll's get ($tuning, field 0 \"Mode\") called GetFileAttributesA 1 time in one frame"
 
 # A patch that imports its compiler's runtime DLLs is named at load.
 finds runtime 5 "error: runtime_provider.dll imports libstdc++-6.dll, a runtime DLL of its compiler that the game's folder does not have: Windows will not load the patch; link with -static-libstdc++ -static-libgcc" \

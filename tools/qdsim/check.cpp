@@ -268,9 +268,12 @@ int run_check(const std::vector<std::string> &args) {
             }
         }
     }
-    if (registrations().empty() && !refusal_count())
+    if (registrations().empty() && !refusal_count()) {
         warning("nothing was registered: no export called QdOptions_Register, QdOptions_RegisterGroup or "
                 "QdOptions_RegisterGroupEx");
+        for (const std::string &lookup : lookups_that_failed())
+            detail("%s", lookup.c_str());
+    }
     else if (!registrations().empty()) {
         walk_menu();
         for (const Registered &r : root_order())

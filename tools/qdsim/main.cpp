@@ -212,6 +212,12 @@ void play(const std::string &raw) {
     } else if (c == "select") {
         expect_args(w, 1, 1, "select N");
         select(number(w[1]));
+    } else if (c == "choose") {
+        // The rest of the line, as `type` reads it: a label may hold blanks.
+        size_t at = line.find_first_of(" \t");
+        if (at == std::string::npos)
+            fail(2, "usage: choose \"Label\"");
+        choose(text_argument(line.substr(line.find_first_not_of(" \t", at))));
     } else if (c == "type") {
         size_t at = line.find_first_of(" \t");
         type_text(at == std::string::npos ? "" : text_argument(line.substr(line.find_first_not_of(" \t", at))));

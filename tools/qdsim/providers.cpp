@@ -10,6 +10,7 @@
 // keeps pointers to the copies, so every callback it makes passes a thunk.
 // Around the call the shims tell the provider's author what the module
 // would not: why a description was refused, and what will go wrong later.
+#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
@@ -158,7 +159,9 @@ int trace_get(int slot, qd_int32 field, QdOptionsValue *value) {
     int result;
     {
         CrashPlace place("%s", who.c_str());
+        get_starts();
         result = int(call_provider((const void *)t.original->get, {uint32_t(field), uint32_t(&g.value)}, who));
+        get_ended(who);
     }
     check_unchanged(slot);
     const size_t text_end = offsetof(QdOptionsValue, text) + sizeof value->text;
@@ -388,7 +391,56 @@ DLL_CALLBACK int shim_register_group_ex(qd_int32 version, const QdOptionsGroup *
                           [&](const QdOptionsGroup *g) { return real_register_group_ex(version, g, sliders); });
 }
 
+// The lookups a provider makes to find the module, when they answer null:
+// what a registration that found nothing tells its author.
+std::vector<std::string> failed_lookups;
+typedef void *(__attribute__((stdcall)) *GetModuleHandleFn)(const char *);
+typedef void *(__attribute__((stdcall)) *GetProcAddressFn)(void *, const char *);
+GetModuleHandleFn real_get_module_handle;
+GetProcAddressFn real_get_proc_address;
+
+__attribute__((stdcall, force_align_arg_pointer)) void *traced_get_module_handle(const char *name) {
+    void *answer = real_get_module_handle(name);
+    // Only a look for the module: runtimes probe for DLLs of their own.
+    std::string n = name ? name : "";
+    for (char &c : n)
+        c = char(tolower((unsigned char)c));
+    bool for_module = n.find("tarvel") != std::string::npos || n.find("option") != std::string::npos ||
+                      (n.size() > 4 && n.compare(n.size() - 4, 4, ".vrx") == 0);
+    if (!answer && for_module && caller(__builtin_return_address(0)))
+        failed_lookups.push_back("GetModuleHandleA(" + quote(name) + ") returned null: no module of that name "
+                                 "is loaded (the module is \"tarvel_options.vrx\")");
+    return answer;
+}
+
+__attribute__((stdcall, force_align_arg_pointer)) void *traced_get_proc_address(void *handle, const char *name) {
+    void *answer = real_get_proc_address(handle, name);
+    const pe::Module *in = handle ? pe::module_at(handle) : nullptr;
+    if (!answer && in && uint32_t(name) > 0xffff && (in == module() || strncasecmp(name, "QdOptions", 9) == 0) &&
+        caller(__builtin_return_address(0))) {
+        std::string names;
+        for (const std::string &e : pe::export_names(in))
+            if (names.size() < 400)
+                names += (names.empty() ? "" : ", ") + e;
+        failed_lookups.push_back("GetProcAddress(" + dll_name(in) + ", " + quote(name) + ") returned null; it " +
+                                 "exports " + (names.empty() ? std::string("nothing") : names));
+    }
+    return answer;
+}
+
 void *export_hook(const pe::Module *m, const char *name, void *address) {
+    if (address && m == pe::find_module("KERNEL32.dll")) {
+        if (strcmp(name, "GetModuleHandleA") == 0) {
+            real_get_module_handle = (GetModuleHandleFn)address;
+            return (void *)&traced_get_module_handle;
+        }
+        if (strcmp(name, "GetProcAddress") == 0) {
+            real_get_proc_address = (GetProcAddressFn)address;
+            return (void *)&traced_get_proc_address;
+        }
+    }
+    if (address && pe::module_at(address) != m) // a stand-in's: qdsim's own code
+        address = count_import(name, address);
     if (m != module() || !address)
         return address;
     if (strcmp(name, "QdOptions_Register") == 0)
@@ -496,6 +548,8 @@ bool call_export(const std::string &dll, const std::string &name) {
 }
 
 const std::vector<Registered> &registrations() { return accepted; }
+
+const std::vector<std::string> &lookups_that_failed() { return failed_lookups; }
 
 int refusal_count() { return refusals; }
 

@@ -120,6 +120,18 @@ void go_on_after_faults();
 int check_runtime_imports(const std::string &file);
 int fault_count();
 
+// ---- get_cost.cpp: file, registry and wait calls inside get ---------------
+
+// The address to bind for an import `name` of a stand-in: a counting
+// trampoline for the functions whose cost an author should see.
+void *count_import(const char *name, void *address);
+// Around each get, and around each frame: at the frame's end a warning
+// names each get that made such calls, with their count in the frame.
+void get_starts();
+void get_ended(const std::string &who);
+void frame_costs_begin();
+void frame_costs_end();
+
 // ---- symbols.cpp: names of the module's code addresses --------------------
 
 // Reads the COFF symbol table of the module file mapped at `base`.
@@ -162,6 +174,9 @@ struct Registered {
 // Every registration the module accepted, in the order they came.
 const std::vector<Registered> &registrations();
 int refusal_count();
+// GetModuleHandleA and GetProcAddress calls of provider code that answered
+// null, each as the author should read it.
+const std::vector<std::string> &lookups_that_failed();
 
 // ---- diagnose.cpp: what a provider's author is told ------------------------
 
@@ -249,6 +264,9 @@ void start_game();
 void build_options_page();
 void key(int32_t code);
 void select(int32_t item);
+// Selects the row of the open list with exactly this label and presses
+// Enter; a script error, listing the rows, when none has it.
+void choose(const std::string &label);
 void type_text(const std::string &text);
 void mouse_move(int32_t x, int32_t y);
 void mouse_button(bool down);
