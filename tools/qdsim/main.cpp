@@ -1,6 +1,7 @@
 // qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... [--cost] [--no-module] [--svg DIR]
 //       [--html FILE] [--font-size PX] SCRIPT
 // qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... --check PATCH.dll EXPORT...
+// qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... --check PATCH.dll:EXPORT[,EXPORT]...
 // qdsim --list-imports
 // qdsim --interactive [OPTIONS...] [-]
 // qdsim --help
@@ -8,8 +9,9 @@
 // Loads the simulated game and tarvel_options.vrx, plays SCRIPT ("-": standard
 // input) line by line and prints the transcript on stdout.  Exit status 0 when
 // the script ran to its end, 1 when a DLL could not be loaded, 2 for a bad
-// script line, 3 when the process crashed, 4 when a picture or the storyboard
-// cannot be written, 5 with --check when it found refusals, warnings or
+// script line, 3 when the process crashed (or a callback broke what the game
+// relies on), 4 when a picture or the storyboard
+// cannot be written, 5 with --check when it found refusals, warnings, errors or
 // missing exports, 6 when a patch called a function qdsim does not provide,
 // 7 when it waited forever.  See README.md.
 #include <errno.h>

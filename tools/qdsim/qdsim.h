@@ -86,7 +86,7 @@ struct CrashPlace {
 
 // ---- check.cpp: --check --------------------------------------------------
 
-// The exit status of --check when it found refusals, warnings or missing exports.
+// The exit status of --check when it found refusals, warnings, errors or missing exports.
 const int CHECK_FOUND = 5;
 // Loads each DLL and calls its exports (PATCH.dll EXPORT..., or
 // PATCH.dll:EXPORT[,EXPORT] for each DLL), opens everything they
