@@ -127,6 +127,10 @@ expect "crash in DllMain" 3 "$dir/crash_dllmain.qds:1: crashed with signal 11 in
 expect "crash under --check" 3 \
   "qdsim --check, opening page \"crashing\": crashed with signal 11 in crash_provider.dll's get (page \"crashing\", field 1 \"Faulty\")" \
   -L "$providers" --check crash_provider.dll CrashProvider_Register
+# The step named is the one that ran: the second page of a group, opened.
+expect "crash in a group's second page" 3 \
+  "qdsim --check, opening group \"camera\", page \"tuning\": crashed with signal 11 in crash_group.dll's get (group \"camera\", page \"tuning\", field 1 \"Faulty\")" \
+  -L "$providers" --check crash_group.dll CrashProvider_Register
 
 # Pictures: where they cannot go (status 4, before the script runs), a font
 # size out of range, and a storyboard that ends with the bad line's message.
