@@ -425,8 +425,18 @@ void mouse_move(int32_t x, int32_t y) {
 }
 
 void mouse_button(bool down) {
+    bool on_no_row = down && modal_open() && modal_kind == MODAL_LIST && item_under_pointer() < 0;
+    int32_t selection = game::modal_selection();
+    uint32_t callback = game::modal_callback();
+    sim::clear_log();
     game::mouse_buttons() = down ? game::mouse_buttons() | 1 : game::mouse_buttons() & ~1;
     mouse_pass();
+    // Nothing answered the click: no row chosen, no view changed, nothing drawn differently.
+    if (on_no_row && modal_open() && game::modal_selection() == selection && game::modal_callback() == callback &&
+        sim::calls_of(sim::SHOW_MODAL).empty())
+        warning("press at %d %d is on no row of the open list: the click chooses nothing; move the mouse onto a "
+                "row (state shows the rows' rectangles), or choose \"Label\"",
+                game::mouse_x(), game::mouse_y());
 }
 
 void frames(int count) {
