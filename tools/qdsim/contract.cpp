@@ -40,10 +40,6 @@ int x87_values(uint32_t tag) {
     return n;
 }
 
-} // namespace
-
-namespace {
-
 void fault_text(int status, const char *text) {
     if (!go_on)
         fail(status, "%s", text);
