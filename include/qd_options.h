@@ -15,6 +15,12 @@
 #ifndef QD_OPTIONS_H
 #define QD_OPTIONS_H
 
+/* The one message a 64-bit build gets: nothing below is compiled then. */
+#if defined(_WIN64) || defined(__x86_64__) || defined(_M_X64) || defined(__aarch64__) || defined(_M_ARM64)
+#define QD_OPTIONS_64BIT 1
+#error "tarvel_options providers are 32-bit x86 DLLs, as the game is: build with i686-w64-mingw32-gcc/g++ (or gcc -m32), MSVC's x86 tools (vcvars32) or clang --target=i686-pc-windows-msvc"
+#else
+
 #include <stddef.h>
 
 #if defined(_MSC_VER) && _MSC_VER < 1600
@@ -177,4 +183,5 @@ QD_LAYOUT_CHECK(group_default_slider, offsetof(QdOptionsGroup, default_slider) =
 }
 #endif
 
+#endif /* 32-bit */
 #endif /* QD_OPTIONS_H */

@@ -39,6 +39,9 @@
 #ifndef QD_OPTIONS_HPP
 #define QD_OPTIONS_HPP
 
+#include "qd_options.h"
+#ifndef QD_OPTIONS_64BIT /* else qd_options.h said why, and nothing here compiles */
+
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -907,4 +910,5 @@ template <const auto &X>[[nodiscard]] bool register_settings()
 } // namespace options
 } // namespace qd
 
+#endif /* 32-bit */
 #endif /* QD_OPTIONS_HPP */

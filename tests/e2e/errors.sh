@@ -108,13 +108,19 @@ if [ "$(tail -n 1 "$dir/out")" != "> call many_provider.dll ManyProvider_Crash" 
   cat "$dir/out"
   failed=1
 fi
+# choose names the rows of the open list when none has the label.
+printf 'load example_provider.dll\ncall example_provider.dll ExampleProvider_Register\napply\noptions\nkey Enter\nchoose "Example"\n' >"$dir/choose.qds"
+expect "choose a missing label" 2 \
+  "$dir/choose.qds:6: choose \"Example\": no row of the open list has that label; its rows are \"Example provider\", \"Close\"" \
+  -L "$providers/../../examples" "$dir/choose.qds"
+
 # A crash in a callback or an entry point names the DLL and what qdsim called.
 opened='load crash_provider.dll\ncall crash_provider.dll CrashProvider_Register\napply\noptions\nkey Enter\nselect 0\nkey Enter\n'
 printf "${opened}frame\n" >"$dir/crash_get.qds"
-expect "crash in get" 3 "$dir/crash_get.qds:8: crashed with signal 11 in crash_provider.dll's get (page \"crashing\", field 1)" \
+expect "crash in get" 3 "$dir/crash_get.qds:8: crashed with signal 11 in crash_provider.dll's get (page \"crashing\", field 1 \"Faulty\")" \
   -L "$providers" "$dir/crash_get.qds"
 printf "${opened}select 0\nkey Enter\nselect 1\nkey Enter\n" >"$dir/crash_set.qds"
-expect "crash in set" 3 "$dir/crash_set.qds:11: crashed with signal 11 in crash_provider.dll's set (page \"crashing\", field 0)" \
+expect "crash in set" 3 "$dir/crash_set.qds:11: crashed with signal 11 in crash_provider.dll's set (page \"crashing\", field 0 \"Sound\")" \
   -L "$providers" "$dir/crash_set.qds"
 printf 'load seh_fixture.dll\ncall seh_fixture.dll SehUncaught\n' >"$dir/uncaught.qds"
 expect "uncaught exception" 3 "$dir/uncaught.qds:2: raised exception 0xe0005678 in seh_fixture.dll!SehUncaught" \
@@ -123,8 +129,12 @@ printf 'load crash_dllmain.dll\n' >"$dir/crash_dllmain.qds"
 expect "crash in DllMain" 3 "$dir/crash_dllmain.qds:1: crashed with signal 11 in crash_dllmain.dll's DllMain" \
   -L "$providers" "$dir/crash_dllmain.qds"
 expect "crash under --check" 3 \
-  "qdsim --check, opening crashing: crashed with signal 11 in crash_provider.dll's get (page \"crashing\", field 1)" \
+  "qdsim --check, opening page \"crashing\": crashed with signal 11 in crash_provider.dll's get (page \"crashing\", field 1 \"Faulty\")" \
   -L "$providers" --check crash_provider.dll CrashProvider_Register
+# The step named is the one that ran: the second page of a group, opened.
+expect "crash in a group's second page" 3 \
+  "qdsim --check, opening group \"camera\", page \"tuning\": crashed with signal 11 in crash_group.dll's get (group \"camera\", page \"tuning\", field 1 \"Faulty\")" \
+  -L "$providers" --check crash_group.dll CrashProvider_Register
 
 # Pictures: where they cannot go (status 4, before the script runs), a font
 # size out of range, and a storyboard that ends with the bad line's message.

@@ -108,6 +108,8 @@ std::string value(const RejectInfo &why, const Records &r, int32_t version) {
                       why.index ? r.slider->bands[why.index - 1].maximum : r.slider->minimum);
     case Reject::BAND_NOT_FINITE: return format("maximum is %g", band->maximum);
     case Reject::BAND_STEPS: return format("steps is %u", band->steps);
+    case Reject::PAGE_CALLBACKS:
+        return !r.page->get && !r.page->set ? "get and set are null" : !r.page->get ? "get is null" : "set is null";
     case Reject::DUPLICATE_PAGE_ID:
         return named("page", why.index, r.group->pages[why.index].id);
     default: return "";
@@ -247,11 +249,11 @@ void check_group_records(const QdOptionsGroup *group, QdOptionsSliderTable slide
 void check_answer(const Answer &a) {
     // Each kind of fault once for each field: the menu asks many times a second.
     static std::set<std::tuple<const void *, int32_t, int>> told;
+    const QdOptionsField &f = a.page->fields[a.field];
     auto tell = [&](int kind, const std::string &text) {
         if (told.insert(std::make_tuple((const void *)a.page, a.field, kind)).second)
-            warning("get %s %d: %s", a.label.c_str(), a.field, text.c_str());
+            warning("get %s %d %s: %s", a.label.c_str(), a.field, quote(f.name, 64).c_str(), text.c_str());
     };
-    const QdOptionsField &f = a.page->fields[a.field];
     const QdOptionsValue &v = *a.value;
     bool full = !memchr(v.text, 0, sizeof v.text);
     std::string text(v.text, full ? sizeof v.text - 1 : strlen(v.text)); // what the menu keeps

@@ -15,6 +15,7 @@ namespace {
 enum ModalKind { MODAL_NONE, MODAL_LIST, MODAL_TEXT };
 ModalKind modal_kind;
 int32_t label_count;  // labels of the open modal
+std::vector<std::string> open_labels; // and the labels themselves
 uint32_t tarvel_item; // index of the appended options item, 0 for none
 bool nav_left_down;   // mouse_nav's own memory of the left button
 uint8_t keep_open;    // the byte whose address a modal callback gets
@@ -61,6 +62,7 @@ uint32_t show_modal(const sim::Call &c) {
     // The opener has set modal_callback, the selection and its own geometry.
     modal_kind = MODAL_LIST;
     label_count = int32_t(c.regs.ebx);
+    open_labels = c.labels;
     event("modal list %s %s selected %d", quote(c.text.c_str()).c_str(), label_list(c.labels).c_str(),
           int32_t(c.args[1]));
     return 0;
@@ -69,6 +71,7 @@ uint32_t show_modal(const sim::Call &c) {
 uint32_t show_text(const sim::Call &c) {
     modal_kind = MODAL_TEXT;
     label_count = int32_t(c.regs.ebx);
+    open_labels = c.labels;
     game::modal_selection() = 0; // "Save"
     game::text_entry_flag() = 1;
     // The box edits the buffer it is given: until the player types, "Save"
@@ -372,6 +375,10 @@ void key(int32_t code) {
         event("selection %d", game::modal_selection());
         break;
     case GAME_KEY_ENTER:
+        if (modal_kind != MODAL_NONE && (s < 0 || s >= label_count))
+            warning("Enter with selection %d chooses no row: the open list has rows 0 to %d; select a row, or "
+                    "choose \"Label\"",
+                    s, label_count - 1);
         activate(1);
         break;
     case GAME_KEY_ESCAPE:
@@ -401,6 +408,22 @@ void type_text(const std::string &text) {
     sim::set_entered_text(text.substr(0, limit));
 }
 
+void choose(const std::string &label) {
+    if (!modal_open() || modal_kind == MODAL_NONE)
+        fail(2, "choose %s: no list is open", quote(label.c_str()).c_str());
+    for (size_t i = 0; i < open_labels.size(); i++)
+        if (open_labels[i] == label) {
+            select(int32_t(i));
+            key(game::KEY_ENTER);
+            return;
+        }
+    std::string rows;
+    for (const std::string &l : open_labels)
+        rows += (rows.empty() ? "" : ", ") + quote(l.c_str());
+    fail(2, "choose %s: no row of the open list has that label; its rows are %s", quote(label.c_str()).c_str(),
+         rows.c_str());
+}
+
 bool modal_is_open() { return modal_open(); }
 
 void mouse_move(int32_t x, int32_t y) {
@@ -410,8 +433,18 @@ void mouse_move(int32_t x, int32_t y) {
 }
 
 void mouse_button(bool down) {
+    bool on_no_row = down && modal_open() && modal_kind == MODAL_LIST && item_under_pointer() < 0;
+    int32_t selection = game::modal_selection();
+    uint32_t callback = game::modal_callback();
+    sim::clear_log();
     game::mouse_buttons() = down ? game::mouse_buttons() | 1 : game::mouse_buttons() & ~1;
     mouse_pass();
+    // Nothing answered the click: no row chosen, no view changed, nothing drawn differently.
+    if (on_no_row && modal_open() && game::modal_selection() == selection && game::modal_callback() == callback &&
+        sim::calls_of(sim::SHOW_MODAL).empty())
+        warning("press at %d %d is on no row of the open list: the click chooses nothing; move the mouse onto a "
+                "row (state shows the rows' rectangles), or choose \"Label\"",
+                game::mouse_x(), game::mouse_y());
 }
 
 void frames(int count) {
@@ -423,7 +456,9 @@ void frames(int count) {
         event("frame %d", k);
         Nest inside;
         begin_frame(game::fade_alpha());
+        frame_costs_begin();
         game_pass("draw", sim::MODAL_FRAME, sim::sample_regs());
+        frame_costs_end();
         end_frame();
     }
 }

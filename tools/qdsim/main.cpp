@@ -2,6 +2,7 @@
 //       [--cost] [--no-module] [--svg DIR] [--html FILE] [--font-size PX] SCRIPT
 // qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [--write-dir DIR] [-L DIR]... [--time-limit SECONDS]
 //       --check PATCH.dll EXPORT...
+// qdsim [OPTIONS...] --check PATCH.dll:EXPORT[,EXPORT]...
 // qdsim --list-imports
 // qdsim --interactive [OPTIONS...] [-]
 // qdsim --help
@@ -9,8 +10,9 @@
 // Loads the simulated game and tarvel_options.vrx, plays SCRIPT ("-": standard
 // input) line by line and prints the transcript on stdout.  Exit status 0 when
 // the script ran to its end, 1 when a DLL could not be loaded, 2 for a bad
-// script line, 3 when the process crashed, 4 when a picture or the storyboard
-// cannot be written, 5 with --check when it found refusals, warnings or
+// script line, 3 when the process crashed (or a callback broke what the game
+// relies on), 4 when a picture or the storyboard
+// cannot be written, 5 with --check when it found refusals, warnings, errors or
 // missing exports, 6 when a patch called a function qdsim does not provide,
 // 7 when it waited forever, 8 when a call into a DLL ran past the time limit
 // (--time-limit SECONDS).  See README.md.
@@ -50,6 +52,7 @@ void usage(FILE *to = stderr) {
                 "             SCRIPT\n"
                 "       qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [--write-dir DIR] [-L DIR]...\n"
                 "             [--time-limit SECONDS] --check PATCH.dll EXPORT...\n"
+                "       qdsim [OPTIONS...] --check PATCH.dll:EXPORT[,EXPORT]...\n"
                 "       qdsim --list-imports\n"
                 "       qdsim --interactive [OPTIONS...] [-]\n"
                 "       qdsim --help\n");
@@ -227,6 +230,12 @@ void play(const std::string &raw) {
     } else if (c == "select") {
         expect_args(w, 1, 1, "select N");
         select(number(w[1]));
+    } else if (c == "choose") {
+        // The rest of the line, as `type` reads it: a label may hold blanks.
+        size_t at = line.find_first_of(" \t");
+        if (at == std::string::npos)
+            fail(2, "usage: choose \"Label\"");
+        choose(text_argument(line.substr(line.find_first_not_of(" \t", at))));
     } else if (c == "type") {
         size_t at = line.find_first_of(" \t");
         type_text(at == std::string::npos ? "" : text_argument(line.substr(line.find_first_not_of(" \t", at))));
@@ -349,8 +358,8 @@ int main(int argc, char **argv) {
     }
     // --interactive reads standard input only.
     bool script_given = interactive ? i == argc || (i + 1 == argc && strcmp(argv[i], "-") == 0) : i + 1 == argc;
-    if (check && argc - i < 2)
-        bad_option("--check needs PATCH.dll and at least one EXPORT");
+    if (check && (argc == i || (argc - i < 2 && !strchr(argv[i], ':'))))
+        bad_option("--check needs PATCH.dll and at least one EXPORT, or PATCH.dll:EXPORT[,EXPORT]...");
     if (check && (cost || !with_module || interactive))
         bad_option(std::string("--check does not go with ") +
                    (cost ? "--cost" : !with_module ? "--no-module" : "--interactive") +
@@ -387,15 +396,16 @@ int main(int argc, char **argv) {
     start_game();
     if (!exe.empty())
         pe::set_executable(exe, (void *)GAME_IMAGE_BASE);
-    // With --write-dir the game's directory is only read: what the run
+    // --check works in a scratch copy of the game's directory; with
+    // --write-dir the game's directory is only read, and what the run
     // writes (and every file it changes) lands in the write folder.
-    set_up_windows(write_dir.empty() ? game_dir : write_dir);
-    if (!write_dir.empty())
+    set_up_windows(check ? scratch_game_dir(game_dir) : write_dir.empty() ? game_dir : write_dir);
+    if (!check && !write_dir.empty())
         pe::set_game_layer(game_dir);
     if (with_module)
         start_module();
     if (check)
-        return run_check(argv[i], std::vector<std::string>(argv + i + 1, argv + argc));
+        return run_check(std::vector<std::string>(argv + i, argv + argc));
     play_on_after_guarded_faults();
     for (std::string line; std::getline(*in, line);) {
         line_number++;

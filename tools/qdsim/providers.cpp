@@ -10,10 +10,13 @@
 // keeps pointers to the copies, so every callback it makes passes a thunk.
 // Around the call the shims tell the provider's author what the module
 // would not: why a description was refused, and what will go wrong later.
+#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
+#include <stddef.h>
 #include <map>
+#include <set>
 #include <utility>
 #include "loader.h"
 #include "qd_options.h"
@@ -38,6 +41,16 @@ struct TracedPage {
     const QdOptionsSlider *sliders[MAX_PAGE_FIELDS_EX]; // each field's slider, null for other fields
     std::string dll;   // its file name, for the message of a crash
     std::string where; // "page "id"", or "group "g", page "id""
+    // The records as registered, for what changes later.
+    const QdOptionsField *fields_at;
+    std::vector<QdOptionsField> fields;
+    std::vector<std::vector<std::string>> labels; // of each choice field
+    struct Scale {
+        double minimum;
+        std::vector<QdOptionsBand> bands;
+    };
+    std::vector<Scale> scales; // of each slider field
+    std::set<std::string> told;
 };
 TracedPage traced[TRACED_PAGES];
 QdOptionsPage copies[TRACED_PAGES]; // the pages the module sees, groups contiguous
@@ -53,13 +66,130 @@ QdOptionsRegisterFn real_register;
 QdOptionsRegisterGroupFn real_register_group;
 QdOptionsRegisterGroupExFn real_register_group_ex;
 
+// "my.dll's get (page "audio", field 2 "Volume")": the callback by its
+// author's names, for faults and crashes.
+std::string callback_name(const TracedPage &t, const char *which, int32_t field) {
+    std::string out = t.dll + "'s " + which + " (" + t.where + ", field " + std::to_string(field);
+    if (field >= 0 && uint32_t(field) < t.fields.size() && t.fields[field].name)
+        out += " " + quote(t.fields[field].name, 64);
+    return out + ")";
+}
+
+// What the module read at registration and goes on reading from the
+// provider's records: a later change is named once for each thing changed.
+void check_unchanged(int slot) {
+    TracedPage &t = traced[slot];
+    const QdOptionsPage &now = *t.original;
+    auto changed = [&](const std::string &what, const std::string &was, const std::string &is) {
+        if (t.told.insert(what).second)
+            fault("%s's %s: %s changed after the registration, from %s to %s; the module keeps what it checked "
+                  "then and reads the record again in every frame: keep the records constant (static const)",
+                  t.dll.c_str(), t.where.c_str(), what.c_str(), was.c_str(), is.c_str());
+    };
+    auto number = [](double v) {
+        char text[32];
+        snprintf(text, sizeof text, "%.12g", v);
+        return std::string(text);
+    };
+    if (now.field_count != t.fields.size())
+        changed("the field_count", std::to_string(t.fields.size()), std::to_string(now.field_count));
+    if (now.fields != t.fields_at)
+        return changed("the fields pointer", "the array registered", "another array");
+    for (uint32_t f = 0; f < t.fields.size(); f++) {
+        const QdOptionsField &was = t.fields[f], &is = now.fields[f];
+        std::string in = "field " + std::to_string(f) + " " + quote(was.name, 64) + "'s ";
+        if (is.option_count != was.option_count)
+            changed(in + "option_count", std::to_string(was.option_count), std::to_string(is.option_count));
+        if (is.flags != was.flags)
+            changed(in + "flags", std::to_string(was.flags), std::to_string(is.flags));
+        if (is.options != was.options)
+            changed(in + "options pointer", "the labels registered", "other labels");
+        else
+            for (uint32_t k = 0; k < t.labels[f].size(); k++)
+                if (!is.options[k] || t.labels[f][k] != is.options[k])
+                    changed(in + "label " + std::to_string(k), quote(t.labels[f][k].c_str()), quote(is.options[k]));
+        const QdOptionsSlider *slider = t.sliders[f];
+        if (!slider)
+            continue;
+        const TracedPage::Scale &scale = t.scales[f];
+        std::string of = in + "slider's ";
+        if (slider->minimum != scale.minimum && !(slider->minimum != slider->minimum && scale.minimum != scale.minimum))
+            changed(of + "minimum", number(scale.minimum), number(slider->minimum));
+        if (slider->band_count != scale.bands.size())
+            changed(of + "band_count", std::to_string(scale.bands.size()), std::to_string(slider->band_count));
+        for (uint32_t b = 0; b < scale.bands.size() && b < slider->band_count; b++) {
+            if (slider->bands[b].maximum != scale.bands[b].maximum)
+                changed(of + "band " + std::to_string(b) + " maximum", number(scale.bands[b].maximum),
+                        number(slider->bands[b].maximum));
+            if (slider->bands[b].steps != scale.bands[b].steps)
+                changed(of + "band " + std::to_string(b) + " steps", std::to_string(scale.bands[b].steps),
+                        std::to_string(slider->bands[b].steps));
+        }
+    }
+}
+
+// The record get fills, with room behind it that a write past its end
+// lands in, instead of on the module's stack as in the game.
+const unsigned char GUARD = 0xa5;
+struct Guarded {
+    QdOptionsValue value;
+    unsigned char behind[256];
+};
+static_assert(sizeof(QdOptionsValue) == 40, "the record's size");
+
+// A string the module can read: a NUL within `limit` bytes of memory qdsim knows.
+bool readable_string(const char *p, size_t limit) {
+    if (!known_memory(p))
+        return false;
+    for (size_t i = 0; i < limit; i++) {
+        if (!known_memory(p + i))
+            return false;
+        if (!p[i])
+            return true;
+    }
+    return false;
+}
+
 int trace_get(int slot, qd_int32 field, QdOptionsValue *value) {
     const TracedPage &t = traced[slot];
+    check_unchanged(slot);
+    std::string who = callback_name(t, "get", field);
+    static Guarded g;
+    g.value = *value;
+    memset(g.behind, GUARD, sizeof g.behind);
     int result;
     {
-        CrashPlace place("%s's get (%s, field %d)", t.dll.c_str(), t.where.c_str(), field);
-        result = t.original->get(field, value);
+        CrashPlace place("%s", who.c_str());
+        get_starts();
+        result = int(call_provider((const void *)t.original->get, {uint32_t(field), uint32_t(&g.value)}, who));
+        get_ended(who);
     }
+    check_unchanged(slot);
+    const size_t text_end = offsetof(QdOptionsValue, text) + sizeof value->text;
+    size_t past = 0; // bytes written past the text
+    for (size_t i = sizeof g.behind; i-- > 0;)
+        if (g.behind[i] != GUARD) {
+            past = sizeof g.value + i + 1 - text_end;
+            break;
+        }
+    bool note_readable = !g.value.note || readable_string(g.value.note, 4096);
+    if (!past && !note_readable && !memchr(g.value.text, 0, sizeof g.value.text)) {
+        // A string copied on into the note: its NUL lies in the note's bytes.
+        const char *note_bytes = (const char *)&g.value.note;
+        if (const void *nul = memchr(note_bytes, 0, sizeof g.value.note))
+            past = size_t((const char *)nul - note_bytes) + 1;
+    }
+    if (past)
+        fault("%s wrote %zu bytes past the 32-byte text%s: in the game that overwrites the module's stack; "
+              "write at most 31 characters and the NUL (snprintf(value->text, sizeof value->text, ...))",
+              who.c_str(), past, past > sizeof g.value.note ? ", beyond the 40-byte value record" : ", into the note");
+    else if (!note_readable)
+        fault("%s answered a note at 0x%08x that is not a readable string: in the game the module crashes "
+              "showing it; point note at a static string or leave it null",
+              who.c_str(), uint32_t(g.value.note));
+    if (!note_readable)
+        g.value.note = nullptr; // what qdsim can show; the fault above is the finding
+    *value = g.value;
     event("get %s %d -> choice %d text %s note %s", t.label.c_str(), field, value->choice,
           quote(value->text, sizeof value->text).c_str(), quote(value->note).c_str());
     bool known = field >= 0 && uint32_t(field) < copies[slot].field_count;
@@ -71,13 +201,17 @@ int trace_get(int slot, qd_int32 field, QdOptionsValue *value) {
 
 qd_int32 trace_set(int slot, qd_int32 field, qd_int32 choice, const char *text) {
     const TracedPage &t = traced[slot];
+    check_unchanged(slot);
     std::string shown = quote(text); // valid only during the call
+    std::string who = callback_name(t, "set", field);
     qd_int32 status;
     {
-        CrashPlace place("%s's set (%s, field %d)", t.dll.c_str(), t.where.c_str(), field);
-        status = t.original->set(field, choice, text);
+        CrashPlace place("%s", who.c_str());
+        status = qd_int32(call_provider((const void *)t.original->set,
+                                        {uint32_t(field), uint32_t(choice), uint32_t(text)}, who));
     }
     event("set %s %d choice %d text %s -> %d", t.label.c_str(), field, choice, shown.c_str(), status);
+    check_unchanged(slot);
     return status;
 }
 
@@ -107,10 +241,19 @@ const QdOptionsPage *trace_pages(const QdOptionsPage *pages, uint32_t count, con
         const QdOptionsPage &p = pages[i];
         TracedPage &t = traced[page_count];
         t = {&p, group ? std::string(group->id) + "/" + p.id : std::string(p.id), owner, {}, dll_name(owner),
-             (group ? "group " + quote(group->id) + ", " : std::string()) + "page " + quote(p.id)};
-        // Each slider field's slider, as the menu picks it.
+             (group ? "group " + quote(group->id) + ", " : std::string()) + "page " + quote(p.id), p.fields,
+             std::vector<QdOptionsField>(p.fields, p.fields + p.field_count), {}, {}, {}};
+        t.labels.resize(p.field_count);
+        t.scales.resize(p.field_count);
         for (uint32_t f = 0; f < p.field_count; f++)
-            t.sliders[f] = tarvel::slider_of_field(group, sliders, i, f);
+            for (uint32_t k = 0; k < p.fields[f].option_count; k++)
+                t.labels[f].push_back(p.fields[f].options[k]);
+        // Each slider field's slider, as the menu picks it: its own, else the group's.
+        for (uint32_t f = 0; f < p.field_count; f++)
+            if ((t.sliders[f] = tarvel::slider_of_field(group, sliders, i, f))) {
+                t.scales[f] = {t.sliders[f]->minimum, std::vector<QdOptionsBand>(t.sliders[f]->bands,
+                                                                                 t.sliders[f]->bands + t.sliders[f]->band_count)};
+            }
         copies[page_count] = p;
         copies[page_count].get = thunks[page_count].first;
         copies[page_count].set = thunks[page_count].second;
@@ -173,10 +316,13 @@ void report(const char *export_name, const char *id, int result, const std::vect
 }
 
 void note_accepted(const char *id, const char *name, const QdOptionsPage *pages, uint32_t count, bool group,
-                   const pe::Module *owner) {
-    Registered r = {id, name, {}, group, dll_name(owner)};
-    for (uint32_t i = 0; i < count; i++)
+                   const pe::Module *owner, const QdOptionsPage *copied) {
+    Registered r = {id, name, {}, group, dll_name(owner), {}, {}};
+    for (uint32_t i = 0; i < count; i++) {
         r.field_counts.push_back(pages[i].field_count);
+        r.pages.push_back(copied ? &copied[i] : nullptr);
+        r.sliders.push_back(copied ? traced[&copied[i] - copies].sliders : nullptr);
+    }
     accepted.push_back(r);
 }
 
@@ -197,7 +343,7 @@ DLL_CALLBACK int shim_register(qd_int32 version, const QdOptionsPage *page) {
         page_count = start;
     report("QdOptions_Register", id, result, reasons);
     if (result) {
-        note_accepted(page->id, page->name, page, 1, false, owner);
+        note_accepted(page->id, page->name, page, 1, false, owner, copy);
         check_page_records(page, owner);
     }
     return result;
@@ -213,8 +359,9 @@ int register_group(const char *export_name, const void *return_address, qd_int32
     const char *id = id_of(version, group);
     table_reasons(id, reasons);
     const QdOptionsGroup *passed = group;
+    const QdOptionsPage *copied = nullptr;
     if (valid && group_count < TRACED_GROUPS)
-        if (const QdOptionsPage *copied = trace_pages(group->pages, group->page_count, group, sliders, owner)) {
+        if ((copied = trace_pages(group->pages, group->page_count, group, sliders, owner))) {
             QdOptionsGroup *copy = &group_copies[group_count++];
             *copy = *group;
             copy->pages = copied;
@@ -227,7 +374,7 @@ int register_group(const char *export_name, const void *return_address, qd_int32
     }
     report(export_name, id, result, reasons);
     if (result) {
-        note_accepted(group->id, group->name, group->pages, group->page_count, true, owner);
+        note_accepted(group->id, group->name, group->pages, group->page_count, true, owner, copied);
         check_group_records(group, sliders, owner);
     }
     return result;
@@ -245,7 +392,56 @@ DLL_CALLBACK int shim_register_group_ex(qd_int32 version, const QdOptionsGroup *
                           [&](const QdOptionsGroup *g) { return real_register_group_ex(version, g, sliders); });
 }
 
+// The lookups a provider makes to find the module, when they answer null:
+// what a registration that found nothing tells its author.
+std::vector<std::string> failed_lookups;
+typedef void *(__attribute__((stdcall)) *GetModuleHandleFn)(const char *);
+typedef void *(__attribute__((stdcall)) *GetProcAddressFn)(void *, const char *);
+GetModuleHandleFn real_get_module_handle;
+GetProcAddressFn real_get_proc_address;
+
+__attribute__((stdcall, force_align_arg_pointer)) void *traced_get_module_handle(const char *name) {
+    void *answer = real_get_module_handle(name);
+    // Only a look for the module: runtimes probe for DLLs of their own.
+    std::string n = name ? name : "";
+    for (char &c : n)
+        c = char(tolower((unsigned char)c));
+    bool for_module = n.find("tarvel") != std::string::npos || n.find("option") != std::string::npos ||
+                      (n.size() > 4 && n.compare(n.size() - 4, 4, ".vrx") == 0);
+    if (!answer && for_module && caller(__builtin_return_address(0)))
+        failed_lookups.push_back("GetModuleHandleA(" + quote(name) + ") returned null: no module of that name "
+                                 "is loaded (the module is \"tarvel_options.vrx\")");
+    return answer;
+}
+
+__attribute__((stdcall, force_align_arg_pointer)) void *traced_get_proc_address(void *handle, const char *name) {
+    void *answer = real_get_proc_address(handle, name);
+    const pe::Module *in = handle ? pe::module_at(handle) : nullptr;
+    if (!answer && in && uint32_t(name) > 0xffff && (in == module() || strncasecmp(name, "QdOptions", 9) == 0) &&
+        caller(__builtin_return_address(0))) {
+        std::string names;
+        for (const std::string &e : pe::export_names(in))
+            if (names.size() < 400)
+                names += (names.empty() ? "" : ", ") + e;
+        failed_lookups.push_back("GetProcAddress(" + dll_name(in) + ", " + quote(name) + ") returned null; it " +
+                                 "exports " + (names.empty() ? std::string("nothing") : names));
+    }
+    return answer;
+}
+
 void *export_hook(const pe::Module *m, const char *name, void *address) {
+    if (address && m == pe::find_module("KERNEL32.dll")) {
+        if (strcmp(name, "GetModuleHandleA") == 0) {
+            real_get_module_handle = (GetModuleHandleFn)address;
+            return (void *)&traced_get_module_handle;
+        }
+        if (strcmp(name, "GetProcAddress") == 0) {
+            real_get_proc_address = (GetProcAddressFn)address;
+            return (void *)&traced_get_proc_address;
+        }
+    }
+    if (address && pe::module_at(address) != m) // a stand-in's: qdsim's own code
+        address = count_import(name, address);
     if (m != module() || !address)
         return address;
     if (strcmp(name, "QdOptions_Register") == 0)
@@ -300,7 +496,7 @@ void install_registration_shims() {
     pe::set_export_hook(export_hook);
 }
 
-void load_provider(const std::string &path) {
+bool load_provider(const std::string &path) {
     std::string file = path;
     if (path[0] != '/' && !file_exists(path))
         for (const std::string &dir : library_dirs())
@@ -311,6 +507,8 @@ void load_provider(const std::string &path) {
     std::string name = base_name(path);
     if (providers.count(name))
         fail(2, "%s is loaded already", name.c_str());
+    if (check_runtime_imports(file))
+        return false;
     pe::Module *m;
     {
         CrashPlace place(CrashPlace::LOADING, name);
@@ -320,6 +518,7 @@ void load_provider(const std::string &path) {
         fail(1, "%s", pe::error().c_str());
     providers[name] = m;
     notice("loaded %s", name.c_str());
+    return true;
 }
 
 bool call_export(const std::string &dll, const std::string &name) {
@@ -341,14 +540,17 @@ bool call_export(const std::string &dll, const std::string &name) {
     }
     int result;
     {
-        CrashPlace place("%s!%s", it->first.c_str(), name.c_str());
-        result = f();
+        std::string who = it->first + "!" + name;
+        CrashPlace place("%s", who.c_str());
+        result = int(call_provider((const void *)f, {}, who));
     }
     notice("%s -> %d", name.c_str(), result);
     return true;
 }
 
 const std::vector<Registered> &registrations() { return accepted; }
+
+const std::vector<std::string> &lookups_that_failed() { return failed_lookups; }
 
 int refusal_count() { return refusals; }
 

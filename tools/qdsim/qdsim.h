@@ -2,6 +2,7 @@
 // simulated game and prints what happens.  The parts share this header.
 #pragma once
 #include <stdint.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 #include "picture.h"
@@ -97,11 +98,51 @@ struct CrashPlace {
 
 // ---- check.cpp: --check --------------------------------------------------
 
-// The exit status of --check when it found refusals, warnings or missing exports.
+// The exit status of --check when it found refusals, warnings, errors or missing exports.
 const int CHECK_FOUND = 5;
-// Loads the DLL, calls the exports, opens everything they registered and
-// answers the exit status.
-int run_check(const std::string &dll, const std::vector<std::string> &exports);
+// Loads each DLL and calls its exports (PATCH.dll EXPORT..., or
+// PATCH.dll:EXPORT[,EXPORT] for each DLL), opens everything they
+// registered, stores every value again and answers the exit status.
+int run_check(const std::vector<std::string> &args);
+// A scratch copy of the game's directory for --check to play in, so that
+// the values it stores leave the author's files as they were; removed at
+// the end of the check.
+std::string scratch_game_dir(const std::string &game_dir);
+
+// ---- contract.cpp: calls into a provider ---------------------------------
+
+// Calls provider code at `target` with cdecl stack arguments and answers
+// EAX.  `who` names the callee ("my.dll's get (page "audio", field 2
+// "Volume")"); what it broke of the calling convention (arguments removed,
+// EBX ESI EDI EBP not kept, the x87 stack or control word changed) is a
+// fault.  The caller's state is put back either way.
+uint32_t call_provider(const void *target, std::initializer_list<uint32_t> args, const std::string &who);
+// A mistake that breaks the game (its stack, a record, memory it reads):
+// ends a script as a crash does (exit status 3, the text on stderr); under
+// --check an "error: " line, counted, and the check goes on.
+void fault(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A DLL that Windows would not load: the same, with exit status 1.
+void load_fault(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void go_on_after_faults();
+
+// ---- runtime_dlls.cpp: imports the game's folder will not have ------------
+
+// A load_fault for each import of a compiler's runtime DLL, with the link
+// flags that remove it.
+int check_runtime_imports(const std::string &file);
+int fault_count();
+
+// ---- get_cost.cpp: file, registry and wait calls inside get ---------------
+
+// The address to bind for an import `name` of a stand-in: a counting
+// trampoline for the functions whose cost an author should see.
+void *count_import(const char *name, void *address);
+// Around each get, and around each frame: at the frame's end a warning
+// names each get that made such calls, with their count in the frame.
+void get_starts();
+void get_ended(const std::string &who);
+void frame_costs_begin();
+void frame_costs_end();
 
 // ---- symbols.cpp: names of the module's code addresses --------------------
 
@@ -126,7 +167,8 @@ std::string game_path(const std::string &file);
 // ---- providers.cpp: provider DLLs and the traced callbacks ----------------
 
 void install_registration_shims();
-void load_provider(const std::string &path);
+// False, under --check, when Windows would not load it (see runtime_dlls.cpp).
+bool load_provider(const std::string &path);
 // Calls the export and prints its result; false, after a warning when the
 // DLL exports it under a C++ or stdcall name, when there is no such export.
 bool call_export(const std::string &dll, const std::string &name);
@@ -136,10 +178,17 @@ struct Registered {
     std::vector<uint32_t> field_counts; // of each page
     bool group;
     std::string dll; // who registered it
+    // Each page as the module sees it, its get and set traced (null when
+    // qdsim had no room to trace it), and the slider of each of its fields.
+    std::vector<const QdOptionsPage *> pages;
+    std::vector<const QdOptionsSlider *const *> sliders;
 };
 // Every registration the module accepted, in the order they came.
 const std::vector<Registered> &registrations();
 int refusal_count();
+// GetModuleHandleA and GetProcAddress calls of provider code that answered
+// null, each as the author should read it.
+const std::vector<std::string> &lookups_that_failed();
 
 // ---- diagnose.cpp: what a provider's author is told ------------------------
 
@@ -241,6 +290,9 @@ void start_game();
 void build_options_page();
 void key(int32_t code);
 void select(int32_t item);
+// Selects the row of the open list with exactly this label and presses
+// Enter; a script error, listing the rows, when none has it.
+void choose(const std::string &label);
 void type_text(const std::string &text);
 void mouse_move(int32_t x, int32_t y);
 void mouse_button(bool down);

@@ -1,0 +1,73 @@
+#!/bin/sh
+# mistakes.sh EMULATOR QDSIM PROVIDERS: `qdsim --check` on one small provider
+# built with each planted mistake (mistake_NAME.dll, see mistake_provider.c)
+# must exit 5 and name the mistake with its place; built without one
+# (mistake_none.dll) it must pass clean.  A script that meets a callback
+# breaking the game's stack ends as a crash does.
+emulator=$1 qdsim=$2 providers=$3
+out=$(mktemp) || exit 1
+trap 'rm -f "$out"' EXIT
+failed=0
+
+# finds NAME STATUS TEXT [QDSIM ARGS...]: the run exits STATUS and its
+# stdout and stderr hold TEXT.
+finds() {
+  name=$1 status=$2 text=$3
+  shift 3
+  $emulator "$qdsim" -L "$providers" "$@" >"$out" 2>&1
+  got=$?
+  if [ $got -ne "$status" ] || ! grep -qF -- "$text" "$out"; then
+    echo "$name: expected status $status and \"$text\"; got status $got:"
+    cat "$out"
+    failed=1
+  fi
+}
+
+# planted NAME TEXT: --check of mistake_NAME.dll finds TEXT.
+planted() {
+  finds "$1" 5 "$2" --check "mistake_$1.dll" Mistake_Register
+}
+
+tuning='group "camera", page "tuning"'
+planted stdcall_get "error: mistake_stdcall_get.dll's get ($tuning, field 0 \"Mode\") removed its 8 bytes of arguments from the stack, as a __stdcall function does"
+planted stdcall_set "error: mistake_stdcall_set.dll's set ($tuning, field 0 \"Mode\") removed its 12 bytes of arguments"
+planted loses_ebx "error: mistake_loses_ebx.dll's get ($tuning, field 0 \"Mode\") did not keep EBX,"
+planted x87_left "error: mistake_x87_left.dll's get ($tuning, field 0 \"Mode\") left 1 value on the x87 register stack"
+planted control_word "error: mistake_control_word.dll's get ($tuning, field 0 \"Mode\") changed the x87 control word from 0x027f to 0x007f"
+planted text_overrun "error: mistake_text_overrun.dll's get ($tuning, field 1 \"Name\") wrote 8 bytes past the 32-byte text, beyond the 40-byte value record"
+planted note_garbage "error: mistake_note_garbage.dll's get ($tuning, field 1 \"Name\") answered a note at 0x00000010 that is not a readable string"
+planted raised_count "error: mistake_raised_count.dll's $tuning: field 0 \"Mode\"'s option_count changed after the registration, from 2 to 5"
+planted relabelled "error: mistake_relabelled.dll's $tuning: field 0 \"Mode\"'s label 1 changed after the registration, from \"Far\" to \"Distant\""
+planted rescaled "error: mistake_rescaled.dll's $tuning: field 2 \"Speed\"'s slider's band 0 maximum changed after the registration, from 10 to 20"
+planted refuses_own "error: set of $tuning, field 1 \"Name\" storing \"Chase\" as get gave it answered 1: set refused the value get just gave"
+planted cannot_save "error: set of $tuning, field 0 \"Mode\" storing choice 1 as get gave it answered 2: could not save"
+planted forgets "error: get of $tuning, field 2 \"Speed\" does not show what set just stored: set stored \"4\", get answers \"0.4\""
+planted fallback_out "error: after \"Use fallback\", get of $tuning, field 2 \"Speed\" answers \"250\", not a value in the slider's range 0 to 10"
+planted module_misnamed 'GetModuleHandleA("tarvel_option.vrx") returned null'
+planted export_misnamed 'GetProcAddress(tarvel_options.vrx, "QdOptions_registerGroup") returned null; it exports '
+planted set_null 'page 0 "tuning": the page'"'"'s get or set callback is null; set is null'
+planted reads_in_get "warning: mistake_reads_in_get.dll's get ($tuning, field 0 \"Mode\") called GetFileAttributesA 1 time in one frame"
+
+# A patch that imports its compiler's runtime DLLs is named at load.
+finds runtime 5 "error: runtime_provider.dll imports libstdc++-6.dll, a runtime DLL of its compiler that the game's folder does not have: Windows will not load the patch; link with -static-libstdc++ -static-libgcc" \
+  --check runtime_provider.dll Runtime_Register
+
+# Without a mistake: nothing but the registration and a clean summary.
+finds none 0 "check: no refusals, no warnings" --check mistake_none.dll Mistake_Register
+if [ "$(grep -c '' "$out")" -ne 4 ]; then
+  echo "none: a clean provider should get no other line:"
+  cat "$out"
+  failed=1
+fi
+
+# Two DLLs in one check: the second one's id clashes with the first one's.
+finds "two DLLs" 5 "register QdOptions_RegisterGroup \"camera\" -> 0: the id \"camera\" is registered already (by mistake_none.dll)" \
+  --check mistake_none.dll:Mistake_Register mistake_forgets.dll:Mistake_Register
+
+# In a script the game would not go on after a stdcall get: neither does qdsim.
+script=$(mktemp) || exit 1
+printf 'load mistake_stdcall_get.dll\ncall mistake_stdcall_get.dll Mistake_Register\napply\noptions\nkey Enter\nselect 0\nkey Enter\nframe\n' >"$script"
+finds "stdcall get in a script" 3 \
+  "$script:8: mistake_stdcall_get.dll's get ($tuning, field 0 \"Mode\") removed its 8 bytes of arguments from the stack" "$script"
+rm -f "$script"
+exit $failed
