@@ -3,7 +3,8 @@
 # built with each planted mistake (mistake_NAME.dll, see mistake_provider.c)
 # must exit 5 and name the mistake with its place; built without one
 # (mistake_none.dll) it must pass clean.  A script that meets a callback
-# breaking the game's stack ends as a crash does.
+# breaking the calling convention names it and plays on, as the module's
+# guard lets the game do, and ends with the status of a crash.
 emulator=$1 qdsim=$2 providers=$3
 out=$(mktemp) || exit 1
 trap 'rm -f "$out"' EXIT
@@ -64,10 +65,16 @@ fi
 finds "two DLLs" 5 "register QdOptions_RegisterGroup \"camera\" -> 0: the id \"camera\" is registered already (by mistake_none.dll)" \
   --check mistake_none.dll:Mistake_Register mistake_forgets.dll:Mistake_Register
 
-# In a script the game would not go on after a stdcall get: neither does qdsim.
+# In a script a stdcall get is named where it ran, the menu goes on as the
+# module's guard lets it (the frame after it is drawn), and the run fails.
 script=$(mktemp) || exit 1
-printf 'load mistake_stdcall_get.dll\ncall mistake_stdcall_get.dll Mistake_Register\napply\noptions\nkey Enter\nselect 0\nkey Enter\nframe\n' >"$script"
+printf 'load mistake_stdcall_get.dll\ncall mistake_stdcall_get.dll Mistake_Register\napply\noptions\nkey Enter\nselect 0\nkey Enter\nframe\nframe\n' >"$script"
 finds "stdcall get in a script" 3 \
-  "$script:8: mistake_stdcall_get.dll's get ($tuning, field 0 \"Mode\") removed its 8 bytes of arguments from the stack" "$script"
+  "error: mistake_stdcall_get.dll's get ($tuning, field 0 \"Mode\") removed its 8 bytes of arguments from the stack" "$script"
+grep -q '^  frame 1$' "$out" && [ "$(grep -c 'removed its 8 bytes' "$out")" -eq 3 ] || {
+  echo "stdcall get in a script: the second frame is not drawn, or a field's mistake is named more than once:"
+  cat "$out"
+  failed=1
+}
 rm -f "$script"
 exit $failed

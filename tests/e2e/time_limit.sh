@@ -28,9 +28,9 @@ printf "${opened}select 0\nkey Enter\nselect 1\nkey Enter\n" >"$dir/set.qds"
 printf 'load hang_provider.dll\ncall hang_provider.dll HangProvider_Forever\n' >"$dir/export.qds"
 printf 'load hang_provider.dll\ncall hang_provider.dll HangProvider_Chatter\n' >"$dir/chatter.qds"
 
-expect "get" 8 "$dir/get.qds:8: no answer within 1 second in hang_provider.dll's get (page \"hanging\", field 1)" \
+expect "get" 8 "$dir/get.qds:8: no answer within 1 second in hang_provider.dll's get (page \"hanging\", field 1 \"Stuck\")" \
   --time-limit 1 -L "$providers" "$dir/get.qds"
-expect "set" 8 "$dir/set.qds:11: no answer within 0.5 seconds in hang_provider.dll's set (page \"hanging\", field 0)" \
+expect "set" 8 "$dir/set.qds:11: no answer within 0.5 seconds in hang_provider.dll's set (page \"hanging\", field 0 \"Sound\")" \
   --time-limit 0.5 -L "$providers" "$dir/set.qds"
 expect "export" 8 "$dir/export.qds:2: no answer within 1 second in hang_provider.dll!HangProvider_Forever" \
   --time-limit 1 -L "$providers" "$dir/export.qds"
@@ -38,7 +38,7 @@ expect "export" 8 "$dir/export.qds:2: no answer within 1 second in hang_provider
 # the output it interrupted).
 expect "a call printing in a loop" 8 "$dir/chatter.qds:2: no answer within 1 second in hang_provider.dll!HangProvider_Chatter" \
   --time-limit 1 -L "$providers" "$dir/chatter.qds"
-expect "--check" 8 "no answer within 1 second in hang_provider.dll's get (page \"hanging\", field 1)" \
+expect "--check" 8 "no answer within 1 second in hang_provider.dll's get (page \"hanging\", field 1 \"Stuck\")" \
   --time-limit 1 -L "$providers" --check hang_provider.dll HangProvider_Register
 expect "a limit that is not one" 2 "qdsim: --time-limit takes seconds from 0 (no limit) to 86400, not -1" \
   --time-limit -1 "$dir/get.qds"

@@ -84,12 +84,13 @@ uint32_t call_provider(const void *target, std::initializer_list<uint32_t> args,
     // Each kind of fault once for each callee and field.
     auto first = [&](char kind) { return told.insert(who + kind).second; };
     if (s.esp_moved > 0 && first('s'))
-        fault("%s removed its %d bytes of arguments from the stack, as a __stdcall function does: in the game the "
-              "module's stack is broken from here on; declare it QD_CDECL",
+        fault("%s removed its %d bytes of arguments from the stack, as a __stdcall function does: the module's "
+              "guard puts its stack back after the call, but the callback is wrong; declare it QD_CDECL",
               who.c_str(), s.esp_moved);
     else if (s.esp_moved < 0 && first('s'))
-        fault("%s returned with the stack pointer %d bytes lower than it was called with: in the game the "
-              "module's stack is broken from here on; declare it QD_CDECL and keep the stack balanced",
+        fault("%s returned with the stack pointer %d bytes lower than it was called with: the module's guard "
+              "puts its stack back after the call, but the callback is wrong; declare it QD_CDECL and keep the "
+              "stack balanced",
               who.c_str(), -s.esp_moved);
     std::string lost;
     const struct {
@@ -100,18 +101,20 @@ uint32_t call_provider(const void *target, std::initializer_list<uint32_t> args,
         if (k.got != k.mark)
             lost += (lost.empty() ? "" : ", ") + std::string(k.name);
     if (!lost.empty() && first('r'))
-        fault("%s did not keep %s, which a QD_CDECL function must give back as it found them: in the game the "
-              "module goes on with wrong values; declare it QD_CDECL, and in assembly save and restore them",
+        fault("%s did not keep %s, which a QD_CDECL function must give back as it found them: the module's guard "
+              "puts them back after the call, but the callback is wrong; declare it QD_CDECL, and in assembly save "
+              "and restore them",
               who.c_str(), lost.c_str());
     int left = x87_values(s.env_after[2] & 0xffff) - x87_values(s.env_before[2] & 0xffff);
     if (left && first('x'))
-        fault("%s %s %d %s the x87 register stack: the game's floating-point code computes wrong values from "
-              "here on; a function that returns an int leaves that stack as it found it",
+        fault("%s %s %d %s the x87 register stack: the module's guard empties it after the call, but the "
+              "callback is wrong; a function that returns an int leaves that stack as it found it",
               who.c_str(), left > 0 ? "left" : "took", left > 0 ? left : -left,
               left > 0 ? (left > 1 ? "values on" : "value on") : (left < -1 ? "values off" : "value off"));
     if (s.control_after != s.control_before && first('c'))
-        fault("%s changed the x87 control word from 0x%04x to 0x%04x: the game's floating-point code runs with "
-              "another precision or rounding from here on; put it back before returning (_controlfp)",
+        fault("%s changed the x87 control word from 0x%04x to 0x%04x: the module's guard puts it back after the "
+              "call, but your own code runs with another precision or rounding; put it back before returning "
+              "(_controlfp)",
               who.c_str(), s.control_before, s.control_after);
     return s.eax;
 }

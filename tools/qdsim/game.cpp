@@ -414,7 +414,7 @@ void choose(const std::string &label) {
     for (size_t i = 0; i < open_labels.size(); i++)
         if (open_labels[i] == label) {
             select(int32_t(i));
-            key(game::KEY_ENTER);
+            key(GAME_KEY_ENTER);
             return;
         }
     std::string rows;

@@ -406,7 +406,11 @@ int main(int argc, char **argv) {
         start_module();
     if (check)
         return run_check(std::vector<std::string>(argv + i, argv + argc));
+    // The module's guard carries the menu past a provider's fault or broken
+    // calling convention, as in the game: the script plays on, each mistake
+    // named where it happened, and the status says there was one.
     play_on_after_guarded_faults();
+    go_on_after_faults();
     for (std::string line; std::getline(*in, line);) {
         line_number++;
         play(line);
@@ -416,5 +420,5 @@ int main(int argc, char **argv) {
     }
     report_allocations();
     bool written = finish_storyboard("");
-    return guarded_faults() ? 3 : written ? 0 : 4;
+    return guarded_faults() || fault_count() ? 3 : written ? 0 : 4;
 }
