@@ -82,7 +82,14 @@ enum : uint32_t {
 };
 
 // Key codes.
-enum : int32_t { KEY_ENTER = 13, KEY_ESCAPE = 27, KEY_LEFT = 0x4b00, KEY_RIGHT = 0x4d00 };
+enum : int32_t {
+    KEY_ENTER = 13,
+    KEY_ESCAPE = 27,
+    KEY_LEFT = 0x4b00,
+    KEY_RIGHT = 0x4d00,
+    KEY_UP = 0x4800,
+    KEY_DOWN = 0x5000,
+};
 
 struct ItemRect {
     int16_t y, x, width, height;

@@ -65,7 +65,7 @@ void crashed(int signal) {
         put(innermost->text);
     }
     put("\n");
-    _exit(3);
+    _exit(EXIT_CRASHED);
 }
 
 } // namespace
