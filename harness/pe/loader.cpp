@@ -6,8 +6,10 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <algorithm>
+#include "image_check.h"
 #include "internal.h"
 #include "pe_format.h"
+#include "system_exports.h"
 
 namespace pe {
 
@@ -54,12 +56,18 @@ bool map_sections(const uint8_t *file, size_t size, const NtHeaders32 *nt, const
         uint32_t length = sec[i].SizeOfRawData;
         if (sec[i].VirtualSize && sec[i].VirtualSize < length) length = sec[i].VirtualSize;
         if (!length) continue;
-        if (sec[i].PointerToRawData > size || length > size - sec[i].PointerToRawData ||
-            !img.holds(sec[i].VirtualAddress, length))
+        uint32_t from = raw_data_offset(nt->OptionalHeader, sec[i]);
+        if (from > size || length > size - from || !img.holds(sec[i].VirtualAddress, length))
             return fail("section " + std::string(sec[i].Name, strnlen(sec[i].Name, 8)) + " lies outside the image");
-        memcpy(img.base + sec[i].VirtualAddress, file + sec[i].PointerToRawData, length);
+        memcpy(img.base + sec[i].VirtualAddress, file + from, length);
     }
     return true;
+}
+
+bool check_directories(const Image &img, const NtHeaders32 *nt) {
+    bool moved = uint32_t(uintptr_t(img.base)) != nt->OptionalHeader.ImageBase;
+    std::string fault = directory_fault(img.base, img.size, nt, moved);
+    return fault.empty() || fail(fault);
 }
 
 bool relocate(const Image &img, const OptionalHeader32 &opt) {
@@ -130,6 +138,14 @@ std::string base_of(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether Windows' own DLL has the import.  A DLL that is not Windows' own
+// may be the game's or another patch's; an ordinal is not checked, since the
+// import libraries do not tell a DLL's ordinals.
+bool windows_has(const char *dll, const std::string &name, bool by_ordinal) {
+    const SystemDll *system = system_dll(dll);
+    return !system || by_ordinal || system_dll_exports(system, name.c_str());
+}
+
 bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::string &importer) {
     const DirectoryEntry &dir = opt.DataDirectory[DIR_IMPORT];
     if (!dir.VirtualAddress) return true;
@@ -157,6 +173,10 @@ bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::stri
                 name = s;
                 address = from ? linked_export(from, s) : nullptr;
             }
+            if (!address && !windows_has(dll, name, thunk & IMPORT_BY_ORDINAL))
+                return fail(std::string("the procedure entry point ") + name +
+                            " could not be located in the dynamic link library " + dll +
+                            ": Windows does not load this DLL");
             if (!address && bind_missing) address = unprovided_stub(base_of(importer), dll, name);
             if (!address) return fail(std::string("unresolved import ") + dll + "!" + name);
             ((uint32_t *)(img.base + d->FirstThunk))[i] = uint32_t(uintptr_t(address));
@@ -289,6 +309,11 @@ Module *load_image(const void *bytes, size_t size, const std::string &module_pat
         return nullptr;
     }
     const OptionalHeader32 &opt = nt->OptionalHeader;
+    std::string fault = header_fault(file, size, nt);
+    if (!fault.empty()) {
+        last_error = module_path + ": " + fault;
+        return nullptr;
+    }
     if (!install_teb()) {
         last_error = std::string("cannot install the TEB: modify_ldt: ") + strerror(errno);
         return nullptr;
@@ -314,7 +339,7 @@ Module *load_image(const void *bytes, size_t size, const std::string &module_pat
     Image img = {m->base, opt.SizeOfImage};
     modules().push_back(m);
 
-    if (!map_sections(file, size, nt, img) || !relocate(img, opt) || !check_exports(img, opt) ||
+    if (!map_sections(file, size, nt, img) || !check_directories(img, nt) || !relocate(img, opt) || !check_exports(img, opt) ||
         !bind_imports(img, opt, module_path) || !setup_tls(m, img, opt)) {
         std::string why = last_error;
         release(m);
