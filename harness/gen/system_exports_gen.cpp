@@ -1,4 +1,4 @@
-// system_exports_gen OUT.cpp LIBRARY.a...
+// system_exports_gen OUT.cpp LIBRARY.a... [EXTRA.txt]
 //
 // Writes the table of what Windows' own DLLs export (harness/pe/system_exports.h)
 // from mingw-w64's import libraries.  Such a library is an ar archive of COFF
@@ -6,7 +6,8 @@
 // holds the hint and the export's name as the DLL spells it, and one object
 // whose .idata$7 holds the DLL's name.  An export imported by ordinal only
 // has no .idata$6, and code compiled into the library (msvcrt's helpers) has
-// neither; both are left out.
+// neither; both are left out.  EXTRA.txt adds "DLL!Name" lines the
+// libraries lack ('#' starts a comment).
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -76,6 +77,19 @@ Dll read_library(const std::string &path) {
     return dll;
 }
 
+// Adds the lines of an EXTRA.txt to the DLLs they name.
+void read_extra(const std::string &path, std::vector<Dll> &dlls) {
+    std::ifstream in(path);
+    if (!in) die("cannot read " + path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t bang = line.find('!');
+        auto dll = std::find_if(dlls.begin(), dlls.end(), [&](const Dll &d) { return d.name == line.substr(0, bang); });
+        if (bang == std::string::npos || dll == dlls.end()) die(path + ": no DLL of the libraries in " + line);
+        dll->exports.insert(line.substr(bang + 1));
+    }
+}
+
 std::string identifier(const std::string &dll) {
     std::string out = "exports_";
     for (char c : dll) out += isalnum((unsigned char)c) ? char(tolower((unsigned char)c)) : '_';
@@ -87,7 +101,13 @@ std::string identifier(const std::string &dll) {
 int main(int argc, char **argv) {
     if (argc < 3) die("usage: system_exports_gen OUT.cpp LIBRARY.a...");
     std::vector<Dll> dlls;
-    for (int i = 2; i < argc; i++) dlls.push_back(read_library(argv[i]));
+    for (int i = 2; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg.size() > 4 && arg.compare(arg.size() - 4, 4, ".txt") == 0)
+            read_extra(arg, dlls);
+        else
+            dlls.push_back(read_library(arg));
+    }
     std::string out = "// Generated at build time from mingw-w64's import libraries by\n"
                       "// harness/gen/system_exports_gen.cpp: do not edit.\n"
                       "#include \"system_exports.h\"\n\nnamespace pe {\n\nnamespace {\n";
