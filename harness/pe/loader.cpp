@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include "image_check.h"
 #include "internal.h"
@@ -287,6 +288,13 @@ Module *entry_point_running() { return running_entry; }
 void bind_missing_imports(bool on) { bind_missing = on; }
 
 Module *load(const std::string &file, const std::string &module_path) {
+    // Only a plain file is read: a folder has no bytes, and a named pipe or
+    // a device could keep the read waiting or going forever.
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        last_error = file + (S_ISDIR(st.st_mode) ? ": a folder, not a DLL" : ": not a plain file, not a DLL");
+        return nullptr;
+    }
     FILE *f = fopen(file.c_str(), "rb");
     if (!f) {
         last_error = file + ": " + strerror(errno);
@@ -295,7 +303,12 @@ Module *load(const std::string &file, const std::string &module_path) {
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    bool failed = ferror(f);
     fclose(f);
+    if (failed) {
+        last_error = file + ": " + strerror(errno);
+        return nullptr;
+    }
     return load_image(bytes.data(), bytes.size(), module_path.empty() ? file : module_path);
 }
 

@@ -19,9 +19,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include "bridge/asm.h"
 #include "bridge/game.h"
 #include "loader.h"
@@ -84,12 +84,28 @@ void start_module() {
         enable_cost(module());
 }
 
+// Words are parted by blanks and tabs, the only white space a script line holds.
+const char BLANKS[] = " \t";
+
 std::vector<std::string> words(const std::string &text) {
     std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string w; in >> w;)
-        out.push_back(w);
+    for (size_t at = text.find_first_not_of(BLANKS); at != std::string::npos;) {
+        size_t end = text.find_first_of(BLANKS, at);
+        out.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? end : text.find_first_not_of(BLANKS, end);
+    }
     return out;
+}
+
+// A script is text: a control character (a NUL, a vertical tab, a form
+// feed...) stops the script at its line, which names it.
+void refuse_control_characters(const std::string &line) {
+    for (size_t i = 0; i < line.size(); i++) {
+        unsigned char c = line[i];
+        if ((c < 0x20 && c != '\t') || c == 0x7f)
+            fail(EXIT_BAD_SCRIPT, "control character 0x%02x at column %zu: a script holds text, blanks and tabs only",
+                 c, i + 1);
+    }
 }
 
 // Decimal, or hexadecimal after 0x; a leading zero does not make it octal,
@@ -201,8 +217,8 @@ void key_command(const Line &l) {
 void select_command(const Line &l) { select(number(l.args[0])); }
 
 void type_command(const Line &l) {
-    size_t at = l.text.find_first_of(" \t");
-    type_text(at == std::string::npos ? "" : text_argument(l.text.substr(l.text.find_first_not_of(" \t", at))));
+    size_t at = l.text.find_first_of(BLANKS);
+    type_text(at == std::string::npos ? "" : text_argument(l.text.substr(l.text.find_first_not_of(BLANKS, at))));
 }
 
 void mouse_command(const Line &l) { mouse_move(number(l.args[0]), number(l.args[1])); }
@@ -268,9 +284,12 @@ const struct Command {
 
 void play(const std::string &raw) {
     std::string line = raw;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+    if (!line.empty() && line.back() == '\r') // a line of a Windows text file
         line.pop_back();
-    size_t start = line.find_first_not_of(" \t");
+    refuse_control_characters(line);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    size_t start = line.find_first_not_of(BLANKS);
     if (start == std::string::npos)
         return;
     line.erase(0, start);
@@ -393,9 +412,14 @@ int main(int argc, char **argv) {
     std::istream *in = &std::cin;
     if (!check && !interactive && strcmp(argv[i], "-") != 0) {
         script = argv[i];
+        struct stat st;
+        if (stat(script.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            fprintf(stderr, "qdsim: cannot read %s: a folder, not a script\n", script.c_str());
+            return EXIT_BAD_SCRIPT;
+        }
         file.open(script);
         if (!file) {
-            fprintf(stderr, "qdsim: cannot read %s\n", script.c_str());
+            fprintf(stderr, "qdsim: cannot read %s: %s\n", script.c_str(), strerror(errno));
             return EXIT_BAD_SCRIPT;
         }
         in = &file;
@@ -417,6 +441,8 @@ int main(int argc, char **argv) {
             end_step();
         fflush(stdout);
     }
+    if (in->bad())
+        fail(EXIT_BAD_SCRIPT, "cannot read the script after this line: %s", strerror(errno));
     report_allocations();
     return finish_storyboard("") ? 0 : 4;
 }
