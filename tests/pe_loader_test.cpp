@@ -303,6 +303,12 @@ TEST_F(PeLoader, RefusesADllAndSaysWhy) {
          "C:\\Game\\bad.dll: the procedure entry point NoSuchFunction could not be located in the dynamic link "
          "library KERNEL32.dll: Windows does not load this DLL"},
         {{"KERNEL32.dll", "Beep"}, "C:\\Game\\bad.dll: unresolved import KERNEL32.dll!Beep"},
+        {{"helper.dll", ""},
+         "C:\\Game\\bad.dll: the procedure entry point  could not be located in the dynamic link library "
+         "helper.dll: Windows does not load this DLL"},
+        {{"bad|\x01.dll", "Sleep"},
+         "C:\\Game\\bad.dll: the import directory names the DLL \"bad|\\x01.dll\", which no file can be called: "
+         "Windows does not load this DLL"},
         {{"nope.dll", "Sleep"}, "C:\\Game\\bad.dll: unresolved import nope.dll!Sleep"},
         {{"msvcrt.dll", "", 12}, "C:\\Game\\bad.dll: unresolved import msvcrt.dll!#12"},
         {{"KERNEL32.dll", "Sleep", 0, 0}, "C:\\Game\\bad.dll: the entry point refused DLL_PROCESS_ATTACH"},
@@ -425,6 +431,8 @@ TEST_F(PeLoader, RefusesADamagedImageBeforeAnyOfItsCodeRuns) {
          [](std::vector<uint8_t> &f) { nt_of(f).OptionalHeader.DataDirectory[pe::DIR_IMPORT].VirtualAddress = 0x1ff0; }},
         {"the import directory lies in the headers, outside every section",
          [](std::vector<uint8_t> &f) { nt_of(f).OptionalHeader.DataDirectory[pe::DIR_IMPORT].VirtualAddress = 0x40; }},
+        {"the import table of KERNEL32.dll lies in the headers, outside every section",
+         [](std::vector<uint8_t> &f) { *(uint32_t *)&f[0x200 + IMPORTS + 16] = 0x100; }}, // its address table
         {"relocation block at 5120 has a size out of range",
          [](std::vector<uint8_t> &f) { dynamic_base(f), relocs_of(f).SizeOfBlock = 4; }},
         {"relocation block at 5120 has an entry of unknown type 5",

@@ -139,6 +139,25 @@ std::string base_of(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A name from the image for a message: bytes outside printable ASCII as \xNN.
+std::string printable(const char *text) {
+    std::string out;
+    for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
+        char hex[5];
+        snprintf(hex, sizeof hex, "\\x%02x", *p);
+        out += *p >= 0x20 && *p < 0x7f ? std::string(1, char(*p)) : std::string(hex);
+    }
+    return out;
+}
+
+// A name Windows allows a file: not empty, no control characters, none of <>:"|?*.
+bool file_name(const char *name) {
+    if (!*name) return false;
+    for (const unsigned char *p = (const unsigned char *)name; *p; ++p)
+        if (*p < 0x20 || strchr("<>:\"|?*", *p)) return false;
+    return true;
+}
+
 // Whether Windows' own DLL has the import.  A DLL that is not Windows' own
 // may be the game's or another patch's; an ordinal is not checked, since the
 // import libraries do not tell a DLL's ordinals.
@@ -156,8 +175,14 @@ bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::stri
         if (!d->Name && !d->FirstThunk) return true;
         const char *dll = img.string(d->Name);
         if (!dll) return fail("import directory names no DLL");
+        if (!file_name(dll))
+            return fail("the import directory names the DLL \"" + printable(dll) +
+                        "\", which no file can be called: Windows does not load this DLL");
         Module *from = find_module(dll);
         uint32_t lookup = d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk;
+        // Binding writes the address table: in the headers, it would overwrite them.
+        if (d->Name < opt.SizeOfHeaders || lookup < opt.SizeOfHeaders || d->FirstThunk < opt.SizeOfHeaders)
+            return fail(std::string("the import table of ") + printable(dll) + " lies in the headers, outside every section");
         for (uint32_t i = 0;; ++i) {
             if (!img.holds(lookup + 4 * i, 4) || !img.holds(d->FirstThunk + 4 * i, 4))
                 return fail(std::string("import table of ") + dll + " runs off the image");
@@ -171,12 +196,15 @@ bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::stri
             } else {
                 const char *s = img.string(thunk + 2); // behind the 16-bit hint, which is ignored
                 if (!s) return fail(std::string("import name of ") + dll + " runs off the image");
+                if (thunk < opt.SizeOfHeaders)
+                    return fail(std::string("an import name of ") + printable(dll) + " lies in the headers, outside every section");
                 name = s;
                 address = from ? linked_export(from, s) : nullptr;
             }
-            if (!address && !windows_has(dll, name, thunk & IMPORT_BY_ORDINAL))
-                return fail(std::string("the procedure entry point ") + name +
-                            " could not be located in the dynamic link library " + dll +
+            // No DLL exports the empty name.
+            if (!address && (name.empty() || !windows_has(dll, name, thunk & IMPORT_BY_ORDINAL)))
+                return fail("the procedure entry point " + printable(name.c_str()) +
+                            " could not be located in the dynamic link library " + printable(dll) +
                             ": Windows does not load this DLL");
             if (!address && bind_missing) address = unprovided_stub(base_of(importer), dll, name);
             if (!address) return fail(std::string("unresolved import ") + dll + "!" + name);
