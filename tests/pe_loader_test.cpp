@@ -451,6 +451,11 @@ TEST_F(PeLoader, RefusesADamagedImageBeforeAnyOfItsCodeRuns) {
     std::vector<uint8_t> file = build_fixture({});
     relocs_of(file).SizeOfBlock = 4;
     EXPECT_NE(load_fixture_bytes(file, "C:\\Game\\fixed.dll"), nullptr) << pe::error();
+    // A descriptor without an address table ends the import directory, as on
+    // Windows: its name and tables are not read.
+    file = build_fixture({"bad|name.dll", "NoSuchFunction"});
+    *(uint32_t *)&file[0x200 + IMPORTS + 16] = 0;
+    EXPECT_NE(load_fixture_bytes(file, "C:\\Game\\ended.dll"), nullptr) << pe::error();
 }
 
 TEST_F(PeLoader, ReadsSectionDataFromThe512ByteBoundaryAsWindowsDoes) {

@@ -172,7 +172,8 @@ bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::stri
     for (uint32_t at = dir.VirtualAddress;; at += sizeof(ImportDescriptor)) {
         if (!img.holds(at, sizeof(ImportDescriptor))) return fail("import directory runs off the image");
         const ImportDescriptor *d = (const ImportDescriptor *)(img.base + at);
-        if (!d->Name && !d->FirstThunk) return true;
+        // Windows' loader stops at the first descriptor without a name or an address table.
+        if (!d->Name || !d->FirstThunk) return true;
         const char *dll = img.string(d->Name);
         if (!dll) return fail("import directory names no DLL");
         if (!file_name(dll))
