@@ -432,6 +432,49 @@ TEST_F(GameDirectory, TextStreamsWriteCrLfAndReadLf) {
     EXPECT_EQ(fclose_(f), 0);
 }
 
+// A named pipe or a folder where a patch expects its ini file, and files of
+// any bytes: the answers are Windows' (an error code, a default, the bytes as
+// they are), and nothing waits.  SIGALRM ends a run that blocks.
+TEST_F(GameDirectory, OddFilesAnswerAsWindowsWouldAndNeverBlock) {
+    alarm(60);
+    auto create = k32<CreateFileAFn>("CreateFileA");
+    auto close = k32<HandleFn>("CloseHandle");
+    auto read = k32<ReadWriteFn>("ReadFile");
+    auto get = k32<GetStringFn>("GetPrivateProfileStringA");
+    auto put = k32<WriteStringFn>("WritePrivateProfileStringA");
+    ASSERT_EQ(mkfifo((game + "/pipe.ini").c_str(), 0666), 0);
+    ASSERT_EQ(mkdir((game + "/folder.ini").c_str(), 0777), 0);
+    for (const char *name : {"pipe.ini", "folder.ini"}) {
+        std::string path = std::string("C:\\Games\\Tarvel\\") + name;
+        for (int disposition : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS}) {
+            EXPECT_EQ(create(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition, 0, 0), INVALID)
+                << name << " " << disposition;
+            EXPECT_EQ(last_error(), 5u) << "ERROR_ACCESS_DENIED";
+        }
+        char buf[16];
+        EXPECT_EQ(get("General", "Name", "nobody", buf, sizeof buf, path.c_str()), 6u) << name;
+        EXPECT_STREQ(buf, "nobody");
+        EXPECT_EQ(put("General", "Name", "Wren", path.c_str()), 0) << name;
+        EXPECT_EQ(last_error(), 5u) << "ERROR_ACCESS_DENIED";
+    }
+    struct stat st;
+    ASSERT_EQ(stat((game + "/pipe.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is left as it was";
+
+    const std::string bytes("[General]\r\n; \0\x01\x1b\r\nName=caf\xe9\x01\x7f\xff\r\n", 32);
+    spit(game + "/bytes.ini", bytes);
+    uint32_t h = create("C:\\Games\\Tarvel\\bytes.ini", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, 0);
+    ASSERT_NE(h, INVALID);
+    char buf[64];
+    uint32_t done = 0;
+    EXPECT_TRUE(read(h, buf, sizeof buf, &done, nullptr));
+    EXPECT_EQ(std::string(buf, done), bytes);
+    close(h);
+    EXPECT_EQ(get("General", "Name", "", buf, sizeof buf, "C:\\Games\\Tarvel\\bytes.ini"), 7u);
+    EXPECT_STREQ(buf, "caf\xe9\x01\x7f\xff") << "past a line with a NUL, the bytes as they are";
+    alarm(0);
+}
+
 TEST(SingleThread, WaitsSucceedAtOnceOrTimeOut) {
     ASSERT_TRUE(pe::install_teb());
     auto semaphore = k32<uint32_t(PE_STDCALL *)(void *, int32_t, int32_t, const char16_t *)>("CreateSemaphoreW");

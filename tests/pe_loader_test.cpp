@@ -11,6 +11,7 @@
 #include "loader.h"
 #include "pe_format.h"
 #include "qd_options.h"
+#include "system_exports.h"
 
 namespace {
 
@@ -182,6 +183,11 @@ protected:
         if (m) loaded.push_back(m);
         return m;
     }
+    pe::Module *load_fixture_bytes(const std::vector<uint8_t> &file, const std::string &path) {
+        pe::Module *m = pe::load_image(file.data(), file.size(), path);
+        if (m) loaded.push_back(m);
+        return m;
+    }
     pe::Module *load_file(const char *file, const std::string &path = "") {
         pe::Module *m = pe::load(file, path);
         if (m) loaded.push_back(m);
@@ -293,7 +299,16 @@ TEST_F(PeLoader, RefusesADllAndSaysWhy) {
         FixtureOptions options;
         const char *message;
     } cases[] = {
-        {{"KERNEL32.dll", "NoSuchFunction"}, "C:\\Game\\bad.dll: unresolved import KERNEL32.dll!NoSuchFunction"},
+        {{"KERNEL32.dll", "NoSuchFunction"},
+         "C:\\Game\\bad.dll: the procedure entry point NoSuchFunction could not be located in the dynamic link "
+         "library KERNEL32.dll: Windows does not load this DLL"},
+        {{"KERNEL32.dll", "Beep"}, "C:\\Game\\bad.dll: unresolved import KERNEL32.dll!Beep"},
+        {{"helper.dll", ""},
+         "C:\\Game\\bad.dll: the procedure entry point  could not be located in the dynamic link library "
+         "helper.dll: Windows does not load this DLL"},
+        {{"bad|\x01.dll", "Sleep"},
+         "C:\\Game\\bad.dll: the import directory names the DLL \"bad|\\x01.dll\", which no file can be called: "
+         "Windows does not load this DLL"},
         {{"nope.dll", "Sleep"}, "C:\\Game\\bad.dll: unresolved import nope.dll!Sleep"},
         {{"msvcrt.dll", "", 12}, "C:\\Game\\bad.dll: unresolved import msvcrt.dll!#12"},
         {{"KERNEL32.dll", "Sleep", 0, 0}, "C:\\Game\\bad.dll: the entry point refused DLL_PROCESS_ATTACH"},
@@ -323,8 +338,9 @@ TEST_F(PeLoader, BindsMissingImportsToStubsThatReportTheirCall) {
         FixtureOptions options;
         const char *function;
     } cases[] = {
-        {{"KERNEL32.dll", "NoSuchFunction"}, "KERNEL32.dll!NoSuchFunction"},
+        {{"KERNEL32.dll", "Beep"}, "KERNEL32.dll!Beep"}, // Windows has it, no stand-in does
         {{"d3d9.dll", "Direct3DCreate9"}, "d3d9.dll!Direct3DCreate9"}, // a DLL nobody loaded
+        {{"patch_helper.dll", "Helper"}, "patch_helper.dll!Helper"}, // not Windows' own: not checked
         {{"msvcrt.dll", "", 12}, "msvcrt.dll!#12"},
     };
     for (const Case &c : cases) {
@@ -341,6 +357,114 @@ TEST_F(PeLoader, BindsMissingImportsToStubsThatReportTheirCall) {
     }
     pe::set_notice_hook(nullptr);
     pe::bind_missing_imports(false);
+}
+
+TEST_F(PeLoader, RefusesAnImportWindowsLacksEvenWhereStubsStandInForTheRest) {
+    pe::bind_missing_imports(true);
+    struct Case {
+        FixtureOptions options;
+        const char *function, *dll;
+    } cases[] = {
+        {{"KERNEL32.dll", "ZXeep"}, "ZXeep", "KERNEL32.dll"},
+        {{"kernel32", "ZXeep"}, "ZXeep", "kernel32"}, // named as LoadLibrary reads it
+        {{"USER32.dll", "sleep"}, "sleep", "USER32.dll"}, // names are exact
+        {{"msvcrt.dll", ""}, "", "msvcrt.dll"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(load_fixture(c.options, "C:\\Game\\bad.dll"), nullptr) << c.dll << "!" << c.function;
+        EXPECT_EQ(pe::error(), std::string("C:\\Game\\bad.dll: the procedure entry point ") + c.function +
+                                   " could not be located in the dynamic link library " + c.dll +
+                                   ": Windows does not load this DLL");
+    }
+    EXPECT_NE(load_fixture({"KERNEL32.dll", "Beep"}, "C:\\Game\\good.dll"), nullptr) << pe::error();
+    pe::bind_missing_imports(false);
+}
+
+TEST(SystemExports, HoldEveryFunctionTheStandInsProvide) {
+    // A stand-in under a name Windows lacks would let a DLL pass that Windows refuses.
+    std::vector<std::string> provided = pe::provided_imports();
+    ASSERT_FALSE(provided.empty());
+    for (const std::string &import : provided) {
+        size_t bang = import.find('!');
+        const pe::SystemDll *dll = pe::system_dll(import.substr(0, bang).c_str());
+        ASSERT_NE(dll, nullptr) << import;
+        EXPECT_TRUE(pe::system_dll_exports(dll, import.c_str() + bang + 1)) << import;
+    }
+}
+
+// ---- damaged images, each a small change to the fixture
+
+pe::NtHeaders32 &nt_of(std::vector<uint8_t> &file) { return *(pe::NtHeaders32 *)&file[0x40]; }
+pe::SectionHeader &section_of(std::vector<uint8_t> &file) {
+    return *(pe::SectionHeader *)&file[0x40 + sizeof(pe::NtHeaders32)];
+}
+pe::BaseRelocationBlock &relocs_of(std::vector<uint8_t> &file) {
+    return *(pe::BaseRelocationBlock *)&file[0x200 + RELOCS];
+}
+// Windows applies relocations to a DLL that asks to be moved even where its base is free.
+void dynamic_base(std::vector<uint8_t> &file) { nt_of(file).OptionalHeader.DllCharacteristics |= 0x40; }
+
+TEST_F(PeLoader, RefusesADamagedImageBeforeAnyOfItsCodeRuns) {
+    struct Case {
+        const char *reason;
+        void (*damage)(std::vector<uint8_t> &);
+    } cases[] = {
+        {"the file header does not mark the file an executable image",
+         [](std::vector<uint8_t> &f) { nt_of(f).FileHeader.Characteristics &= ~2; }},
+        {"section alignment 4096 and file alignment 768 do not fit (powers of two, the file's no larger)",
+         [](std::vector<uint8_t> &f) { nt_of(f).OptionalHeader.FileAlignment = 0x300; }},
+        {"the image base is not a multiple of 64 KB",
+         [](std::vector<uint8_t> &f) { nt_of(f).OptionalHeader.ImageBase += 0x1000; }},
+        {"the sizes of the image and of its headers do not fit",
+         [](std::vector<uint8_t> &f) { nt_of(f).OptionalHeader.SizeOfHeaders = 0x3000; }},
+        {"the file ends inside its headers (truncated)", [](std::vector<uint8_t> &f) { f.resize(0x180); }},
+        {"the file ends inside its section table (truncated)",
+         [](std::vector<uint8_t> &f) { nt_of(f).FileHeader.NumberOfSections = 60; }},
+        {"the section table runs past the headers",
+         [](std::vector<uint8_t> &f) { nt_of(f).FileHeader.NumberOfSections = 20; }},
+        {"section 1 (.text) is not where the one before it ends (8192, not 4096)",
+         [](std::vector<uint8_t> &f) { section_of(f).VirtualAddress = 0x2000; }},
+        {"section 1 (.text) runs past the image size", [](std::vector<uint8_t> &f) { section_of(f).VirtualSize = 0x1001; }},
+        {"section 1 (.text) has its data past the end of the file (truncated)",
+         [](std::vector<uint8_t> &f) { f.resize(f.size() - 1); }},
+        {"the import directory lies outside the image",
+         [](std::vector<uint8_t> &f) { nt_of(f).OptionalHeader.DataDirectory[pe::DIR_IMPORT].VirtualAddress = 0x1ff0; }},
+        {"the import directory lies in the headers, outside every section",
+         [](std::vector<uint8_t> &f) { nt_of(f).OptionalHeader.DataDirectory[pe::DIR_IMPORT].VirtualAddress = 0x40; }},
+        {"the import table of KERNEL32.dll lies in the headers, outside every section",
+         [](std::vector<uint8_t> &f) { *(uint32_t *)&f[0x200 + IMPORTS + 16] = 0x100; }}, // its address table
+        {"relocation block at 5120 has a size out of range",
+         [](std::vector<uint8_t> &f) { dynamic_base(f), relocs_of(f).SizeOfBlock = 4; }},
+        {"relocation block at 5120 has an entry of unknown type 5",
+         [](std::vector<uint8_t> &f) { dynamic_base(f), f[0x200 + RELOCS + 9] = 0x50; }},
+        {"relocation block at 5120 fixes an address outside the image",
+         [](std::vector<uint8_t> &f) { dynamic_base(f), relocs_of(f).VirtualAddress = 0x1ff0; }},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> file = build_fixture({});
+        c.damage(file);
+        EXPECT_EQ(pe::load_image(file.data(), file.size(), "C:\\Game\\bad.dll"), nullptr) << c.reason;
+        EXPECT_EQ(pe::error(), std::string("C:\\Game\\bad.dll: ") + c.reason);
+        EXPECT_EQ(pe::find_module("bad.dll"), nullptr) << "a refused DLL leaves no module behind";
+    }
+    // Relocation blocks matter only where Windows applies them.
+    std::vector<uint8_t> file = build_fixture({});
+    relocs_of(file).SizeOfBlock = 4;
+    EXPECT_NE(load_fixture_bytes(file, "C:\\Game\\fixed.dll"), nullptr) << pe::error();
+    // A descriptor without an address table ends the import directory, as on
+    // Windows: its name and tables are not read.
+    file = build_fixture({"bad|name.dll", "NoSuchFunction"});
+    *(uint32_t *)&file[0x200 + IMPORTS + 16] = 0;
+    EXPECT_NE(load_fixture_bytes(file, "C:\\Game\\ended.dll"), nullptr) << pe::error();
+}
+
+TEST_F(PeLoader, ReadsSectionDataFromThe512ByteBoundaryAsWindowsDoes) {
+    std::vector<uint8_t> file = build_fixture({});
+    section_of(file).PointerToRawData += 0x10;
+    pe::Module *m = load_fixture_bytes(file, "C:\\Game\\fixture.dll");
+    ASSERT_NE(m, nullptr) << pe::error();
+    EXPECT_EQ(seen(m)->entry_calls, 1u);
+    EXPECT_EQ(((uint32_t(*)())pe::find_export(m, "fixture_import"))(), uint32_t(getpid()));
 }
 
 // ---- the built DLLs

@@ -35,6 +35,7 @@ enum : DWORD {
 
 struct Stat {
     bool found, directory, read_only;
+    bool special; // neither a file nor a folder: a named pipe, a device, a socket
     uint64_t size, created, accessed, written;
 };
 
@@ -44,6 +45,7 @@ Stat stat_of(const std::string &host) {
     if (stat(host.c_str(), &st) != 0) return s;
     s.found = true;
     s.directory = S_ISDIR(st.st_mode);
+    s.special = !s.directory && !S_ISREG(st.st_mode);
     s.read_only = !(st.st_mode & S_IWUSR);
     s.size = s.directory ? 0 : uint64_t(st.st_size);
     s.created = filetime_of_unix(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
@@ -422,6 +424,11 @@ uint64_t filetime_of_unix(int64_t seconds, long nanoseconds) {
     return uint64_t(seconds + 11644473600ll) * 10000000u + uint64_t(nanoseconds / 100);
 }
 
+bool plain_file(const std::string &host) {
+    Stat s = stat_of(host);
+    return s.found && !s.directory && !s.special;
+}
+
 bool read_only_file(const std::string &host) {
     Stat s = stat_of(host);
     return s.found && !s.directory && s.read_only;
@@ -447,6 +454,10 @@ uint32_t create_file(const Caller &caller, const std::string &path, uint32_t acc
         if (file->fd < 0) return set_last_error(error_of_errno(errno)), INVALID_HANDLE;
         return add_handle(file);
     }
+    // A game's folder on Windows holds files and folders only; what else the
+    // host has there is refused as a file in use would be, and is never
+    // opened: opening a named pipe waits for a writer.
+    if (s.special) return set_last_error(ERROR_ACCESS_DENIED), INVALID_HANDLE;
     if (!s.found && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING))
         return set_last_error(parent_exists(host) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND), INVALID_HANDLE;
     if (s.found && disposition == CREATE_NEW) return set_last_error(ERROR_FILE_EXISTS), INVALID_HANDLE;

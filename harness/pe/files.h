@@ -21,6 +21,9 @@ struct File : Object {
 // Writes to it are refused even where the host would let them through, as
 // it does for root.
 bool read_only_file(const std::string &host);
+// A file on the host that is neither a folder nor a named pipe, device or
+// socket (which a game's folder on Windows never holds).
+bool plain_file(const std::string &host);
 // CreateFile's core: the handle, or INVALID_HANDLE with the last error set.
 uint32_t create_file(const Caller &caller, const std::string &path, uint32_t access, uint32_t disposition,
                      uint32_t flags);

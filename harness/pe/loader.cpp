@@ -5,9 +5,12 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <algorithm>
+#include "image_check.h"
 #include "internal.h"
 #include "pe_format.h"
+#include "system_exports.h"
 
 namespace pe {
 
@@ -54,12 +57,18 @@ bool map_sections(const uint8_t *file, size_t size, const NtHeaders32 *nt, const
         uint32_t length = sec[i].SizeOfRawData;
         if (sec[i].VirtualSize && sec[i].VirtualSize < length) length = sec[i].VirtualSize;
         if (!length) continue;
-        if (sec[i].PointerToRawData > size || length > size - sec[i].PointerToRawData ||
-            !img.holds(sec[i].VirtualAddress, length))
+        uint32_t from = raw_data_offset(nt->OptionalHeader, sec[i]);
+        if (from > size || length > size - from || !img.holds(sec[i].VirtualAddress, length))
             return fail("section " + std::string(sec[i].Name, strnlen(sec[i].Name, 8)) + " lies outside the image");
-        memcpy(img.base + sec[i].VirtualAddress, file + sec[i].PointerToRawData, length);
+        memcpy(img.base + sec[i].VirtualAddress, file + from, length);
     }
     return true;
+}
+
+bool check_directories(const Image &img, const NtHeaders32 *nt) {
+    bool moved = uint32_t(uintptr_t(img.base)) != nt->OptionalHeader.ImageBase;
+    std::string fault = directory_fault(img.base, img.size, nt, moved);
+    return fault.empty() || fail(fault);
 }
 
 bool relocate(const Image &img, const OptionalHeader32 &opt) {
@@ -130,17 +139,51 @@ std::string base_of(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A name from the image for a message: bytes outside printable ASCII as \xNN.
+std::string printable(const char *text) {
+    std::string out;
+    for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
+        char hex[5];
+        snprintf(hex, sizeof hex, "\\x%02x", *p);
+        out += *p >= 0x20 && *p < 0x7f ? std::string(1, char(*p)) : std::string(hex);
+    }
+    return out;
+}
+
+// A name Windows allows a file: not empty, no control characters, none of <>:"|?*.
+bool file_name(const char *name) {
+    if (!*name) return false;
+    for (const unsigned char *p = (const unsigned char *)name; *p; ++p)
+        if (*p < 0x20 || strchr("<>:\"|?*", *p)) return false;
+    return true;
+}
+
+// Whether Windows' own DLL has the import.  A DLL that is not Windows' own
+// may be the game's or another patch's; an ordinal is not checked, since the
+// import libraries do not tell a DLL's ordinals.
+bool windows_has(const char *dll, const std::string &name, bool by_ordinal) {
+    const SystemDll *system = system_dll(dll);
+    return !system || by_ordinal || system_dll_exports(system, name.c_str());
+}
+
 bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::string &importer) {
     const DirectoryEntry &dir = opt.DataDirectory[DIR_IMPORT];
     if (!dir.VirtualAddress) return true;
     for (uint32_t at = dir.VirtualAddress;; at += sizeof(ImportDescriptor)) {
         if (!img.holds(at, sizeof(ImportDescriptor))) return fail("import directory runs off the image");
         const ImportDescriptor *d = (const ImportDescriptor *)(img.base + at);
-        if (!d->Name && !d->FirstThunk) return true;
+        // Windows' loader stops at the first descriptor without a name or an address table.
+        if (!d->Name || !d->FirstThunk) return true;
         const char *dll = img.string(d->Name);
         if (!dll) return fail("import directory names no DLL");
+        if (!file_name(dll))
+            return fail("the import directory names the DLL \"" + printable(dll) +
+                        "\", which no file can be called: Windows does not load this DLL");
         Module *from = find_module(dll);
         uint32_t lookup = d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk;
+        // Binding writes the address table: in the headers, it would overwrite them.
+        if (d->Name < opt.SizeOfHeaders || lookup < opt.SizeOfHeaders || d->FirstThunk < opt.SizeOfHeaders)
+            return fail(std::string("the import table of ") + printable(dll) + " lies in the headers, outside every section");
         for (uint32_t i = 0;; ++i) {
             if (!img.holds(lookup + 4 * i, 4) || !img.holds(d->FirstThunk + 4 * i, 4))
                 return fail(std::string("import table of ") + dll + " runs off the image");
@@ -154,9 +197,16 @@ bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::stri
             } else {
                 const char *s = img.string(thunk + 2); // behind the 16-bit hint, which is ignored
                 if (!s) return fail(std::string("import name of ") + dll + " runs off the image");
+                if (thunk < opt.SizeOfHeaders)
+                    return fail(std::string("an import name of ") + printable(dll) + " lies in the headers, outside every section");
                 name = s;
                 address = from ? linked_export(from, s) : nullptr;
             }
+            // No DLL exports the empty name.
+            if (!address && (name.empty() || !windows_has(dll, name, thunk & IMPORT_BY_ORDINAL)))
+                return fail("the procedure entry point " + printable(name.c_str()) +
+                            " could not be located in the dynamic link library " + printable(dll) +
+                            ": Windows does not load this DLL");
             if (!address && bind_missing) address = unprovided_stub(base_of(importer), dll, name);
             if (!address) return fail(std::string("unresolved import ") + dll + "!" + name);
             ((uint32_t *)(img.base + d->FirstThunk))[i] = uint32_t(uintptr_t(address));
@@ -267,6 +317,13 @@ Module *entry_point_running() { return running_entry; }
 void bind_missing_imports(bool on) { bind_missing = on; }
 
 Module *load(const std::string &file, const std::string &module_path) {
+    // Only a plain file is read: a folder has no bytes, and a named pipe or
+    // a device could keep the read waiting or going forever.
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        last_error = file + (S_ISDIR(st.st_mode) ? ": a folder, not a DLL" : ": not a plain file, not a DLL");
+        return nullptr;
+    }
     FILE *f = fopen(file.c_str(), "rb");
     if (!f) {
         last_error = file + ": " + strerror(errno);
@@ -275,7 +332,12 @@ Module *load(const std::string &file, const std::string &module_path) {
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    bool failed = ferror(f);
     fclose(f);
+    if (failed) {
+        last_error = file + ": " + strerror(errno);
+        return nullptr;
+    }
     return load_image(bytes.data(), bytes.size(), module_path.empty() ? file : module_path);
 }
 
@@ -289,6 +351,11 @@ Module *load_image(const void *bytes, size_t size, const std::string &module_pat
         return nullptr;
     }
     const OptionalHeader32 &opt = nt->OptionalHeader;
+    std::string fault = header_fault(file, size, nt);
+    if (!fault.empty()) {
+        last_error = module_path + ": " + fault;
+        return nullptr;
+    }
     if (!install_teb()) {
         last_error = std::string("cannot install the TEB: modify_ldt: ") + strerror(errno);
         return nullptr;
@@ -314,7 +381,7 @@ Module *load_image(const void *bytes, size_t size, const std::string &module_pat
     Image img = {m->base, opt.SizeOfImage};
     modules().push_back(m);
 
-    if (!map_sections(file, size, nt, img) || !relocate(img, opt) || !check_exports(img, opt) ||
+    if (!map_sections(file, size, nt, img) || !check_directories(img, nt) || !relocate(img, opt) || !check_exports(img, opt) ||
         !bind_imports(img, opt, module_path) || !setup_tls(m, img, opt)) {
         std::string why = last_error;
         release(m);

@@ -75,6 +75,8 @@ struct Ini {
 
 Ini read_ini(const std::string &host) {
     Ini ini;
+    // A folder or a named pipe in the ini file's place reads as no file.
+    if (!plain_file(host)) return ini;
     FILE *f = fopen(host.c_str(), "rb");
     if (!f) return ini;
     ini.existed = true;
@@ -94,7 +96,9 @@ Ini read_ini(const std::string &host) {
 }
 
 bool write_ini(const std::string &host, const Ini &ini) {
-    if (read_only_file(host)) return set_last_error(ERROR_ACCESS_DENIED), false;
+    struct stat st;
+    if (read_only_file(host) || (stat(host.c_str(), &st) == 0 && !plain_file(host)))
+        return set_last_error(ERROR_ACCESS_DENIED), false;
     make_game_directory();
     FILE *f = fopen(host.c_str(), "wb");
     if (!f) return set_last_error(errno == ENOENT ? uint32_t(ERROR_PATH_NOT_FOUND) : error_of_errno(errno)), false;

@@ -23,6 +23,12 @@
 // Slot of the saved EAX in a PUSHAD frame: the result handed back to the game.
 #define SAVED_EAX 28
 
+// x87 control words: every exception masked, round to nearest, and the
+// precision of the significand (24, 53 or 64 bits).
+#define X87_SINGLE 0x007f
+#define X87_DOUBLE 0x027f
+#define X87_EXTENDED 0x037f
+
 // Menu code computes, formats and parses doubles, and the game's thread may
 // run the x87 unit at reduced precision (Direct3D lowers it to single
 // precision unless told not to).  Around each call of menu code the game's
@@ -30,5 +36,5 @@
 // double precision, round to nearest, every exception masked; afterwards the
 // game gets its environment back whole, sticky exception flags included.
 // FPU_LEAVE changes the flags.
-#define FPU_ENTER sub esp, 28; fnstenv [esp]; push 0x027f; fldcw word ptr [esp]; add esp, 4
+#define FPU_ENTER sub esp, 28; fnstenv [esp]; push X87_DOUBLE; fldcw word ptr [esp]; add esp, 4
 #define FPU_LEAVE fldenv [esp]; add esp, 28

@@ -44,6 +44,8 @@
 #define GAME_KEY_ESCAPE 27
 #define GAME_KEY_LEFT 0x4b00
 #define GAME_KEY_RIGHT 0x4d00
+#define GAME_KEY_UP 0x4800
+#define GAME_KEY_DOWN 0x5000
 
 // The game code each hook replaces, as the hook replays it behind its own
 // work.  The bytes the loader expects at each site are below (SITE_*_CODE).

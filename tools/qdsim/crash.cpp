@@ -102,7 +102,7 @@ void name_crash(int signal, uint32_t code = 0) {
 void crashed(int signal, uint32_t code = 0) {
     fflush(stdout); // the transcript up to the line that crashed
     name_crash(signal, code);
-    _exit(3);
+    _exit(EXIT_CRASHED);
 }
 
 void timed_out(int) {

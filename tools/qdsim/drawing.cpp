@@ -111,7 +111,7 @@ void end_frame() {
         std::string path = svg_dir + "/" + name + ".svg";
         std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + picture::svg(frame, style, "", title);
         if (!write_file(path, svg))
-            fail(4, "cannot write %s: %s", path.c_str(), strerror(errno));
+            fail(EXIT_NOT_WRITTEN, "cannot write %s: %s", path.c_str(), strerror(errno));
     }
     if (storyboard_on && !steps.empty())
         steps.back().pieces.push_back({true, picture::svg(frame, style, std::string(name) + "-", title)});

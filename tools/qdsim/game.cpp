@@ -366,11 +366,11 @@ void key(int32_t code) {
     // The game's own handling of its modal's list.
     int32_t s = game::modal_selection();
     switch (code) {
-    case 0x4800: // Up
+    case GAME_KEY_UP:
         game::modal_selection() = s <= 0 ? 0 : s - 1;
         event("selection %d", game::modal_selection());
         break;
-    case 0x5000: // Down
+    case GAME_KEY_DOWN:
         game::modal_selection() = s < 0 ? 0 : s + 1 < label_count ? s + 1 : label_count - 1;
         event("selection %d", game::modal_selection());
         break;

@@ -26,9 +26,11 @@
 #include <string.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include "bridge/asm.h"
 #include "bridge/game.h"
 #include "loader.h"
 #include "qdsim.h"
@@ -57,13 +59,13 @@ void usage(FILE *to = stderr) {
                 "       qdsim --interactive [OPTIONS...] [-]\n"
                 "       qdsim --help\n");
     if (to == stderr)
-        exit(2);
+        exit(EXIT_BAD_SCRIPT);
 }
 
 [[noreturn]] void bad_option(const std::string &problem) {
     fprintf(stderr, "qdsim: %s\n", problem.c_str());
     usage();
-    exit(2);
+    exit(EXIT_BAD_SCRIPT);
 }
 
 const char *value_of(const char *option, const char *value) {
@@ -86,19 +88,35 @@ void start_module() {
         fflush(stdout);
         fprintf(stderr, "%s: %s\n", origin().c_str(), error.c_str());
         finish_storyboard(origin() + ": " + error);
-        exit(1);
+        exit(EXIT_NOT_LOADED);
     }
     install_registration_shims();
     if (cost)
         enable_cost(module());
 }
 
+// Words are parted by blanks and tabs, the only white space a script line holds.
+const char BLANKS[] = " \t";
+
 std::vector<std::string> words(const std::string &text) {
     std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string w; in >> w;)
-        out.push_back(w);
+    for (size_t at = text.find_first_not_of(BLANKS); at != std::string::npos;) {
+        size_t end = text.find_first_of(BLANKS, at);
+        out.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? end : text.find_first_not_of(BLANKS, end);
+    }
     return out;
+}
+
+// A script is text: a control character (a NUL, a vertical tab, a form
+// feed...) stops the script at its line, which names it.
+void refuse_control_characters(const std::string &line) {
+    for (size_t i = 0; i < line.size(); i++) {
+        unsigned char c = line[i];
+        if ((c < 0x20 && c != '\t') || c == 0x7f)
+            fail(EXIT_BAD_SCRIPT, "control character 0x%02x at column %zu: a script holds text, blanks and tabs only",
+                 c, i + 1);
+    }
 }
 
 // Decimal, or hexadecimal after 0x; a leading zero does not make it octal,
@@ -110,7 +128,7 @@ int32_t number(const std::string &text) {
     bool hex = text.size() > digits + 1 && text[digits] == '0' && (text[digits + 1] | 0x20) == 'x';
     long long v = strtoll(text.c_str(), &end, hex ? 16 : 10);
     if (text.empty() || *end || errno || v < INT32_MIN || v > UINT32_MAX)
-        fail(2, "not a number: %s", text.c_str());
+        fail(EXIT_BAD_SCRIPT, "not a number: %s", text.c_str());
     return int32_t(uint32_t(v));
 }
 
@@ -120,7 +138,8 @@ bool key_code(const std::string &name, int32_t &code) {
         const char *name;
         int32_t code;
     } keys[] = {
-        {"Enter", 13}, {"Escape", 27}, {"Left", 0x4b00}, {"Right", 0x4d00}, {"Up", 0x4800}, {"Down", 0x5000},
+        {"Enter", GAME_KEY_ENTER}, {"Escape", GAME_KEY_ESCAPE}, {"Left", GAME_KEY_LEFT},
+        {"Right", GAME_KEY_RIGHT},  {"Up", GAME_KEY_UP},          {"Down", GAME_KEY_DOWN},
     };
     for (const auto &k : keys)
         if (strcasecmp(name.c_str(), k.name) == 0) {
@@ -164,7 +183,7 @@ double font_size(const char *text) {
     double v = strtod(text, &end);
     if (end == text || *end || !(v >= 4 && v <= 64)) {
         fprintf(stderr, "qdsim: --font-size takes pixels from 4 to 64, not %s\n", text);
-        exit(2);
+        exit(EXIT_BAD_SCRIPT);
     }
     return v;
 }
@@ -180,16 +199,125 @@ double time_limit(const char *text) {
     return v;
 }
 
-void expect_args(const std::vector<std::string> &w, size_t low, size_t high, const char *form) {
-    if (w.size() - 1 < low || w.size() - 1 > high)
-        fail(2, "usage: %s", form);
+// ---- the script's commands --------------------------------------------------
+
+// A command's words after its name, and the whole line (`type` takes its rest).
+struct Line {
+    const std::vector<std::string> &args;
+    const std::string &text;
+};
+
+void load_command(const Line &l) { load_provider(l.args[0]); }
+
+void call_command(const Line &l) {
+    if (!call_export(l.args[0], l.args[1]))
+        fail(EXIT_BAD_SCRIPT, "%s has no export %s", l.args[0].c_str(), l.args[1].c_str());
 }
+
+void module_command(const Line &) {
+    if (module())
+        fail(EXIT_BAD_SCRIPT, "tarvel_options.vrx is loaded already");
+    start_module();
+    event("loaded tarvel_options.vrx");
+}
+
+void apply_command(const Line &) { apply(); }
+
+void proxy_command(const Line &l) { add_proxy(l.args[0], number(l.args[1]), number(l.args[2])); }
+
+void options_command(const Line &) { build_options_page(); }
+
+void key_command(const Line &l) {
+    int32_t code;
+    if (key_code(l.args[0], code))
+        key(code);
+}
+
+void select_command(const Line &l) { select(number(l.args[0])); }
+
+void type_command(const Line &l) {
+    size_t at = l.text.find_first_of(BLANKS);
+    type_text(at == std::string::npos ? "" : text_argument(l.text.substr(l.text.find_first_not_of(BLANKS, at))));
+}
+
+// The rest of the line, as `type` reads it: a label may hold blanks.
+void choose_command(const Line &l) {
+    size_t at = l.text.find_first_of(BLANKS);
+    if (at == std::string::npos)
+        fail(EXIT_BAD_SCRIPT, "usage: choose \"Label\"");
+    choose(text_argument(l.text.substr(l.text.find_first_not_of(BLANKS, at))));
+}
+
+void mouse_command(const Line &l) { mouse_move(number(l.args[0]), number(l.args[1])); }
+
+void press_command(const Line &) { mouse_button(true); }
+
+void release_command(const Line &) { mouse_button(false); }
+
+void frame_command(const Line &l) {
+    int n = l.args.empty() ? 1 : number(l.args[0]);
+    if (n < 1 || n > 1000)
+        fail(EXIT_BAD_SCRIPT, "frame count out of range: %d", n);
+    frames(n);
+}
+
+void state_command(const Line &) { print_state(); }
+
+void fade_command(const Line &l) {
+    int32_t alpha = number(l.args[0]);
+    if (alpha < 0 || alpha > 255)
+        fail(EXIT_BAD_SCRIPT, "fade: ALPHA is 0 to 255, not %s", l.args[0].c_str());
+    set_fade(alpha);
+}
+
+void fpu_command(const Line &l) {
+    static const struct {
+        const char *name;
+        uint16_t control;
+    } words[] = {{"single", X87_SINGLE}, {"double", X87_DOUBLE}, {"extended", X87_EXTENDED}};
+    for (const auto &w : words)
+        if (l.args[0] == w.name) {
+            set_fpu(w.control);
+            return;
+        }
+    fail(EXIT_BAD_SCRIPT, "fpu: single, double or extended, not %s", l.args[0].c_str());
+}
+
+// Every command: its name, how many words follow it (`type` counts none: it
+// takes the rest of the line as it is), and its usage.
+const struct Command {
+    const char *name;
+    size_t low, high;
+    const char *usage;
+    void (*run)(const Line &);
+} commands[] = {
+    {"load", 1, 1, "load PATH", load_command},
+    {"call", 2, 2, "call DLL EXPORT", call_command},
+    {"module", 0, 0, "module", module_command},
+    {"apply", 0, 0, "apply", apply_command},
+    {"proxy", 3, 3, "proxy NAME ABI RESULT", proxy_command},
+    {"options", 0, 0, "options", options_command},
+    {"key", 1, 1, "key Enter|Escape|Left|Right|Up|Down|NUMBER", key_command},
+    {"select", 1, 1, "select N", select_command},
+    {"choose", 0, SIZE_MAX, "choose \"Label\"", choose_command},
+    {"type", 0, SIZE_MAX, "type TEXT", type_command},
+    {"mouse", 2, 2, "mouse X Y", mouse_command},
+    {"press", 0, 0, "press", press_command},
+    {"release", 0, 0, "release", release_command},
+    {"frame", 0, 1, "frame [N]", frame_command},
+    {"state", 0, 0, "state", state_command},
+    {"fade", 1, 1, "fade ALPHA", fade_command},
+    {"fpu", 1, 1, "fpu single|double|extended", fpu_command},
+};
 
 void play(const std::string &raw) {
     std::string line = raw;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+    if (!line.empty() && line.back() == '\r') // a line of a Windows text file
         line.pop_back();
-    size_t start = line.find_first_not_of(" \t");
+    refuse_control_characters(line);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    size_t start = line.find_first_not_of(BLANKS);
     if (start == std::string::npos)
         return;
     line.erase(0, start);
@@ -199,80 +327,15 @@ void play(const std::string &raw) {
         return;
     sim::clear_log(); // the simulated game's record of calls, unused here
     std::vector<std::string> w = words(line);
-    const std::string &c = w[0];
-    if (c == "load") {
-        expect_args(w, 1, 1, "load PATH");
-        load_provider(w[1]);
-    } else if (c == "call") {
-        expect_args(w, 2, 2, "call DLL EXPORT");
-        if (!call_export(w[1], w[2]))
-            fail(2, "%s has no export %s", w[1].c_str(), w[2].c_str());
-    } else if (c == "module") {
-        expect_args(w, 0, 0, "module");
-        if (module())
-            fail(2, "tarvel_options.vrx is loaded already");
-        start_module();
-        event("loaded tarvel_options.vrx");
-    } else if (c == "apply") {
-        expect_args(w, 0, 0, "apply");
-        apply();
-    } else if (c == "proxy") {
-        expect_args(w, 3, 3, "proxy NAME ABI RESULT");
-        add_proxy(w[1], number(w[2]), number(w[3]));
-    } else if (c == "options") {
-        expect_args(w, 0, 0, "options");
-        build_options_page();
-    } else if (c == "key") {
-        expect_args(w, 1, 1, "key Enter|Escape|Left|Right|Up|Down|NUMBER");
-        int32_t code;
-        if (key_code(w[1], code))
-            key(code);
-    } else if (c == "select") {
-        expect_args(w, 1, 1, "select N");
-        select(number(w[1]));
-    } else if (c == "choose") {
-        // The rest of the line, as `type` reads it: a label may hold blanks.
-        size_t at = line.find_first_of(" \t");
-        if (at == std::string::npos)
-            fail(2, "usage: choose \"Label\"");
-        choose(text_argument(line.substr(line.find_first_not_of(" \t", at))));
-    } else if (c == "type") {
-        size_t at = line.find_first_of(" \t");
-        type_text(at == std::string::npos ? "" : text_argument(line.substr(line.find_first_not_of(" \t", at))));
-    } else if (c == "mouse") {
-        expect_args(w, 2, 2, "mouse X Y");
-        mouse_move(number(w[1]), number(w[2]));
-    } else if (c == "press" || c == "release") {
-        expect_args(w, 0, 0, c == "press" ? "press" : "release");
-        mouse_button(c == "press");
-    } else if (c == "frame") {
-        expect_args(w, 0, 1, "frame [N]");
-        int n = w.size() > 1 ? number(w[1]) : 1;
-        if (n < 1 || n > 1000)
-            fail(2, "frame count out of range: %d", n);
-        frames(n);
-    } else if (c == "state") {
-        expect_args(w, 0, 0, "state");
-        print_state();
-    } else if (c == "fade") {
-        expect_args(w, 1, 1, "fade ALPHA");
-        int32_t alpha = number(w[1]);
-        if (alpha < 0 || alpha > 255)
-            fail(2, "fade: ALPHA is 0 to 255, not %s", w[1].c_str());
-        set_fade(alpha);
-    } else if (c == "fpu") {
-        expect_args(w, 1, 1, "fpu single|double|extended");
-        if (w[1] == "single")
-            set_fpu(0x007f);
-        else if (w[1] == "double")
-            set_fpu(0x027f);
-        else if (w[1] == "extended")
-            set_fpu(0x037f);
-        else
-            fail(2, "fpu: single, double or extended, not %s", w[1].c_str());
-    } else {
-        fail(2, "unknown command: %s", c.c_str());
-    }
+    for (const Command &c : commands)
+        if (w[0] == c.name) {
+            std::vector<std::string> args(w.begin() + 1, w.end());
+            if (args.size() < c.low || args.size() > c.high)
+                fail(EXIT_BAD_SCRIPT, "usage: %s", c.usage);
+            c.run(Line{args, line});
+            return;
+        }
+    fail(EXIT_BAD_SCRIPT, "unknown command: %s", w[0].c_str());
 }
 
 } // namespace
@@ -306,35 +369,38 @@ int main(int argc, char **argv) {
     using namespace qdsim;
     std::string exe, svg_dir, html_file, game_dir = "qdsim-game", write_dir;
     bool with_module = true, check = false, interactive = false;
+    // Options come before the script (or --check's DLL); --check ends them.
     int i = 1;
-    for (; i < argc && argv[i][0] == '-' && argv[i][1]; i += 2) {
-        if (strcmp(argv[i], "--help") == 0) {
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] && !check; i++) {
+        const char *option = argv[i];
+        if (strcmp(option, "--help") == 0) {
             usage(stdout);
             return 0;
         }
-        if (strcmp(argv[i], "--list-imports") == 0) {
+        if (strcmp(option, "--list-imports") == 0) {
             if (argc != 2)
                 bad_option("--list-imports takes no other argument");
             list_imports();
             return 0;
         }
-        if (strcmp(argv[i], "--cost") == 0 || strcmp(argv[i], "--no-module") == 0) {
-            cost = cost || argv[i][2] == 'c';
-            with_module = with_module && argv[i][2] != 'n';
-            i--;
+        if (strcmp(option, "--cost") == 0) {
+            cost = true;
             continue;
         }
-        if (strcmp(argv[i], "--interactive") == 0) {
+        if (strcmp(option, "--no-module") == 0) {
+            with_module = false;
+            continue;
+        }
+        if (strcmp(option, "--interactive") == 0) {
             interactive = true;
-            i--;
             continue;
         }
-        if (strcmp(argv[i], "--check") == 0) {
+        if (strcmp(option, "--check") == 0) {
             check = true;
-            i++;
-            break;
+            continue;
         }
-        const char *option = argv[i], *value = i + 1 < argc ? argv[i + 1] : nullptr;
+        // The options with a value.
+        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (strcmp(option, "--vrx") == 0)
             vrx = value_of(option, value);
         else if (strcmp(option, "--exe") == 0)
@@ -355,6 +421,7 @@ int main(int argc, char **argv) {
             set_time_limit(time_limit(value_of(option, value)));
         else
             bad_option(std::string("unknown option ") + option);
+        i++;
     }
     // --interactive reads standard input only.
     bool script_given = interactive ? i == argc || (i + 1 == argc && strcmp(argv[i], "-") == 0) : i + 1 == argc;
@@ -369,18 +436,23 @@ int main(int argc, char **argv) {
                    : i == argc ? "no SCRIPT: give a script file, or - for standard input"
                                : "one SCRIPT only, and options before it: " + std::string(argv[i + 1]));
     if (!svg_dir.empty() && !write_svgs_to(svg_dir))
-        return 4;
+        return EXIT_NOT_WRITTEN;
     if (!html_file.empty() && !write_storyboard_to(html_file))
-        return 4;
+        return EXIT_NOT_WRITTEN;
 
     std::ifstream file;
     std::istream *in = &std::cin;
     if (!check && !interactive && strcmp(argv[i], "-") != 0) {
         script = argv[i];
+        struct stat st;
+        if (stat(script.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            fprintf(stderr, "qdsim: cannot read %s: a folder, not a script\n", script.c_str());
+            return EXIT_BAD_SCRIPT;
+        }
         file.open(script);
         if (!file) {
-            fprintf(stderr, "qdsim: cannot read %s\n", script.c_str());
-            return 2;
+            fprintf(stderr, "qdsim: cannot read %s: %s\n", script.c_str(), strerror(errno));
+            return EXIT_BAD_SCRIPT;
         }
         in = &file;
     }
@@ -418,6 +490,8 @@ int main(int argc, char **argv) {
             end_step(line_number, line);
         fflush(stdout);
     }
+    if (in->bad())
+        fail(EXIT_BAD_SCRIPT, "cannot read the script after this line: %s", strerror(errno));
     report_allocations();
     bool written = finish_storyboard("");
     return guarded_faults() || fault_count() ? 3 : written ? 0 : 4;

@@ -154,7 +154,7 @@ void add_proxy(const std::string &name, int abi, int result) {
         proxy_exports<0>, proxy_exports<1>, proxy_exports<2>, proxy_exports<3>, proxy_exports<4>,
     };
     if (proxy_count == MAX_PROXIES)
-        fail(2, "at most %d proxy modules", MAX_PROXIES);
+        fail(EXIT_BAD_SCRIPT, "at most %d proxy modules", MAX_PROXIES);
     std::string path = name.find_first_of("\\/") == std::string::npos ? game_path(name) : name;
     proxies[proxy_count] = {path, abi, result};
     pe::add_module(path, exports[proxy_count]());

@@ -506,7 +506,7 @@ bool load_provider(const std::string &path) {
             }
     std::string name = base_name(path);
     if (providers.count(name))
-        fail(2, "%s is loaded already", name.c_str());
+        fail(EXIT_BAD_SCRIPT, "%s is loaded already", name.c_str());
     if (check_runtime_imports(file))
         return false;
     pe::Module *m;
@@ -515,7 +515,7 @@ bool load_provider(const std::string &path) {
         m = pe::load(file, game_path(name));
     }
     if (!m)
-        fail(1, "%s", pe::error().c_str());
+        fail(EXIT_NOT_LOADED, "%s", pe::error().c_str());
     providers[name] = m;
     notice("loaded %s", name.c_str());
     return true;
@@ -524,7 +524,7 @@ bool load_provider(const std::string &path) {
 bool call_export(const std::string &dll, const std::string &name) {
     auto it = providers.find(base_name(dll));
     if (it == providers.end())
-        fail(2, "no provider %s loaded", dll.c_str());
+        fail(EXIT_BAD_SCRIPT, "no provider %s loaded", dll.c_str());
     typedef int (*ExportFn)(void);
     ExportFn f = (ExportFn)pe::find_export(it->second, name.c_str());
     if (!f) {

@@ -49,6 +49,15 @@ std::string colour(uint32_t argb);
 
 // ---- main.cpp: the script being played ------------------------------------
 
+// Exit statuses of qdsim's own findings; those of --check and of a patch
+// that stopped the script are beside their reporters below.
+enum {
+    EXIT_NOT_LOADED = 1,  // a DLL could not be loaded
+    EXIT_BAD_SCRIPT = 2,  // a bad script line or command line
+    EXIT_CRASHED = 3,     // the process crashed
+    EXIT_NOT_WRITTEN = 4, // a picture or the storyboard cannot be written
+};
+
 // Stops with "SCRIPT:LINE: message" on stderr and exit status `status`.
 [[noreturn]] void fail(int status, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // Directories searched for a relative path of `load`, after the current one.
