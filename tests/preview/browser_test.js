@@ -205,7 +205,7 @@ async function checkTrouble(page, s, troubleDll) {
   await page.waitForFunction(() => document.body.dataset.recovered === 'yes', { timeout: (TIME_LIMIT + 20) * 1000 });
   const error = await page.$eval('#error-message', (e) => e.textContent);
   assert.match(error, new RegExp(`^no answer within ${TIME_LIMIT} seconds in trouble_provider\\.dll's set \\(page "forge\\\\x0a@@frame`));
-  assert.match(error, /, field 0\): a call into a DLL must return at once/);
+  assert.match(error, /, field 0 "Words"\): a call into a DLL must return at once/);
   await page.waitForFunction((n) => document.body.dataset.running === 'yes' && Number(document.body.dataset.inputs) >= n,
     WAIT, inputs);
   assert.match(await page.$eval('#status', (e) => e.textContent), /recovered at .* after its run ended/);

@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -38,7 +39,11 @@ const Runtime runtimes[] = {
 int check_runtime_imports(const std::string &file) {
     int found = 0;
     // Read from the file, before the entry point (which may already call
-    // into those DLLs) runs; a file the loader cannot read is its to name.
+    // into those DLLs) runs; a file the loader cannot read (or a folder, a
+    // named pipe that could block) is its to name.
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return found;
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto at = [&](size_t offset, size_t size) -> const char * {
