@@ -2,7 +2,7 @@
 # cost.sh VRX QDSIM SCRIPT [QDSIM OPTIONS...]: plays SCRIPT with qdsim --cost
 # under qemu-i386's instruction log, restricted to the shipped module's image
 # and qdsim's two marks, and checks what each pass of the game cost inside the
-# module: after a "# menu open" line every frame stays within 4000
+# module: after a "# menu open" line every frame stays within 3000
 # instructions and every key and mouse pass, together with the modal
 # callback the game runs for it, within 20000; after "# menu closed" each
 # hook is a compare and a jump (3 instructions, the key hook 7 with the four
@@ -39,7 +39,7 @@ awk -v begin="$begin" -v end="$end" '
     if (pc == end) { print n; next }
     n++
   }' "$log" >"$log.counts"
-awk -v counts="$log.counts" -v script="$script" -v frame_limit=4000 -v pass_limit=20000 '
+awk -v counts="$log.counts" -v script="$script" -v frame_limit=3000 -v pass_limit=20000 '
   # The transcript echoes every line of the script but the blank ones.
   BEGIN { while ((getline text < script) > 0) { number++; if (text !~ /^[ \t]*$/) echoed[++lines] = number } }
   # A key or mouse pass is checked once the callback it caused, if any, is counted.
