@@ -3,7 +3,7 @@
 // qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... --check PATCH.dll EXPORT...
 // qdsim --list-imports
 // qdsim --interactive [OPTIONS...] [-]
-// qdsim --help
+// qdsim --help | --version
 //
 // Loads the simulated game and tarvel_options.vrx, plays SCRIPT ("-": standard
 // input) line by line and prints the transcript on stdout.  Exit status 0 when
@@ -33,9 +33,23 @@ namespace {
 std::string script = "-";
 int line_number;
 std::vector<std::string> dirs;
-std::string vrx = QD_VRX_PATH;
+std::string vrx;
 bool cost;
 std::string check_stage; // under --check; the script's line otherwise
+
+// The module qdsim runs unless --vrx names one: tarvel_options.vrx beside
+// qdsim's own file, as an unpacked SDK has it, else the one it was built with.
+std::string default_vrx() {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string beside(self, size_t(n));
+        beside = beside.substr(0, beside.rfind('/') + 1) + "tarvel_options.vrx";
+        if (access(beside.c_str(), F_OK) == 0)
+            return beside;
+    }
+    return QD_VRX_PATH;
+}
 
 // The usage: on stdout for --help, else on stderr with exit status 2.
 void usage(FILE *to = stderr) {
@@ -44,7 +58,7 @@ void usage(FILE *to = stderr) {
                 "       qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [-L DIR]... --check PATCH.dll EXPORT...\n"
                 "       qdsim --list-imports\n"
                 "       qdsim --interactive [OPTIONS...] [-]\n"
-                "       qdsim --help\n");
+                "       qdsim --help | --version\n");
     if (to == stderr)
         exit(2);
 }
@@ -287,6 +301,10 @@ int main(int argc, char **argv) {
             usage(stdout);
             return 0;
         }
+        if (strcmp(argv[i], "--version") == 0) {
+            printf("qdsim %s\n", QD_VERSION);
+            return 0;
+        }
         if (strcmp(argv[i], "--list-imports") == 0) {
             if (argc != 2)
                 bad_option("--list-imports takes no other argument");
@@ -355,6 +373,8 @@ int main(int argc, char **argv) {
         }
         in = &file;
     }
+    if (vrx.empty())
+        vrx = default_vrx();
     catch_crashes();
 
     start_game();
