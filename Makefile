@@ -6,6 +6,7 @@
 # build/storyboard.html (see tools/qdsim/README.md).
 # `make preview [ARGS="my.dll:MyPatch_Register ..."]` serves the live preview
 # (tools/preview/README.md); without ARGS, of the example provider.
+# `make dist` packs the release and the SDK into build/dist (see CHANGELOG.md).
 # `make QD_SIGNATURE_FILE=path` signs with that 256-byte block (kept for later
 # builds; `make QD_SIGNATURE_FILE=` goes back to the zero block).
 
@@ -18,7 +19,7 @@ MODULE_DIR := build/module
 TEST_DIR   := build/tests
 JOBS       ?= 2
 
-.PHONY: all module qdsim check update-transcripts storyboard preview deps clean
+.PHONY: all module qdsim check update-transcripts storyboard preview dist deps clean
 
 all: module
 
@@ -59,6 +60,9 @@ preview: qdsim
 
 storyboard: module $(TEST_DIR)/CMakeCache.txt
 	@cmake --build $(TEST_DIR) --target storyboard -- --no-print-directory -s $(QUIET)
+
+dist: qdsim
+	@cmake --build $(TEST_DIR) --target dist -- --no-print-directory -s $(QUIET)
 
 clean:
 	rm -rf build

@@ -6,6 +6,8 @@ pkgs="make cmake g++ g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686 qem
 # The pictures' tests: an XML reader, a browser, the pictures' font, and zlib
 # for 32-bit programs (to read the browser's screenshot).
 pkgs="$pkgs libxml2-utils chromium fonts-dejavu-core lib32z1-dev"
+# `make dist`: the players' release is a zip file.
+pkgs="$pkgs zip"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
