@@ -38,17 +38,21 @@ bool cost;
 std::string check_stage; // under --check; the script's line otherwise
 
 // The module qdsim runs unless --vrx names one: tarvel_options.vrx beside
-// qdsim's own file, as an unpacked SDK has it, else the one it was built with.
+// qdsim's own file, as an unpacked SDK has it, else the one it was built
+// with, found from qdsim's folder so that no build path is written into it.
 std::string default_vrx() {
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        std::string beside(self, size_t(n));
-        beside = beside.substr(0, beside.rfind('/') + 1) + "tarvel_options.vrx";
-        if (access(beside.c_str(), F_OK) == 0)
-            return beside;
+    std::string dir = n > 0 ? std::string(self, size_t(n)) : std::string("./");
+    dir.erase(dir.rfind('/') + 1);
+    if (access((dir + "tarvel_options.vrx").c_str(), F_OK) == 0)
+        return dir + "tarvel_options.vrx";
+    std::string up = QD_VRX_FROM_QDSIM;
+    while (up.compare(0, 3, "../") == 0 && dir.size() > 1) {
+        dir.erase(dir.rfind('/', dir.size() - 2) + 1);
+        up.erase(0, 3);
     }
-    return QD_VRX_PATH;
+    return dir + up;
 }
 
 // The usage: on stdout for --help, else on stderr with exit status 2.
