@@ -1,7 +1,8 @@
 #!/bin/sh
 # `make dist` twice gives the same bytes, whenever and by whomever it runs:
 # packed twice, a second apart and under another umask, both packages
-# compare equal, and the SDK's entries carry the release's date and owner 0.
+# compare equal, the SDK's entries carry the release's date and owner 0, and
+# its programs no path of the tree they were built in.
 # Usage: reproducible.sh SOURCE VERSION VRX QDSIM
 set -eu
 src=$1 version=$2 vrx=$3 qdsim=$4
@@ -24,6 +25,13 @@ odd=$(TZ=UTC tar tzvf "$tmp/one/tarvel_options-sdk-$version.tar.gz" | awk -v d="
 $odd"
 modes=$(tar tzvf "$tmp/one/tarvel_options-sdk-$version.tar.gz" | awk '{print $1}' | LC_ALL=C sort -u | tr '\n' ' ')
 [ "$modes" = "-rw-r--r-- -rwxr-xr-x drwxr-xr-x " ] || fail "modes in the SDK: $modes"
+
+# Rebuilt in another folder, the programs must not differ by the path of the
+# tree they were built in.
+tar xzf "$tmp/one/tarvel_options-sdk-$version.tar.gz" -C "$tmp"
+for f in lib/qdsim lib/tarvel_options.vrx; do
+  ! grep -q -F "$src/" "$tmp/tarvel_options-sdk-$version/$f" || fail "$f holds the build's path $src/"
+done
 
 # A version without its dated entry in the changelog is not packed.
 if sh "$src/tools/dist/dist.sh" "$tmp/three" 0.0.0-unlisted "$vrx" "$qdsim" 2>"$tmp/err"; then
