@@ -7,6 +7,7 @@
 # build/storyboard.html (see tools/qdsim/README.md).
 # `make preview [ARGS="my.dll:MyPatch_Register ..."]` serves the live preview
 # (tools/preview/README.md); without ARGS, of the example provider.
+# `make dist` packs the release and the SDK into build/dist (see CHANGELOG.md).
 # `make QD_SIGNATURE_FILE=path` signs with that 256-byte block (kept for later
 # builds; `make QD_SIGNATURE_FILE=` goes back to the zero block).
 
@@ -19,7 +20,7 @@ MODULE_DIR := build/module
 LINUX_DIR  := build/linux
 JOBS       ?= 2
 
-.PHONY: all module qdsim check update-transcripts storyboard preview deps clean
+.PHONY: all module qdsim check update-transcripts storyboard preview dist deps clean
 
 all: module
 
@@ -60,6 +61,9 @@ preview: qdsim
 
 storyboard: module $(LINUX_DIR)/CMakeCache.txt
 	@cmake --build $(LINUX_DIR) --target storyboard -j $(JOBS) -- --no-print-directory -s $(QUIET)
+
+dist: qdsim
+	@cmake --build $(LINUX_DIR) --target dist -- --no-print-directory -s $(QUIET)
 
 # The build trees, and the game folders qdsim makes where it runs
 # (`qdsim-game` by default) anywhere in the source tree.

@@ -9,7 +9,7 @@ QdManifest qd_manifest_data = {
     2,
     module_name,
     module_name,
-    "1.4.1",
+    QD_VERSION,
     80,   // loader_number_a
     "cc eb fd 90 90 90 90",
     4096, // loader_number_b

@@ -8,6 +8,7 @@ const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const { Session, inputLines } = require('./session');
+const { spawnSync } = require('child_process');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const USAGE = `usage: node tools/preview/server.js [--port N] [--qdsim PATH] [--emulator CMD] [--vrx PATH]
@@ -107,6 +108,15 @@ function programExists(name) {
   return (process.env.PATH || '').split(':').some((dir) => executable(path.join(dir || '.', name)));
 }
 
+// The release the previewed module and qdsim belong to, as qdsim tells it;
+// empty when it cannot tell.
+function versionOf(emulator, qdsim) {
+  const run = [...emulator, qdsim, '--version'];
+  const r = spawnSync(run[0], run.slice(1), { encoding: 'utf8', timeout: 20000 });
+  const m = /^qdsim ([\w.+-]+)$/m.exec(r.stdout || '');
+  return m ? m[1] : '';
+}
+
 function main() {
   const o = parseArgs(process.argv.slice(2));
   const qdsim = path.resolve(o.qdsim || path.join(ROOT, 'build', 'linux', 'tools', 'qdsim', 'qdsim'));
@@ -128,6 +138,7 @@ function main() {
   const seen = new Map(); // each page's last input, by the page's own id
   let port = 0;
 
+  const version = versionOf(emulator, qdsim);
   const session = new Session({
     qdsim: [...emulator, qdsim, '--interactive', ...o.passed],
     dlls: o.dlls,
@@ -166,7 +177,7 @@ function main() {
           'Content-Security-Policy': `default-src 'none'; script-src 'nonce-${nonce}'; style-src 'unsafe-inline'; ` +
             "connect-src 'self'; img-src data:; base-uri 'none'; form-action 'none'; frame-ancestors 'none'",
         });
-        res.end(page.replace(/\{\{NONCE\}\}/g, nonce));
+        res.end(page.replace(/\{\{NONCE\}\}/g, nonce).replace(/\{\{VERSION\}\}/g, version));
       },
     },
     events: {
@@ -275,7 +286,8 @@ function main() {
 
   server.listen(o.port, '127.0.0.1', () => {
     port = server.address().port;
-    process.stdout.write(`preview: http://127.0.0.1:${port}/${token}/\n` +
+    process.stdout.write(`preview: tarvel_options ${version || '(version unknown)'}\n` +
+      `preview: http://127.0.0.1:${port}/${token}/\n` +
       'preview: open that address in a browser; Ctrl+C stops the preview\n');
     session.start();
   });

@@ -5,7 +5,7 @@
 // qdsim [OPTIONS...] --check PATCH.dll:EXPORT[,EXPORT]...
 // qdsim --list-imports
 // qdsim --interactive [OPTIONS...] [-]
-// qdsim --help
+// qdsim --help | --version
 //
 // Loads the simulated game and tarvel_options.vrx, plays SCRIPT ("-": standard
 // input) line by line and prints the transcript on stdout.  Exit status 0 when
@@ -43,9 +43,27 @@ namespace {
 std::string script = "-";
 int line_number;
 std::vector<std::string> dirs;
-std::string vrx = QD_VRX_PATH;
+std::string vrx;
 bool cost;
 std::string check_stage; // under --check; the script's line otherwise
+
+// The module qdsim runs unless --vrx names one: tarvel_options.vrx beside
+// qdsim's own file, as an unpacked SDK has it, else the one it was built
+// with, found from qdsim's folder so that no build path is written into it.
+std::string default_vrx() {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = n > 0 ? std::string(self, size_t(n)) : std::string("./");
+    dir.erase(dir.rfind('/') + 1);
+    if (access((dir + "tarvel_options.vrx").c_str(), F_OK) == 0)
+        return dir + "tarvel_options.vrx";
+    std::string up = QD_VRX_FROM_QDSIM;
+    while (up.compare(0, 3, "../") == 0 && dir.size() > 1) {
+        dir.erase(dir.rfind('/', dir.size() - 2) + 1);
+        up.erase(0, 3);
+    }
+    return dir + up;
+}
 
 // The usage: on stdout for --help, else on stderr with exit status 2.
 void usage(FILE *to = stderr) {
@@ -57,7 +75,7 @@ void usage(FILE *to = stderr) {
                 "       qdsim [OPTIONS...] --check PATCH.dll:EXPORT[,EXPORT]...\n"
                 "       qdsim --list-imports\n"
                 "       qdsim --interactive [OPTIONS...] [-]\n"
-                "       qdsim --help\n");
+                "       qdsim --help | --version\n");
     if (to == stderr)
         exit(EXIT_BAD_SCRIPT);
 }
@@ -377,6 +395,10 @@ int main(int argc, char **argv) {
             usage(stdout);
             return 0;
         }
+        if (strcmp(option, "--version") == 0) {
+            printf("qdsim %s\n", QD_VERSION);
+            return 0;
+        }
         if (strcmp(option, "--list-imports") == 0) {
             if (argc != 2)
                 bad_option("--list-imports takes no other argument");
@@ -463,6 +485,8 @@ int main(int argc, char **argv) {
         // is qdsim, even inside a call that never returns.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
     }
+    if (vrx.empty())
+        vrx = default_vrx();
     catch_crashes();
 
     start_game();
