@@ -15,15 +15,18 @@ static bool site_matches(const QdApplyContext *ctx, const QdPatchDef *def) {
 
 // The payload bytes as they stand; any length.
 static int apply_raw(const QdApplyContext *ctx, const QdPatchDef *def) {
-    if (!site_matches(ctx, def)) return 0;
+    if (!site_matches(ctx, def))
+        return 0;
     return ctx->write(def->rva, def->payload, def->length, def->name) != 0;
 }
 
 // The call and jump kinds, pool ones included, and every kind handled as a
 // jump: a rel32 call or jump padded with nops.
 static int apply_branch(const QdApplyContext *ctx, const QdPatchDef *def) {
-    if (!branch_length_ok(def->length)) return 0;
-    if (!site_matches(ctx, def)) return 0;
+    if (!branch_length_ok(def->length))
+        return 0;
+    if (!site_matches(ctx, def))
+        return 0;
     uint32_t end = ctx->image_base + def->rva + 5;
     uint32_t dest = def->target;
     if (def->kind == QD_PATCH_POOL_CALL || def->kind == QD_PATCH_POOL_JUMP) {
@@ -43,12 +46,14 @@ static int apply_branch(const QdApplyContext *ctx, const QdPatchDef *def) {
     uint8_t bytes[MAX_PATCH];
     bytes[0] = (def->kind == QD_PATCH_CALL || def->kind == QD_PATCH_POOL_CALL) ? 0xE8 : 0xE9;
     put32(bytes + 1, (uint32_t)distance);
-    for (uint32_t i = 5; i < def->length; i++) bytes[i] = 0x90;
+    for (uint32_t i = 5; i < def->length; i++)
+        bytes[i] = 0x90;
     return ctx->write(def->rva, bytes, def->length, def->name) != 0;
 }
 
 int apply_defs(const QdApplyContext *ctx, const QdPatchDef *defs, uint32_t count) {
-    if (!ctx || ctx->version != 2) return 0;
+    if (!ctx || ctx->version != 2)
+        return 0;
     for (uint32_t i = 0; i < count; i++) {
         const QdPatchDef *def = &defs[i];
         int ok;
@@ -60,7 +65,8 @@ int apply_defs(const QdApplyContext *ctx, const QdPatchDef *defs, uint32_t count
         default: ok = apply_branch(ctx, def); break;
         }
         // Earlier definitions stay written: the loader owns undoing, if any.
-        if (!ok) return 0;
+        if (!ok)
+            return 0;
     }
     return 1;
 }

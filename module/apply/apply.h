@@ -38,7 +38,8 @@ inline bool branch_length_ok(uint32_t length) { return length - 5 <= MAX_PATCH -
 
 // A 32-bit little-endian number, as in a call's or jump's displacement.
 inline void put32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
+    for (int i = 0; i < 4; i++)
+        p[i] = (uint8_t)(v >> (8 * i));
 }
 
 } // namespace tarvel

@@ -60,8 +60,8 @@ struct QdPatchDef {
     uint32_t reserved;
     const char *name;
 };
-static_assert(sizeof(QdPatchDef) == 32 && offsetof(QdPatchDef, target) == 16 &&
-                  offsetof(QdPatchDef, payload) == 20 && offsetof(QdPatchDef, name) == 28,
+static_assert(sizeof(QdPatchDef) == 32 && offsetof(QdPatchDef, target) == 16 && offsetof(QdPatchDef, payload) == 20 &&
+                  offsetof(QdPatchDef, name) == 28,
               "QdPatchDef layout");
 
 struct QdSharedHook {
@@ -81,13 +81,13 @@ struct QdManifest {
     // Two numbers for the loader, 80 and 4096: only the loader reads them, and
     // the module gives them no meaning of its own.
     uint32_t loader_number_a;
-    const char *pattern;      // hex pattern text
+    const char *pattern; // hex pattern text
     uint32_t loader_number_b;
     uint32_t zero[8];
     const char *title;
 };
-static_assert(sizeof(QdManifest) == 64 && offsetof(QdManifest, pattern) == 20 &&
-                  offsetof(QdManifest, zero) == 28 && offsetof(QdManifest, title) == 60,
+static_assert(sizeof(QdManifest) == 64 && offsetof(QdManifest, pattern) == 20 && offsetof(QdManifest, zero) == 28 &&
+                  offsetof(QdManifest, title) == 60,
               "QdManifest layout");
 
 // The shared-hook registry a proxy module may export.

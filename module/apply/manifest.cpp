@@ -10,7 +10,7 @@ QdManifest qd_manifest_data = {
     module_name,
     module_name,
     QD_VERSION,
-    80,   // loader_number_a
+    80, // loader_number_a
     "cc eb fd 90 90 90 90",
     4096, // loader_number_b
     {0, 0, 0, 0, 0, 0, 0, 0},

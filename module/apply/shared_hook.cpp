@@ -27,12 +27,14 @@ static void *find_module(const char *name) {
     uint32_t n = qd_module_file_name(path, PATH_SIZE);
     if (n >= 1 && n < PATH_SIZE) {
         uint32_t dir = n; // length of the directory part, separator included
-        while (dir > 0 && path[dir - 1] != '\\' && path[dir - 1] != '/') dir--;
+        while (dir > 0 && path[dir - 1] != '\\' && path[dir - 1] != '/')
+            dir--;
         uint32_t len = (uint32_t)strlen(name);
         if (dir > 0 && dir + len < PATH_SIZE) {
             memcpy(path + dir, name, len + 1);
             void *module = qd_module_handle(path);
-            if (module) return module;
+            if (module)
+                return module;
         }
     }
     return qd_module_handle(name);
@@ -42,11 +44,14 @@ static void *find_module(const char *name) {
 static int offer_to_registry(const QdApplyContext *ctx, const QdPatchDef *def) {
     for (const char *name : modules) {
         void *module = find_module(name);
-        if (!module) continue;
+        if (!module)
+            continue;
         QdRegisterSharedHookFn reg = (QdRegisterSharedHookFn)qd_proc_address(module, "Qd_RegisterSharedHook");
         QdSharedHookAbiFn abi = (QdSharedHookAbiFn)qd_proc_address(module, "Qd_SharedHookABI");
-        if (!reg || !abi || abi() != 1) continue;
-        if (reg(def)) return 1;
+        if (!reg || !abi || abi() != 1)
+            continue;
+        if (reg(def))
+            return 1;
         ctx->log("shared hook %s: registry rejected registration", def_label(def));
         return 0;
     }
@@ -59,12 +64,18 @@ static int relocatable(const uint8_t *code, uint32_t length) {
     for (uint32_t i = 0; i < length;) {
         uint8_t op = code[i];
         uint32_t size;
-        if (op >= 0x50 && op <= 0x57) size = 1;
-        else if (op == 0x89 && i + 1 < length && code[i + 1] == 0xE5) size = 2;
-        else if (op == 0x83 && i + 1 < length && code[i + 1] == 0xEC) size = 3;
-        else if (op == 0x81 && i + 1 < length && code[i + 1] == 0xEC) size = 6;
-        else return 0;
-        if (size > length - i) return 0;
+        if (op >= 0x50 && op <= 0x57)
+            size = 1;
+        else if (op == 0x89 && i + 1 < length && code[i + 1] == 0xE5)
+            size = 2;
+        else if (op == 0x83 && i + 1 < length && code[i + 1] == 0xEC)
+            size = 3;
+        else if (op == 0x81 && i + 1 < length && code[i + 1] == 0xEC)
+            size = 6;
+        else
+            return 0;
+        if (size > length - i)
+            return 0;
         i += size;
     }
     return 1;
@@ -72,15 +83,21 @@ static int relocatable(const uint8_t *code, uint32_t length) {
 
 int apply_shared(const QdApplyContext *ctx, const QdPatchDef *def) {
     QdSharedHook *hook = (QdSharedHook *)def->payload;
-    if (!def->target || !def->expected || !hook) return 0;
+    if (!def->target || !def->expected || !hook)
+        return 0;
     uint32_t old_resume = hook->resume; // put back if the write fails
-    if (hook->version != 1 || hook->reserved != 0) return 0;
-    if (!branch_length_ok(def->length)) return 0;
-    if (strchr(def->expected, '?')) return 0; // the copied bytes must be known exactly
-    if (def->kind == QD_PATCH_SHARED_CALL && def->length != 5) return 0;
+    if (hook->version != 1 || hook->reserved != 0)
+        return 0;
+    if (!branch_length_ok(def->length))
+        return 0;
+    if (strchr(def->expected, '?'))
+        return 0; // the copied bytes must be known exactly
+    if (def->kind == QD_PATCH_SHARED_CALL && def->length != 5)
+        return 0;
 
     int offered = offer_to_registry(ctx, def);
-    if (offered != NO_REGISTRY) return offered;
+    if (offered != NO_REGISTRY)
+        return offered;
 
     const uint8_t *site = site_of(ctx, def);
     uint32_t site_addr = ctx->image_base + def->rva;
@@ -91,13 +108,16 @@ int apply_shared(const QdApplyContext *ctx, const QdPatchDef *def) {
     uint8_t *block = 0;
     uint32_t resume;
     if (def->kind == QD_PATCH_SHARED_CALL) {
-        if (site[0] != 0xE8) return 0;
+        if (site[0] != 0xE8)
+            return 0;
         resume = site_addr + 5 + get32(site + 1); // the replaced call's destination
     } else {
-        if (!relocatable(site, def->length)) return 0;
+        if (!relocatable(site, def->length))
+            return 0;
         // The replaced instructions, then a jump back behind the patch.
         block = (uint8_t *)qd_alloc_exec(def->length + 5);
-        if (!block) return 0;
+        if (!block)
+            return 0;
         memcpy(block, site, def->length);
         block[def->length] = 0xE9;
         put32(block + def->length + 1, site_addr - (uint32_t)(uintptr_t)block - 5);
@@ -110,9 +130,11 @@ int apply_shared(const QdApplyContext *ctx, const QdPatchDef *def) {
     memset(bytes, 0x90, def->length);
     bytes[0] = def->kind == QD_PATCH_SHARED_CALL ? 0xE8 : 0xE9;
     put32(bytes + 1, def->target - (site_addr + 5));
-    if (ctx->write(def->rva, bytes, def->length, def->name)) return 1;
+    if (ctx->write(def->rva, bytes, def->length, def->name))
+        return 1;
     hook->resume = old_resume;
-    if (block) qd_free_exec(block);
+    if (block)
+        qd_free_exec(block);
     return 0;
 }
 

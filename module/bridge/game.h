@@ -49,8 +49,12 @@
 
 // The game code each hook replaces, as the hook replays it behind its own
 // work.  The bytes the loader expects at each site are below (SITE_*_CODE).
-#define GAME_ENTRY_REPLAY mov eax, dword ptr ds:[GAME_MENU_ITEM_LAST]
-#define GAME_KEY_REPLAY push ecx; push edx; push ebp; mov ebp, esp
+#define GAME_ENTRY_REPLAY mov eax, dword ptr ds : [GAME_MENU_ITEM_LAST]
+#define GAME_KEY_REPLAY \
+    push ecx;           \
+    push edx;           \
+    push ebp;           \
+    mov ebp, esp
 
 #ifndef __ASSEMBLER__
 #include <stdint.h>
@@ -87,11 +91,11 @@ enum : uint32_t {
     MODAL_PRESSED = 0x5b761c,   // int32: set to -1 each frame
     MOUSE_X = 0x821b30,
     MOUSE_Y = 0x821b34,
-    MOUSE_BUTTONS = 0x821c44,   // bit 0: left held
-    MOUSE_ENABLED = 0x5bcfc4,   // 0: pointer unusable
-    OPTIONS_PAGES = 0x68c870,   // 48-byte page records
+    MOUSE_BUTTONS = 0x821c44, // bit 0: left held
+    MOUSE_ENABLED = 0x5bcfc4, // 0: pointer unusable
+    OPTIONS_PAGES = 0x68c870, // 48-byte page records
     OPTIONS_PAGE_COUNT = 0x68db30,
-    MENU_ITEMS = 0x68db34,      // 280-byte item records
+    MENU_ITEMS = 0x68db34, // 280-byte item records
 };
 
 struct ItemRect {
@@ -112,9 +116,9 @@ enum : uint32_t {
     ITEM_CLEARED = 0x14,    // uint32, 0 in the copy
     ITEM_KEY = 0x18,        // char *
     ITEM_INPUT_HANDLER = 0x48,
-    ITEM_LABEL = 0x5c,      // char *
-    ITEM_ID = 0x60,         // char *, may be null
-    ITEM_BUMPED = 0x6a,     // uint16, +1 in the copy
+    ITEM_LABEL = 0x5c,  // char *
+    ITEM_ID = 0x60,     // char *, may be null
+    ITEM_BUMPED = 0x6a, // uint16, +1 in the copy
 };
 
 // The options page and the item the module's entry copies: the page named

@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 extern "C" {
-int32_t opt_open(void);                                     // options item: opens the root view, returns game::INPUT_OPENED_MODAL
+int32_t opt_open(void); // options item: opens the root view, returns game::INPUT_OPENED_MODAL
 int32_t opt_action(int32_t event, uint8_t *keep_open);      // list modal callback
 int32_t opt_text_action(int32_t event, uint8_t *keep_open); // text-entry modal callback
 void opt_draw(void);                                        // one frame of the panel

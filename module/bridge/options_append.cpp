@@ -26,14 +26,17 @@ bool is_hud_item(uint8_t *item, uint32_t page) {
 
 extern "C" void opt_append(uint32_t last, uint32_t page) {
     // The copy goes to slot last + 1, which must stay within the game's table.
-    if (last > game::LAST_ITEM_LIMIT || page >= game::options_page_count()) return;
+    if (last > game::LAST_ITEM_LIMIT || page >= game::options_page_count())
+        return;
     uint8_t *record = game::options_page(page);
     const char *name = field<const char *>(record, game::PAGE_NAME);
-    if (!name || ascii_compare(name, game::OPTIONS_PAGE_NAME) != 0) return;
+    if (!name || ascii_compare(name, game::OPTIONS_PAGE_NAME) != 0)
+        return;
 
     for (uint32_t i = field<uint16_t>(record, game::PAGE_FIRST_ITEM); i <= last; i++) {
         uint8_t *source = game::menu_item(i);
-        if (!is_hud_item(source, page)) continue;
+        if (!is_hud_item(source, page))
+            continue;
 
         uint8_t *item = game::menu_item(last + 1);
         memcpy(item, source, game::ITEM_SIZE);

@@ -58,7 +58,7 @@ static void field_action(int32_t s) {
         slider_action(editor, s);
     } else if (current_field()->option_count) {
         save(s, nullptr); // the list stays open on the same label
-    } else if (s == 1) { // "Use fallback"
+    } else if (s == 1) {  // "Use fallback"
         save(0, nullptr);
     } else if (s == 0) { // "Edit value"
         QdOptionsValue value = get_value(menu.page, menu.field);
@@ -82,18 +82,10 @@ extern "C" int32_t opt_action(int32_t event, uint8_t *keep_open) {
         return 0;
     clear_outcome();
     switch (menu.view) {
-    case VIEW_ROOT:
-        root_action(s);
-        break;
-    case VIEW_SECTIONS:
-        open_page(&menu.entry.group->pages[s]);
-        break;
-    case VIEW_PAGE:
-        page_action(s);
-        break;
-    default:
-        field_action(s);
-        break;
+    case VIEW_ROOT: root_action(s); break;
+    case VIEW_SECTIONS: open_page(&menu.entry.group->pages[s]); break;
+    case VIEW_PAGE: page_action(s); break;
+    default: field_action(s); break;
     }
     return 0;
 }

@@ -49,8 +49,8 @@ void heading(int32_t top) {
         }
         break;
     }
-    fill(PANEL_X, top + BACKGROUND_Y, PANEL_WIDTH, menu.bottom - BACKGROUND_BOTTOM - (top + BACKGROUND_Y),
-         BACKGROUND_A, BACKGROUND_B);
+    fill(PANEL_X, top + BACKGROUND_Y, PANEL_WIDTH, menu.bottom - BACKGROUND_BOTTOM - (top + BACKGROUND_Y), BACKGROUND_A,
+         BACKGROUND_B);
     text(menu.title, TEXT_X, top + TITLE_Y, ALIGN_LEFT, TEXT_BRIGHT);
     text(subtitle, TEXT_X, top + SUBTITLE_Y, ALIGN_LEFT, TEXT_DIM);
     fill(PANEL_X, top + BAR_Y, PANEL_WIDTH, BAR_HEIGHT, BAR_A, BAR_B);
@@ -85,8 +85,7 @@ void value_column(int32_t j, int32_t y) {
         value_text(&menu.page->fields[f], get_value(menu.page, f), y);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -119,8 +118,7 @@ void footer(int32_t hovered) {
         int32_t x = r.x - HIT_INSET_LEFT;
         int32_t width = r.width + HIT_INSET_LEFT + HIT_INSET_RIGHT;
         fill(x, r.y, width, r.height, j == hovered ? BUTTON_LIT_A : BUTTON_A, BUTTON_B);
-        text(menu.labels[j], x + width / 2, r.y + BUTTON_TEXT_DY, ALIGN_CENTRE,
-             j == hovered ? TEXT_GOLD : TEXT_BRIGHT);
+        text(menu.labels[j], x + width / 2, r.y + BUTTON_TEXT_DY, ALIGN_CENTRE, j == hovered ? TEXT_GOLD : TEXT_BRIGHT);
     }
 }
 

@@ -9,9 +9,9 @@
 namespace tarvel {
 
 enum : int32_t {
-    ROOT_WHOLE = 7,  // registrations in the root list
+    ROOT_WHOLE = 7, // registrations in the root list
     ROOT_SCREEN = 5,
-    PAGE_WHOLE = 7,  // fields in the page view
+    PAGE_WHOLE = 7, // fields in the page view
     PAGE_SCREEN = 6,
 };
 // A screen of a long list is no longer than a list shown whole: the menu
@@ -23,7 +23,8 @@ constexpr uint32_t larger(uint32_t a, uint32_t b) { return a > b ? a : b; }
 // The most labels a list of up to `limit` rows needs on one screen: its rows,
 // "Previous" and "Next" where it has them, and the closing label.
 constexpr uint32_t list_labels(uint32_t limit, uint32_t whole, uint32_t screen) {
-    if (limit <= whole) return limit + 1;
+    if (limit <= whole)
+        return limit + 1;
     // A screen between a first and a last one exists only past two screens.
     return larger(whole + 1, screen + (limit > 2 * screen ? 3 : 2));
 }

@@ -16,8 +16,8 @@ namespace {
 
 // The track's hit areas; the bands share the track equally.
 enum : int32_t {
-    TRACK_SLACK = 8,       // the pointer may miss either end by this much
-    TRACK_HIT_HEIGHT = 12, // half-height of the track's hit area
+    TRACK_SLACK = 8,                  // the pointer may miss either end by this much
+    TRACK_HIT_HEIGHT = 12,            // half-height of the track's hit area
     KNOB_HIT_WIDTH = KNOB_HALF_WIDTH, // half-sizes: the knob as drawn
     KNOB_HIT_HEIGHT = KNOB_HEIGHT / 2,
 };
@@ -52,9 +52,7 @@ const char *negative_twin(uint32_t k, double v) {
 }
 
 // The working value as a frame shows it.
-void show_value() {
-    snprintf(slider.shown, sizeof slider.shown, "%.12g%s", slider.value, slider.changed ? " *" : "");
-}
+void show_value() { snprintf(slider.shown, sizeof slider.shown, "%.12g%s", slider.value, slider.changed ? " *" : ""); }
 
 } // namespace
 
@@ -62,9 +60,7 @@ SliderState slider;
 
 // ---- the scale ----
 
-double band_min(const QdOptionsSlider *s, uint32_t band) {
-    return band == 0 ? s->minimum : s->bands[band - 1].maximum;
-}
+double band_min(const QdOptionsSlider *s, uint32_t band) { return band == 0 ? s->minimum : s->bands[band - 1].maximum; }
 
 double at_step(const QdOptionsSlider *s, uint32_t band, uint32_t step) {
     const QdOptionsBand &b = s->bands[band];
@@ -227,8 +223,7 @@ extern "C" int32_t opt_slider_mouse(int32_t result) {
     if (dy < -TRACK_HIT_HEIGHT || dy > TRACK_HIT_HEIGHT)
         return result;
     int32_t dx = mx - slider_x(s);
-    bool on_knob = dx >= -KNOB_HIT_WIDTH && dx <= KNOB_HIT_WIDTH && dy >= -KNOB_HIT_HEIGHT &&
-                   dy <= KNOB_HIT_HEIGHT;
+    bool on_knob = dx >= -KNOB_HIT_WIDTH && dx <= KNOB_HIT_WIDTH && dy >= -KNOB_HIT_HEIGHT && dy <= KNOB_HIT_HEIGHT;
 
     if (left) {
         // Grabbing the knob keeps it under the pointer where it was taken;
@@ -289,8 +284,8 @@ void draw_slider(const QdOptionsSlider *s, const QdOptionsValue &stored, int32_t
         fill(tx, top + TICK_Y, 1, TICK_HEIGHT, TEXT_DIM, TEXT_DIM);
         text(slider.scale[k], tx, top + SCALE_Y, ALIGN_CENTRE, TEXT_DIM);
     }
-    fill(kx - KNOB_HALF_WIDTH, top + KNOB_Y, 2 * KNOB_HALF_WIDTH + 1, KNOB_HEIGHT,
-         slider.dragging ? TEXT_GOLD : KNOB_A, KNOB_B);
+    fill(kx - KNOB_HALF_WIDTH, top + KNOB_Y, 2 * KNOB_HALF_WIDTH + 1, KNOB_HEIGHT, slider.dragging ? TEXT_GOLD : KNOB_A,
+         KNOB_B);
     fill(kx - 1, top + KNOB_LINE_Y, 3, KNOB_LINE_HEIGHT, TEXT_BRIGHT, TRACK_FILL_A);
     text("Drag the slider or use Left / Right", TEXT_X, top + HINT_Y, ALIGN_LEFT, TEXT_DIM);
     // The working value while it is being worked, the provider's otherwise.

@@ -8,27 +8,27 @@
 namespace tarvel {
 
 struct MenuState {
-    int32_t view;                 // MenuView
+    int32_t view; // MenuView
     // The registration opened from the root list.  A copy, not a slot: a
     // registration accepted while the menu is open moves slots, and the menu
     // must keep acting on what the player chose.
     OptionsEntry entry;
-    const QdOptionsPage *page;    // open in the page or field view
-    int32_t field;                // open field within page
-    int32_t root_page;            // screen of the root list
-    int32_t field_first;          // first field shown in the page view
-    const char *heading;          // heading line handed to the game's modal
+    const QdOptionsPage *page;       // open in the page or field view
+    int32_t field;                   // open field within page
+    int32_t root_page;               // screen of the root list
+    int32_t field_first;             // first field shown in the page view
+    const char *heading;             // heading line handed to the game's modal
     const char *labels[LABEL_SLOTS]; // body rows, then footer buttons
     int32_t body_count;
     int32_t label_count;
-    int32_t prev;                 // index of "Previous" in labels, or -1
-    int32_t next;                 // index of "Next" in labels, or -1
+    int32_t prev; // index of "Previous" in labels, or -1
+    int32_t next; // index of "Next" in labels, or -1
     int32_t top;
     int32_t bottom;
-    char title[128];              // heading's first line, made by show()
-    const char *error;            // message under the rows, or null
+    char title[128];   // heading's first line, made by show()
+    const char *error; // message under the rows, or null
     int32_t restart_notice;
-    char edit_buffer[32];         // text handed to the game's text-entry modal
+    char edit_buffer[32]; // text handed to the game's text-entry modal
     // The registrations whose names the root view lists, row by row.
     OptionsEntry root_rows[ROOT_WHOLE];
 };

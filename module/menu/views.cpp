@@ -186,18 +186,10 @@ void show(int32_t view, int32_t selected) {
 
     uint32_t rows;
     switch (view) {
-    case VIEW_ROOT:
-        rows = root_labels();
-        break;
-    case VIEW_SECTIONS:
-        rows = section_labels();
-        break;
-    case VIEW_PAGE:
-        rows = page_labels(selected);
-        break;
-    default:
-        rows = field_labels(editor);
-        break;
+    case VIEW_ROOT: rows = root_labels(); break;
+    case VIEW_SECTIONS: rows = section_labels(); break;
+    case VIEW_PAGE: rows = page_labels(selected); break;
+    default: rows = field_labels(editor); break;
     }
     uint32_t count = footer_labels(view, editor, rows);
     make_title(view);

@@ -11,9 +11,12 @@ namespace tarvel {
 inline int ascii_compare(const char *a, const char *b) {
     for (;; a++, b++) {
         int x = (unsigned char)*a, y = (unsigned char)*b;
-        if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-        if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-        if (x != y || x == 0) return x - y;
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y || x == 0)
+            return x - y;
     }
 }
 

@@ -16,12 +16,14 @@ int root_order(const char *name_a, const char *id_a, const char *name_b, const c
 int add_entry(OptionsEntry entry, RejectInfo *why) {
     Reject rule = table_rule(entry_count, entry.id, [](uint32_t i) { return entries[i].id; });
     if (rule != Reject::ACCEPTED) {
-        if (why) *why = RejectInfo{rule, -1, -1, -1};
+        if (why)
+            *why = RejectInfo{rule, -1, -1, -1};
         return 0;
     }
     uint32_t at = 0; // behind the last entry listed before it
     for (uint32_t i = 0; i < entry_count; i++)
-        if (root_order(entries[i].name, entries[i].id, entry.name, entry.id) < 0) at = i + 1;
+        if (root_order(entries[i].name, entries[i].id, entry.name, entry.id) < 0)
+            at = i + 1;
     memmove(&entries[at + 1], &entries[at], (entry_count - at) * sizeof entries[0]);
     entries[at] = entry;
     entry_count++;
@@ -30,9 +32,11 @@ int add_entry(OptionsEntry entry, RejectInfo *why) {
 
 const QdOptionsSlider *slider_of_field(const QdOptionsGroup *group, QdOptionsSliderTable sliders, uint32_t page,
                                        uint32_t field) {
-    if (!group || !(group->pages[page].fields[field].flags & QD_FIELD_SLIDER)) return nullptr;
+    if (!group || !(group->pages[page].fields[field].flags & QD_FIELD_SLIDER))
+        return nullptr;
     QdOptionsPageSliders cells = sliders ? sliders[page] : nullptr;
-    if (cells && cells[field]) return cells[field];
+    if (cells && cells[field])
+        return cells[field];
     return group->default_slider;
 }
 

@@ -4,13 +4,15 @@
 namespace tarvel {
 
 int register_page(int32_t version, const QdOptionsPage *page, RejectInfo *why) {
-    if (!valid_own_page(version, page, why)) return 0;
+    if (!valid_own_page(version, page, why))
+        return 0;
     return add_entry(OptionsEntry{page->id, page->name, page->description, page, nullptr, nullptr}, why);
 }
 
-int register_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders,
-                   uint32_t max_fields, RejectInfo *why) {
-    if (!valid_group(version, group, sliders, max_fields, why)) return 0;
+int register_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders, uint32_t max_fields,
+                   RejectInfo *why) {
+    if (!valid_group(version, group, sliders, max_fields, why))
+        return 0;
     return add_entry(OptionsEntry{group->id, group->name, group->description, nullptr, group, sliders}, why);
 }
 

@@ -12,8 +12,8 @@ struct OptionsEntry {
     const char *id;
     const char *name;
     const char *description;
-    const QdOptionsPage *page;   // a page registered on its own, else null
-    const QdOptionsGroup *group; // a group, else null
+    const QdOptionsPage *page;    // a page registered on its own, else null
+    const QdOptionsGroup *group;  // a group, else null
     QdOptionsSliderTable sliders; // per-field sliders of QdOptions_RegisterGroupEx, or null
 };
 static_assert(sizeof(OptionsEntry) == 24, "OptionsEntry is six 32-bit fields");
@@ -21,13 +21,13 @@ static_assert(sizeof(OptionsEntry) == 24, "OptionsEntry is six 32-bit fields");
 // What the module accepts, named once in qd_options.h, which promises them to
 // providers: validation refuses anything beyond.
 enum : uint32_t {
-    MAX_ENTRIES = QD_MAX_ENTRIES,           // registrations the table holds
-    MAX_GROUP_PAGES = QD_MAX_PAGES,         // pages of a group
-    MAX_PAGE_FIELDS = QD_MAX_PAGE_FIELDS,   // fields of a page, through QdOptions_Register and QdOptions_RegisterGroup
-    MAX_PAGE_FIELDS_EX = QD_MAX_FIELDS,     // fields of a page, through QdOptions_RegisterGroupEx
-    MAX_FIELD_OPTIONS = QD_MAX_OPTIONS,     // choices of a field
-    MAX_SLIDER_BANDS = QD_MAX_BANDS,        // bands of a slider
-    MAX_BAND_STEPS = QD_MAX_STEPS,          // steps of a band
+    MAX_ENTRIES = QD_MAX_ENTRIES,         // registrations the table holds
+    MAX_GROUP_PAGES = QD_MAX_PAGES,       // pages of a group
+    MAX_PAGE_FIELDS = QD_MAX_PAGE_FIELDS, // fields of a page, through QdOptions_Register and QdOptions_RegisterGroup
+    MAX_PAGE_FIELDS_EX = QD_MAX_FIELDS,   // fields of a page, through QdOptions_RegisterGroupEx
+    MAX_FIELD_OPTIONS = QD_MAX_OPTIONS,   // choices of a field
+    MAX_SLIDER_BANDS = QD_MAX_BANDS,      // bands of a slider
+    MAX_BAND_STEPS = QD_MAX_STEPS,        // steps of a band
 };
 
 // Slots 0..entry_count-1 in use, ascending by name, then by id (ASCII case folded).
@@ -94,17 +94,17 @@ const char *reject_text(Reject code);
 // group's default slider and the page's per-field sliders (either null);
 // valid_slider is given only sliders that are there (not null).
 int valid_slider(const QdOptionsSlider *slider, RejectInfo *why = nullptr);
-int valid_page(const QdOptionsPage *page, const QdOptionsSlider *default_slider,
-               QdOptionsPageSliders field_sliders, uint32_t max_fields, RejectInfo *why = nullptr);
+int valid_page(const QdOptionsPage *page, const QdOptionsSlider *default_slider, QdOptionsPageSliders field_sliders,
+               uint32_t max_fields, RejectInfo *why = nullptr);
 int valid_own_page(int32_t version, const QdOptionsPage *page, RejectInfo *why = nullptr);
-int valid_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders,
-                uint32_t max_fields, RejectInfo *why = nullptr);
+int valid_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders, uint32_t max_fields,
+                RejectInfo *why = nullptr);
 
 // Registration: validate whole, then add_entry.  1 when accepted, else 0 and
 // the table as it was.
 int register_page(int32_t version, const QdOptionsPage *page, RejectInfo *why = nullptr);
-int register_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders,
-                   uint32_t max_fields, RejectInfo *why = nullptr);
+int register_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders, uint32_t max_fields,
+                   RejectInfo *why = nullptr);
 int add_entry(OptionsEntry entry, RejectInfo *why = nullptr);
 
 // The root list's order: negative when the registration named `name_a` with
@@ -118,12 +118,14 @@ int root_order(const char *name_a, const char *id_a, const char *name_b, const c
 // index in *match), else ACCEPTED.  Templated so that qdsim applies it to
 // its own record of what the module accepted.
 template <class IdAt> Reject table_rule(uint32_t count, const char *id, IdAt id_at, uint32_t *match = nullptr) {
-    if (count >= MAX_ENTRIES) return Reject::TABLE_FULL;
+    if (count >= MAX_ENTRIES)
+        return Reject::TABLE_FULL;
     // The walk never stops early on order: an equal id may stand anywhere,
     // since the table is ordered by name, not by id.
     for (uint32_t i = 0; i < count; i++)
         if (ascii_compare(id_at(i), id) == 0) {
-            if (match) *match = i;
+            if (match)
+                *match = i;
             return Reject::DUPLICATE_ID;
         }
     return Reject::ACCEPTED;

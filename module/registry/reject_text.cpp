@@ -5,8 +5,8 @@
 namespace tarvel {
 
 // The lines below state the limits in words.
-static_assert(MAX_GROUP_PAGES == 7 && MAX_PAGE_FIELDS == 7 && MAX_PAGE_FIELDS_EX == 12 &&
-                  MAX_FIELD_OPTIONS == 7 && MAX_SLIDER_BANDS == 5 && MAX_BAND_STEPS == 10000 && MAX_ENTRIES == 32,
+static_assert(MAX_GROUP_PAGES == 7 && MAX_PAGE_FIELDS == 7 && MAX_PAGE_FIELDS_EX == 12 && MAX_FIELD_OPTIONS == 7 &&
+                  MAX_SLIDER_BANDS == 5 && MAX_BAND_STEPS == 10000 && MAX_ENTRIES == 32,
               "a limit changed: change its line below too");
 
 const char *reject_text(Reject code) {
@@ -30,10 +30,14 @@ const char *reject_text(Reject code) {
     case Reject::CHOICE_NO_OPTIONS: return "a choice field's options pointer is null";
     case Reject::CHOICE_WITH_FLAGS: return "a choice field must have flags 0";
     case Reject::SLIDER_CELL_ON_NON_SLIDER: return "a per-field slider is given for a field without QD_FIELD_SLIDER";
-    case Reject::SLIDER_FIELD_WITHOUT_SLIDER: return "a QD_FIELD_SLIDER field has neither its own slider nor the group's default_slider";
-    case Reject::SLIDER_FIELD_ON_OWN_PAGE: return "a page registered on its own cannot have QD_FIELD_SLIDER fields: register a group with a default_slider";
+    case Reject::SLIDER_FIELD_WITHOUT_SLIDER:
+        return "a QD_FIELD_SLIDER field has neither its own slider nor the group's default_slider";
+    case Reject::SLIDER_FIELD_ON_OWN_PAGE:
+        return "a page registered on its own cannot have QD_FIELD_SLIDER fields: register a group with a "
+               "default_slider";
     case Reject::OPTION_NULL: return "a choice label is null";
-    case Reject::DUPLICATE_PAGE_ID: return "the page's id equals an earlier page's id in the group (letter case ignored)";
+    case Reject::DUPLICATE_PAGE_ID:
+        return "the page's id equals an earlier page's id in the group (letter case ignored)";
     case Reject::SLIDER_MINIMUM_NOT_FINITE: return "the slider's minimum is infinite or NaN";
     case Reject::SLIDER_NO_BANDS: return "the slider's bands pointer is null";
     case Reject::SLIDER_BAND_COUNT: return "a slider needs 1 to 5 bands";

@@ -11,7 +11,8 @@ struct FirstReject {
     static const bool ALL = false;
     RejectInfo *why;
     int broken(RejectInfo info) {
-        if (why) *why = info;
+        if (why)
+            *why = info;
         return 0;
     }
 };
@@ -23,11 +24,11 @@ int valid_slider(const QdOptionsSlider *slider, RejectInfo *why) {
     return rules::slider_rules(slider, -1, -1, r);
 }
 
-int valid_page(const QdOptionsPage *page, const QdOptionsSlider *default_slider,
-               QdOptionsPageSliders field_sliders, uint32_t max_fields, RejectInfo *why) {
+int valid_page(const QdOptionsPage *page, const QdOptionsSlider *default_slider, QdOptionsPageSliders field_sliders,
+               uint32_t max_fields, RejectInfo *why) {
     FirstReject r = {why};
-    return rules::page_rules(page, -1, default_slider, field_sliders, max_fields,
-                             Reject::SLIDER_FIELD_WITHOUT_SLIDER, r);
+    return rules::page_rules(page, -1, default_slider, field_sliders, max_fields, Reject::SLIDER_FIELD_WITHOUT_SLIDER,
+                             r);
 }
 
 int valid_own_page(int32_t version, const QdOptionsPage *page, RejectInfo *why) {
@@ -35,8 +36,8 @@ int valid_own_page(int32_t version, const QdOptionsPage *page, RejectInfo *why) 
     return rules::own_page_rules(version, page, r);
 }
 
-int valid_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders,
-                uint32_t max_fields, RejectInfo *why) {
+int valid_group(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders, uint32_t max_fields,
+                RejectInfo *why) {
     FirstReject r = {why};
     return rules::group_rules(version, group, sliders, max_fields, r);
 }

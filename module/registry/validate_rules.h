@@ -17,19 +17,22 @@ namespace tarvel {
 namespace rules {
 
 // A rule that, broken, leaves the rest of the record readable.
-#define QD_RULE(holds, ...)                         \
-    if (!(holds)) {                                 \
-        ok = r.broken(RejectInfo{__VA_ARGS__});     \
-        if (!R::ALL) return 0;                      \
+#define QD_RULE(holds, ...)                     \
+    if (!(holds)) {                             \
+        ok = r.broken(RejectInfo{__VA_ARGS__}); \
+        if (!R::ALL)                            \
+            return 0;                           \
     }
 // A rule the rest of the walk depends on.
 #define QD_NEEDED(holds, ...) \
-    if (!(holds)) return r.broken(RejectInfo{__VA_ARGS__});
+    if (!(holds))             \
+        return r.broken(RejectInfo{__VA_ARGS__});
 // A walk of a part of the record, with its own rules.
-#define QD_PART(walk)          \
-    if (!(walk)) {             \
-        ok = 0;                \
-        if (!R::ALL) return 0; \
+#define QD_PART(walk) \
+    if (!(walk)) {    \
+        ok = 0;       \
+        if (!R::ALL)  \
+            return 0; \
     }
 
 static const uint32_t MAX_FIELD_FLAGS = QD_FIELD_FALLBACK | QD_FIELD_SLIDER;
@@ -40,8 +43,8 @@ template <class R> int slider_rules(const QdOptionsSlider *slider, int32_t page,
     int ok = 1;
     QD_RULE(isfinite(slider->minimum), Reject::SLIDER_MINIMUM_NOT_FINITE, page, field, -1)
     QD_NEEDED(slider->bands, Reject::SLIDER_NO_BANDS, page, field, -1)
-    QD_NEEDED(slider->band_count >= 1 && slider->band_count <= MAX_SLIDER_BANDS, Reject::SLIDER_BAND_COUNT, page,
-              field, -1)
+    QD_NEEDED(slider->band_count >= 1 && slider->band_count <= MAX_SLIDER_BANDS, Reject::SLIDER_BAND_COUNT, page, field,
+              -1)
     // A walk that goes on past a bad bound compares the next band with the
     // last good one, so that one bad number is reported once.
     double previous = R::ALL && !isfinite(slider->minimum) ? -HUGE_VAL : slider->minimum;
@@ -51,7 +54,8 @@ template <class R> int slider_rules(const QdOptionsSlider *slider, int32_t page,
         QD_RULE(band->maximum > previous, Reject::BAND_NOT_ABOVE_PREVIOUS, page, field, int32_t(b))
         QD_RULE(isfinite(band->maximum), Reject::BAND_NOT_FINITE, page, field, int32_t(b))
         QD_RULE(band->steps >= 1 && band->steps <= MAX_BAND_STEPS, Reject::BAND_STEPS, page, field, int32_t(b))
-        if (band->maximum > previous && isfinite(band->maximum)) previous = band->maximum;
+        if (band->maximum > previous && isfinite(band->maximum))
+            previous = band->maximum;
     }
     return ok;
 }
@@ -101,8 +105,7 @@ template <class R> int own_page_rules(int32_t version, const QdOptionsPage *page
 }
 
 template <class R>
-int group_rules(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders, uint32_t max_fields,
-                R &r) {
+int group_rules(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders, uint32_t max_fields, R &r) {
     int ok = 1;
     QD_NEEDED(version == QD_OPTIONS_VERSION, Reject::BAD_VERSION, -1, -1, -1)
     QD_NEEDED(group, Reject::GROUP_NULL, -1, -1, -1)
@@ -111,7 +114,8 @@ int group_rules(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTab
     QD_NEEDED(group->pages, Reject::GROUP_PAGES, -1, -1, -1)
     QD_NEEDED(group->page_count >= 1 && group->page_count <= MAX_GROUP_PAGES, Reject::PAGE_COUNT, -1, -1, -1)
     // Checked even when no field uses it: it is part of the description.
-    if (group->default_slider) QD_PART(slider_rules(group->default_slider, -1, -1, r))
+    if (group->default_slider)
+        QD_PART(slider_rules(group->default_slider, -1, -1, r))
 
     for (uint32_t i = 0; i < group->page_count; i++) {
         const QdOptionsPage *page = &group->pages[i];
@@ -133,7 +137,8 @@ struct AllRejects {
     RejectInfo list[64];
     uint32_t count = 0; // broken rules met, recorded or not
     int broken(RejectInfo info) {
-        if (count < sizeof list / sizeof list[0]) list[count] = info;
+        if (count < sizeof list / sizeof list[0])
+            list[count] = info;
         count++;
         return 0;
     }

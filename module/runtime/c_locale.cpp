@@ -13,12 +13,24 @@
 namespace {
 char dot[] = ".";
 char none[] = "";
-lconv c_locale = {.decimal_point = dot, .thousands_sep = none, .grouping = none,
-                  .int_curr_symbol = none, .currency_symbol = none, .mon_decimal_point = none,
-                  .mon_thousands_sep = none, .mon_grouping = none, .positive_sign = none,
-                  .negative_sign = none, .int_frac_digits = CHAR_MAX, .frac_digits = CHAR_MAX,
-                  .p_cs_precedes = CHAR_MAX, .p_sep_by_space = CHAR_MAX, .n_cs_precedes = CHAR_MAX,
-                  .n_sep_by_space = CHAR_MAX, .p_sign_posn = CHAR_MAX, .n_sign_posn = CHAR_MAX};
+lconv c_locale = {.decimal_point = dot,
+                  .thousands_sep = none,
+                  .grouping = none,
+                  .int_curr_symbol = none,
+                  .currency_symbol = none,
+                  .mon_decimal_point = none,
+                  .mon_thousands_sep = none,
+                  .mon_grouping = none,
+                  .positive_sign = none,
+                  .negative_sign = none,
+                  .int_frac_digits = CHAR_MAX,
+                  .frac_digits = CHAR_MAX,
+                  .p_cs_precedes = CHAR_MAX,
+                  .p_sep_by_space = CHAR_MAX,
+                  .n_cs_precedes = CHAR_MAX,
+                  .n_sep_by_space = CHAR_MAX,
+                  .p_sign_posn = CHAR_MAX,
+                  .n_sign_posn = CHAR_MAX};
 } // namespace
 
 // Named for the linker only, so that the header's msvcrt import stays apart.

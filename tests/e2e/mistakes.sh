@@ -61,6 +61,14 @@ if [ "$(grep -c '' "$out")" -ne 4 ]; then
   failed=1
 fi
 
+# A stale copy in the current folder is what runs: the check says so rather
+# than calling the -L folder's build clean.
+stale=$(mktemp -d) || exit 1
+cp "$providers/mistake_forgets.dll" "$stale/mistake_none.dll"
+(cd "$stale" && finds "stale copy" 5 "warning: mistake_none.dll is loaded from the current folder, and $providers/mistake_none.dll is another file" \
+  --check mistake_none.dll Mistake_Register; exit $failed) || failed=1
+rm -rf "$stale"
+
 # Two DLLs in one check: the second one's id clashes with the first one's.
 finds "two DLLs" 5 "register QdOptions_RegisterGroup \"camera\" -> 0: the id \"camera\" is registered already (by mistake_none.dll)" \
   --check mistake_none.dll:Mistake_Register mistake_forgets.dll:Mistake_Register

@@ -140,8 +140,9 @@ void check_status(const std::string &what, qd_int32 status) {
               "allowed range.\"); accept every value your get answers",
               what.c_str());
     else if (status != QD_SET_SAVED && status != QD_SET_SAVED_RESTART)
-        fault("%s answered %d: could not save (the player sees \"Could not save settings.\"); answer 0, or 3 when "
-              "the value takes effect after a restart",
+        fault("%s answered %d: could not save (the player sees \"Could not save settings.\"); when your file "
+              "was written, answer 0, or 3 when the value takes effect after a restart; when it was not, find why "
+              "(a path refused above, a folder that does not exist)",
               what.c_str(), status);
 }
 

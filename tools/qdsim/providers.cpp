@@ -14,6 +14,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <stddef.h>
 #include <map>
 #include <set>
@@ -464,11 +465,26 @@ std::string base_name(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Asked of the path alone: opening a named pipe to find out would wait for
+// a writer.
 bool file_exists(const std::string &path) {
-    FILE *f = fopen(path.c_str(), "rb");
-    if (f)
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The bytes of a plain file, or nothing.
+std::string file_bytes(const std::string &path) {
+    struct stat st;
+    std::string bytes;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return bytes;
+    if (FILE *f = fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
+            bytes.append(buffer, n);
         fclose(f);
-    return f != nullptr;
+    }
+    return bytes;
 }
 
 // An export that is `name` under another compiler's decoration: C++
@@ -502,6 +518,17 @@ bool load_provider(const std::string &path) {
         for (const std::string &dir : library_dirs())
             if (file_exists(dir + "/" + path)) {
                 file = dir + "/" + path;
+                break;
+            }
+    // A stale copy in the current folder would be checked in place of the
+    // build the -L folder holds: say which one runs.
+    if (path[0] != '/' && file == path)
+        for (const std::string &dir : library_dirs())
+            if (file_exists(dir + "/" + path) && file_bytes(dir + "/" + path) != file_bytes(path)) {
+                warning("%s is loaded from the current folder, and %s/%s is another file: a DLL named without a "
+                        "folder is looked for in the current folder first, then in the -L folders; remove the "
+                        "copy here, or name the DLL with its folder",
+                        path.c_str(), dir.c_str(), path.c_str());
                 break;
             }
     std::string name = base_name(path);
