@@ -49,6 +49,19 @@ cp "$qdsim" "$sdk/lib/qdsim"
 cp "$vrx" "$sdk/lib/tarvel_options.vrx"
 cp "$here/sdk/qdsim" "$here/sdk/preview" "$sdk/bin/"
 
+# The repository's pages name programs by their place in its build tree;
+# in the SDK the launchers run them, and the examples build in place.
+for doc in "$sdk/tarvel_options.md" "$sdk/examples/README.md" "$sdk/tools/qdsim/README.md" "$sdk/tools/preview/README.md"; do
+  [ -f "$doc" ] || continue
+  sed -i -e 's|qemu-i386 build/linux/tools/qdsim/qdsim|bin/qdsim|g' \
+         -e 's|build/linux/tools/qdsim/qdsim|bin/qdsim|g' \
+         -e 's|node tools/preview/server\.js|bin/preview|g' \
+         -e 's|build/module/examples/|examples/|g' \
+         -e 's|build/module/examples|examples|g' "$doc"
+  { printf '%s\n\n' "> In the SDK, \`bin/qdsim\` and \`bin/preview\` run qdsim and the preview (from the SDK's own folder), and \`make -C examples\` builds the examples in place; the files under \`tests/\` that this page names are in the project's repository only."
+    cat "$doc"; } >"$doc.new" && mv "$doc.new" "$doc"
+done
+
 # Permissions by kind, not by the checkout's umask: programs 755, the rest 644.
 find "$stage" -type d -exec chmod 755 {} +
 find "$stage" -type f -exec chmod 644 {} +
