@@ -301,11 +301,15 @@ TEST_F(PeLoader, RefusesADllAndSaysWhy) {
     } cases[] = {
         {{"KERNEL32.dll", "NoSuchFunction"},
          "C:\\Game\\bad.dll: the procedure entry point NoSuchFunction could not be located in the dynamic link "
-         "library KERNEL32.dll: Windows does not load this DLL"},
+         "library KERNEL32.dll: Windows does not load this DLL"
+         " (check the name's spelling where you declare or load it, or leave out a function newer Windows versions "
+         "added)"},
         {{"KERNEL32.dll", "Beep"}, "C:\\Game\\bad.dll: unresolved import KERNEL32.dll!Beep"},
         {{"helper.dll", ""},
          "C:\\Game\\bad.dll: the procedure entry point  could not be located in the dynamic link library "
-         "helper.dll: Windows does not load this DLL"},
+         "helper.dll: Windows does not load this DLL"
+         " (check the name's spelling where you declare or load it, or leave out a function newer Windows versions "
+         "added)"},
         {{"bad|\x01.dll", "Sleep"},
          "C:\\Game\\bad.dll: the import directory names the DLL \"bad|\\x01.dll\", which no file can be called: "
          "Windows does not load this DLL"},
@@ -374,7 +378,8 @@ TEST_F(PeLoader, RefusesAnImportWindowsLacksEvenWhereStubsStandInForTheRest) {
         EXPECT_EQ(load_fixture(c.options, "C:\\Game\\bad.dll"), nullptr) << c.dll << "!" << c.function;
         EXPECT_EQ(pe::error(), std::string("C:\\Game\\bad.dll: the procedure entry point ") + c.function +
                                    " could not be located in the dynamic link library " + c.dll +
-                                   ": Windows does not load this DLL");
+                                   ": Windows does not load this DLL (check the name's spelling where you declare "
+                                   "or load it, or leave out a function newer Windows versions added)");
     }
     EXPECT_NE(load_fixture({"KERNEL32.dll", "Beep"}, "C:\\Game\\good.dll"), nullptr) << pe::error();
     pe::bind_missing_imports(false);

@@ -206,7 +206,8 @@ bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::stri
             if (!address && (name.empty() || !windows_has(dll, name, thunk & IMPORT_BY_ORDINAL)))
                 return fail("the procedure entry point " + printable(name.c_str()) +
                             " could not be located in the dynamic link library " + printable(dll) +
-                            ": Windows does not load this DLL");
+                            ": Windows does not load this DLL (check the name's spelling where you declare or "
+                            "load it, or leave out a function newer Windows versions added)");
             if (!address && bind_missing) address = unprovided_stub(base_of(importer), dll, name);
             if (!address) return fail(std::string("unresolved import ") + dll + "!" + name);
             ((uint32_t *)(img.base + d->FirstThunk))[i] = uint32_t(uintptr_t(address));

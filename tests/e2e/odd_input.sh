@@ -52,7 +52,7 @@ if cmp -s "$dir/lacks.dll" "$providers/many_provider.dll"; then
   failed=1
 fi
 expect "import Windows lacks" 1 \
-  "qdsim --check, loading $dir/lacks.dll: C:\\Game\\lacks.dll: the procedure entry point ZXeep could not be located in the dynamic link library KERNEL32.dll: Windows does not load this DLL" \
+  "qdsim --check, loading $dir/lacks.dll: C:\\Game\\lacks.dll: the procedure entry point ZXeep could not be located in the dynamic link library KERNEL32.dll: Windows does not load this DLL (check the name's spelling where you declare or load it, or leave out a function newer Windows versions added)" \
   --game-dir "$dir/game" --check "$dir/lacks.dll" ManyProvider_Register
 # Loaded as the original is, with the same findings, unless Beep is called.
 timeout 60 $emulator "$qdsim" --game-dir "$dir/game" --check "$providers/many_provider.dll" ManyProvider_Register \
