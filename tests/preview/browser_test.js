@@ -127,13 +127,29 @@ async function clickText(page, text) {
     const r = ts.find((e) => e.textContent === t).getBoundingClientRect();
     return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
   }, text);
+  await page.evaluate((t) => window.pointerLog.push(`click on "${t}"`), text);
   await page.mouse.click(box.x, box.y);
 }
+
+// Where the last pointer events landed, for a failure's message: an input
+// that never shows was either not sent or never reached the picture.
+const POINTER_LOG = () => {
+  window.pointerLog = [];
+  for (const type of ['pointerdown', 'pointerup', 'pointercancel', 'lostpointercapture', 'dragstart']) {
+    document.addEventListener(type, (e) => {
+      const t = e.target;
+      window.pointerLog.push(`${type} at ${Math.round(e.clientX)},${Math.round(e.clientY)} on ` +
+        `${t.id ? '#' + t.id : t.localName}, screen top ${Math.round(document.getElementById('screen').getBoundingClientRect().y)}`);
+      if (window.pointerLog.length > 12) window.pointerLog.shift();
+    }, true);
+  }
+};
 
 function waitForTranscript(page, line) {
   return page.waitForFunction((l) => document.getElementById('transcript').textContent.includes(l), WAIT, line)
     .catch(async () => assert.fail(`the transcript never showed: ${line}\n` +
-      `page: ${JSON.stringify(await page.evaluate(() => ({ ...document.body.dataset, status: document.getElementById('status').textContent, notice: document.getElementById('notice').textContent })))}\nits end:\n` +
+      `page: ${JSON.stringify(await page.evaluate(() => ({ ...document.body.dataset, status: document.getElementById('status').textContent, notice: document.getElementById('notice').textContent })))}\n` +
+      `pointer: ${(await page.evaluate(() => window.pointerLog)).join('\n         ')}\nits end:\n` +
       (await page.$eval('#transcript', (e) => e.textContent)).split('\n').slice(-40).join('\n')));
 }
 
@@ -319,6 +335,7 @@ async function main() {
     // The page loads nothing from anywhere but the preview.
     const elsewhere = [];
     page.on('request', (r) => { if (!r.url().startsWith(s.url)) elsewhere.push(r.url()); });
+    await page.evaluateOnNewDocument(POINTER_LOG);
     await page.goto(s.url);
 
     // The options page's entry opens the menu.
