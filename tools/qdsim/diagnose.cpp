@@ -252,7 +252,7 @@ void check_answer(const Answer &a) {
     const QdOptionsField &f = a.page->fields[a.field];
     auto tell = [&](int kind, const std::string &text) {
         if (told.insert(std::make_tuple((const void *)a.page, a.field, kind)).second)
-            warning("get %s %d %s: %s", a.label.c_str(), a.field, quote(f.name, 64).c_str(), text.c_str());
+            warning("get %s %d %s: %s", shown_label(a.label).c_str(), a.field, quote(f.name, 64).c_str(), text.c_str());
     };
     const QdOptionsValue &v = *a.value;
     bool full = !memchr(v.text, 0, sizeof v.text);

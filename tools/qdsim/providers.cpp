@@ -191,7 +191,7 @@ int trace_get(int slot, qd_int32 field, QdOptionsValue *value) {
     if (!note_readable)
         g.value.note = nullptr; // what qdsim can show; the fault above is the finding
     *value = g.value;
-    event("get %s %d -> choice %d text %s note %s", t.label.c_str(), field, value->choice,
+    event("get %s %d -> choice %d text %s note %s", shown_label(t.label).c_str(), field, value->choice,
           quote(value->text, sizeof value->text).c_str(), quote(value->note).c_str());
     bool known = field >= 0 && uint32_t(field) < copies[slot].field_count;
     step_value(t.label, known ? &copies[slot].fields[field] : nullptr, field, *value);
@@ -211,7 +211,7 @@ qd_int32 trace_set(int slot, qd_int32 field, qd_int32 choice, const char *text) 
         status = qd_int32(call_provider((const void *)t.original->set,
                                         {uint32_t(field), uint32_t(choice), uint32_t(text)}, who));
     }
-    event("set %s %d choice %d text %s -> %d", t.label.c_str(), field, choice, shown.c_str(), status);
+    event("set %s %d choice %d text %s -> %d", shown_label(t.label).c_str(), field, choice, shown.c_str(), status);
     check_unchanged(slot);
     return status;
 }

@@ -45,6 +45,9 @@ std::string quote(const char *text, size_t limit = 1024);
 // The same without the quotes: \" and \\, and \xNN for other bytes outside
 // printable ASCII and for the bytes in `also`.
 std::string escape(const char *text, size_t limit, const char *also);
+// A page's "id" or "group/id" as a transcript line shows it: escaped, so that
+// an id holding a line break cannot start a line of its own.
+std::string shown_label(const std::string &label);
 std::string colour(uint32_t argb);
 
 // ---- main.cpp: the script being played ------------------------------------

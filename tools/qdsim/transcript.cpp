@@ -80,6 +80,8 @@ std::string escape(const char *text, size_t limit, const char *also) {
     return picture::escaped(std::string(text, strnlen(text, limit)), also);
 }
 
+std::string shown_label(const std::string &label) { return escape(label.c_str(), label.size(), ""); }
+
 std::string quote(const char *text, size_t limit) {
     return text ? picture::quoted(std::string(text, strnlen(text, limit))) : "null";
 }
