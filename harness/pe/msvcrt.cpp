@@ -182,7 +182,7 @@ std::vector<Export> msvcrt_exports() {
         E_(strtod), E_(atof), E_(strtol), E_(strtoul), E_(atoi), E_(atol), E_(qsort),
         E_(localeconv), E_(setlocale), E_(strerror),
     };
-    for (auto part : {crt_io_exports, crt_text_exports})
+    for (auto part : {crt_io_exports, crt_text_exports, crt_exception_exports})
         for (const Export &e : part()) list.push_back(e);
     return list;
 }

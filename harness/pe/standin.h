@@ -35,6 +35,7 @@ std::vector<Export> clock_exports();    // clock.cpp
 std::vector<Export> crt_io_exports();   // crt_io.cpp
 std::vector<Export> crt_text_exports(); // crt_text.cpp
 std::vector<Export> exception_exports(); // exceptions.cpp
+std::vector<Export> crt_exception_exports(); // exceptions.cpp: msvcrt's
 
 // Tells the host's allocation hook, if any, that DLL code asked for memory
 // (modules.cpp keeps the hook).
