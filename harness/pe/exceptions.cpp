@@ -38,10 +38,10 @@ pe_raise_exception:
 )");
 
 // _except_handler3's calls into the frame's own code: filters, __finally
-// blocks and the __except block run with EBP as the function that holds
-// them had it (the record's address + 16, where its prologue left EBP).
-// Filters and __finally blocks return; the calls keep EBX, ESI and EDI, as
-// the frame's code does not have to.
+// blocks and the __except block run with EBP at the chain record + 16,
+// where MSVC's prologue leaves the function's EBP (clang's code, whose EBP
+// lies further up, adds the difference itself).  Filters and __finally
+// blocks return; the calls keep EBX, ESI and EDI, as that code need not.
 extern "C" __attribute__((regparm(2))) int pe_eh3_call(uint32_t code, uint32_t ebp);
 extern "C" __attribute__((regparm(3), noreturn)) void pe_eh3_jump(uint32_t code, uint32_t ebp, uint32_t esp);
 
@@ -86,15 +86,16 @@ void WINAPI RtlUnwind(void *target, void *target_ip, sim::ExceptionRecord *recor
     sim::unwind(uint32_t(uintptr_t(target)), *record);
 }
 
-// The registration record of a function with __try blocks, as 32-bit MSVC
-// code lays it out under its EBP: the ESP its blocks start from and the
-// exception a filter asks for (GetExceptionInformation), then the chain's
-// record proper, its scope table and the __try block it is in (-1: none).
+// A function's scope table has one entry a __try block.
 struct ScopeEntry {
     int32_t enclosing; // the level of the __try block around this one
     uint32_t filter;   // 0: a __finally block
     uint32_t handler;  // the __except block, or the __finally block's code
 };
+// The registration record of a function with __try blocks, as 32-bit MSVC
+// code lays it out under its EBP: the ESP its blocks start from and the
+// exception a filter asks for (GetExceptionInformation), then the chain's
+// record proper, its scope table and the __try block it is in (-1: none).
 struct Eh3Record {
     uint32_t saved_esp;
     const void *pointers;
