@@ -25,6 +25,13 @@ typedef int(PE_STDCALL *ReadWriteFn)(uint32_t, void *, uint32_t, uint32_t *, voi
 typedef uint32_t(PE_STDCALL *GetStringFn)(const char *, const char *, const char *, char *, uint32_t, const char *);
 typedef uint32_t(PE_STDCALL *GetIntFn)(const char *, const char *, int32_t, const char *);
 typedef int(PE_STDCALL *WriteStringFn)(const char *, const char *, const char *, const char *);
+// WIN32_FIND_DATAA, as FindFirstFileA and FindNextFileA fill it.
+struct FindData {
+    uint32_t attributes, times[6], size_high, size_low, reserved[2];
+    char name[260], alternate[14];
+};
+typedef uint32_t(PE_STDCALL *FindFirstFn)(const char *, FindData *);
+typedef int(PE_STDCALL *FindNextFn)(uint32_t, FindData *);
 
 const uint32_t GENERIC_READ = 0x80000000, GENERIC_WRITE = 0x40000000, INVALID = 0xffffffff;
 enum { CREATE_NEW = 1, CREATE_ALWAYS = 2, OPEN_EXISTING = 3, OPEN_ALWAYS = 4, TRUNCATE_EXISTING = 5 };
@@ -266,12 +273,9 @@ TEST_F(GameDirectory, FilesOpenReadWriteSeekAndList) {
     // FindFirstFile: ".", "..", then names in letter-case-blind order.
     spit(game + "/Zeta.ini", "");
     spit(game + "/alpha.INI", "");
-    struct FindData {
-        uint32_t attributes, times[6], size_high, size_low, reserved[2];
-        char name[260], alternate[14];
-    } found;
-    auto first = k32<uint32_t(PE_STDCALL *)(const char *, FindData *)>("FindFirstFileA");
-    auto next = k32<int(PE_STDCALL *)(uint32_t, FindData *)>("FindNextFileA");
+    FindData found;
+    auto first = k32<FindFirstFn>("FindFirstFileA");
+    auto next = k32<FindNextFn>("FindNextFileA");
     uint32_t search = first("*.ini", &found);
     ASSERT_NE(search, INVALID);
     std::vector<std::string> names = {found.name};
@@ -310,12 +314,9 @@ TEST_F(GameDirectory, ALayerBeneathIsReadAndNeverChanged) {
     EXPECT_FALSE(remove("Saves\\one.sav")) << "deleted stays deleted";
 
     // Listed, the folder holds the layer's files but the deleted one.
-    struct FindData {
-        uint32_t attributes, times[6], size_high, size_low, reserved[2];
-        char name[260], alternate[14];
-    } found;
-    auto first = k32<uint32_t(PE_STDCALL *)(const char *, FindData *)>("FindFirstFileA");
-    auto next = k32<int(PE_STDCALL *)(uint32_t, FindData *)>("FindNextFileA");
+    FindData found;
+    auto first = k32<FindFirstFn>("FindFirstFileA");
+    auto next = k32<FindNextFn>("FindNextFileA");
     uint32_t search = first("Saves\\*.*", &found);
     ASSERT_NE(search, INVALID);
     std::vector<std::string> names = {found.name};

@@ -195,26 +195,24 @@ std::string text_argument(const std::string &rest) {
     return out;
 }
 
-// --font-size: pixels, from a glyph too small to read to one taller than a row.
-double font_size(const char *text) {
+// A number option's value within [low, high]; anything else ends qdsim
+// with the usage status and `what` the option takes.
+double ranged(const char *option, const char *text, double low, double high, const char *what) {
     char *end;
     double v = strtod(text, &end);
-    if (end == text || *end || !(v >= 4 && v <= 64)) {
-        fprintf(stderr, "qdsim: --font-size takes pixels from 4 to 64, not %s\n", text);
+    if (end == text || *end || !(v >= low && v <= high)) {
+        fprintf(stderr, "qdsim: %s takes %s, not %s\n", option, what, text);
         exit(EXIT_BAD_SCRIPT);
     }
     return v;
 }
 
+// --font-size: pixels, from a glyph too small to read to one taller than a row.
+double font_size(const char *text) { return ranged("--font-size", text, 4, 64, "pixels from 4 to 64"); }
+
 // --time-limit: seconds a call into a DLL may run; 0 for no limit.
 double time_limit(const char *text) {
-    char *end;
-    double v = strtod(text, &end);
-    if (end == text || *end || !(v >= 0 && v <= 86400)) {
-        fprintf(stderr, "qdsim: --time-limit takes seconds from 0 (no limit) to 86400, not %s\n", text);
-        exit(2);
-    }
-    return v;
+    return ranged("--time-limit", text, 0, 86400, "seconds from 0 (no limit) to 86400");
 }
 
 // ---- the script's commands --------------------------------------------------
