@@ -5,8 +5,8 @@
 #include <string.h>
 #include <set>
 #include <string>
-#include "loader.h"
-#include "pe_format.h"
+#include "loader/loader.h"
+#include "loader/pe_format.h"
 #include "qd_options.h"
 
 namespace {

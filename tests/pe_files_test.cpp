@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "loader.h"
+#include "loader/loader.h"
 #include "support/standin_imports.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <unistd.h>
 #include <string>
 #include <vector>
-#include "loader.h"
-#include "pe_format.h"
+#include "loader/loader.h"
+#include "loader/pe_format.h"
 #include "qd_options.h"
-#include "system_exports.h"
+#include "loader/system_exports.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 #include <string>
-#include "loader.h"
+#include "loader/loader.h"
 #include "support/standin_imports.h"
 
 namespace {

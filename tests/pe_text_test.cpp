@@ -6,7 +6,7 @@
 #include <string.h>
 #include <functional>
 #include <string>
-#include "loader.h"
+#include "loader/loader.h"
 #include "support/standin_imports.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "bridge/calls.h"
-#include "sim/seh.h"
+#include "windows/ntdll/dispatch.h"
 #include "support/menu_fixture.h"
 
 // Callbacks that misbehave at the register level.  Each that returns sets
@@ -165,7 +165,7 @@ const GuardCase GUARD_CASES[] = {
 
 TEST(ProviderGuard, GivesTheCallerBackWhatTheCalleeBrokeAndReportsFaults) {
     declined = 0;
-    uint32_t chain = sim::exception_chain();
+    uint32_t chain = nt::exception_chain();
     ASSERT_NE(chain, 0u) << "no TEB: the exception chain cannot be read";
     for (const GuardCase &c : GUARD_CASES) {
         SCOPED_TRACE(c.callee);
@@ -186,7 +186,7 @@ TEST(ProviderGuard, GivesTheCallerBackWhatTheCalleeBrokeAndReportsFaults) {
         EXPECT_EQ(out.eflags & 0x400, 0u) << "direction flag left set";
         EXPECT_EQ(cw, 0x027f);
         EXPECT_EQ(in_use, 0) << "x87 registers left in use";
-        EXPECT_EQ(sim::exception_chain(), chain);
+        EXPECT_EQ(nt::exception_chain(), chain);
         EXPECT_EQ(out.eax, c.result);
         EXPECT_EQ(out.edx, c.faulted ? 1u : 0u);
         if (!c.set) {
@@ -199,11 +199,11 @@ TEST(ProviderGuard, GivesTheCallerBackWhatTheCalleeBrokeAndReportsFaults) {
 // A fault in guarded code with a provider's registration left in the chain
 // (it faulted inside its own __try): the chain is as before the call.
 TEST(ProviderGuard, NestedGuardsUnwindOneAtATime) {
-    uint32_t chain = sim::exception_chain();
+    uint32_t chain = nt::exception_chain();
     static uint32_t inner_chain;
     struct Outer {
         static int get(qd_int32, QdOptionsValue *value) {
-            inner_chain = sim::exception_chain();
+            inner_chain = nt::exception_chain();
             uint64_t inner = opt_guarded_get(null_write_get, 0, value);
             value->choice = int32_t(inner >> 32) + 4; // 5: the inner call faulted, this one goes on
             return 7;
@@ -215,7 +215,7 @@ TEST(ProviderGuard, NestedGuardsUnwindOneAtATime) {
     EXPECT_EQ(uint32_t(outer >> 32), 0u);
     EXPECT_EQ(value.choice, 5);
     EXPECT_NE(inner_chain, chain) << "the guard registered no handler";
-    EXPECT_EQ(sim::exception_chain(), chain);
+    EXPECT_EQ(nt::exception_chain(), chain);
 }
 
 // ---- what the player sees ----

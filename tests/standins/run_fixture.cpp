@@ -26,8 +26,8 @@
 #include <set>
 #include <string>
 #include <vector>
-#include "loader.h"
-#include "pe_format.h"
+#include "loader/loader.h"
+#include "loader/pe_format.h"
 
 namespace {
 

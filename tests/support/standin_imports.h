@@ -1,7 +1,7 @@
 // The stand-ins' exports, found as DLL code finds them: by DLL and name.
 #pragma once
 #include <gtest/gtest.h>
-#include "loader.h"
+#include "loader/loader.h"
 
 template <typename Fn> Fn import(const char *dll, const char *name) {
     pe::Module *m = pe::find_module(dll);

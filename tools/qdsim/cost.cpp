@@ -2,7 +2,7 @@
 // trace (tests/e2e/cost.sh runs qdsim under qemu's exec log) can be cut into
 // passes, and counts every allocation the module makes after it was loaded.
 #include <string.h>
-#include "loader.h"
+#include "loader/loader.h"
 #include "qdsim.h"
 #include "sim/sim.h"
 

@@ -8,7 +8,7 @@
 // fires ends qdsim as a crash does, with its own status.
 //
 // Faults are dispatched first through the thread's exception chain, as
-// Windows does (sim/seh.h): a provider's own handler may take its fault, and
+// Windows does (windows/ntdll/dispatch.h): a provider's own handler may take its fault, and
 // the module's guard around get and set takes any other fault of a provider.
 // A script then plays on, the crash named all the same.
 #include <signal.h>
@@ -17,9 +17,9 @@
 #include <string.h>
 #include <sys/time.h>
 #include <unistd.h>
-#include "loader.h"
+#include "loader/loader.h"
 #include "qdsim.h"
-#include "sim/seh.h"
+#include "windows/ntdll/dispatch.h"
 
 namespace qdsim {
 
@@ -129,7 +129,7 @@ void arm(double seconds) {
     setitimer(ITIMER_REAL, &t, nullptr);
 }
 
-void dispatched(const sim::Dispatch &d) {
+void dispatched(const nt::Dispatch &d) {
     if (!d.handler)
         crashed(d.signal, d.record.code);
     const pe::Module *taker = pe::module_at((const void *)d.handler);
@@ -202,7 +202,7 @@ void catch_crashes() {
     struct sigaction alarm = {};
     alarm.sa_handler = timed_out;
     sigaction(SIGALRM, &alarm, nullptr);
-    sim::install_seh(dispatched);
+    nt::install_seh(dispatched);
 }
 
 void play_on_after_guarded_faults() { play_on = true; }

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <set>
 #include <tuple>
-#include "loader.h"
+#include "loader/loader.h"
 #include "qdsim.h"
 #include "menu/slider.h"
 #include "registry/validate_rules.h"

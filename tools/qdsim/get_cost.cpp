@@ -6,7 +6,7 @@
 #include <string.h>
 #include <map>
 #include <set>
-#include "loader.h"
+#include "loader/loader.h"
 #include "qdsim.h"
 
 extern "C" uint32_t qdsim_counts[20];

@@ -17,7 +17,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
-#include "loader.h"
+#include "loader/loader.h"
 #include "picture.h"
 #include "qdsim.h"
 

@@ -32,7 +32,7 @@
 #include <sstream>
 #include "bridge/asm.h"
 #include "bridge/game.h"
-#include "loader.h"
+#include "loader/loader.h"
 #include "qdsim.h"
 #include "sim/sim.h"
 

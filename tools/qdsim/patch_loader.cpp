@@ -6,7 +6,7 @@
 #include <string.h>
 #include "apply/loader_abi.h"
 #include "bridge/game.h"
-#include "loader.h"
+#include "loader/loader.h"
 #include "qdsim.h"
 #include "sim/sim.h"
 

@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 #include "picture.h"
-#include "text.h"
+#include "codec/text_codec.h"
 
 namespace picture {
 

@@ -19,7 +19,7 @@
 #include <map>
 #include <set>
 #include <utility>
-#include "loader.h"
+#include "loader/loader.h"
 #include "qd_options.h"
 #include "qdsim.h"
 #include "registry/registry.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
-#include "loader.h"
-#include "pe_format.h"
+#include "loader/loader.h"
+#include "loader/pe_format.h"
 #include "qdsim.h"
 
 namespace qdsim {

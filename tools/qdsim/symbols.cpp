@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <map>
-#include "pe_format.h"
+#include "loader/pe_format.h"
 #include "qdsim.h"
 
 namespace qdsim {

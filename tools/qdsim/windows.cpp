@@ -3,7 +3,7 @@
 // strings, message boxes, refused paths) or cannot carry on from (a call of
 // a function qdsim does not provide, a wait that would never end).
 #include <stdio.h>
-#include "loader.h"
+#include "loader/loader.h"
 #include "qdsim.h"
 
 namespace qdsim {

@@ -1,0 +1,24 @@
+// Windows paths onto the game's directory on the host (paths.cpp).
+#pragma once
+#include <stdint.h>
+#include <string>
+#include "windows/notices.h"
+
+namespace pe {
+
+enum class PathUse { FILE, PATTERN }; // PATTERN: wildcards allowed in the last component
+// The host path of a Windows path (UTF-8).  False with the last error set,
+// and a PATH_REFUSED notice for a path outside the game's directory.
+// `why_outside` replaces the notice's detail for a path outside.
+bool map_path(const Caller &caller, const std::string &windows_path, std::string *host, PathUse use = PathUse::FILE,
+              const char *why_outside = nullptr);
+// Creates the game's directory itself when a write needs it.
+void make_game_directory();
+// The executable's directory, without a trailing backslash: the current directory.
+std::string current_directory();
+// GetFullPathName's answer: the path made absolute and normalised.
+std::string full_path(const std::string &windows_path);
+// The last error for an errno of a host call.
+uint32_t error_of_errno(int e);
+
+} // namespace pe
