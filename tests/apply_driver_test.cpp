@@ -87,9 +87,9 @@ TEST_F(Driver, ComparesTheSiteAndLogsAMismatchWithTheRvaInUpperCaseHex) {
     EXPECT_EQ(run({def(1, 0xABCDE, 5, "e8 56 d0 ff fe", SCRATCH_BASE)}), 0);
     EXPECT_EQ(run({def(3, 0x5, 1, "91", 0, nullptr, image)}), 0);
     EXPECT_EQ(run({def(5, 0xABCDE, 5, "e8 56 d0 ff fe", 0, "pool.a")}), 0); // before the pool test
-    EXPECT_THAT(fake_loader::lines(), ElementsAre("def hook.a: expected mismatch @ RVA 0xABCDE",
-                                                  "def ?: expected mismatch @ RVA 0x5",
-                                                  "def pool.a: expected mismatch @ RVA 0xABCDE"));
+    EXPECT_THAT(fake_loader::lines(),
+                ElementsAre("def hook.a: expected mismatch @ RVA 0xABCDE", "def ?: expected mismatch @ RVA 0x5",
+                            "def pool.a: expected mismatch @ RVA 0xABCDE"));
     EXPECT_THAT(fake_loader::writes(), IsEmpty());
     EXPECT_EQ(at(0xABCDE, 5), Bytes({0xE8, 0x56, 0xD0, 0xFF, 0xFF}));
 
@@ -104,9 +104,9 @@ TEST_F(Driver, PoolKindsWithoutAPoolAreLoggedEvenForTargetZero) {
     // out of reach still gets the pool line.
     ctx = fake_loader::context(0x10000000);
     EXPECT_EQ(run({def(5, 0x100, 5, nullptr, 0xA0000000, "far")}), 0);
-    EXPECT_THAT(fake_loader::lines(), ElementsAre("def pool.call: pool target but no pool allocated",
-                                                  "def ?: pool target but no pool allocated",
-                                                  "def far: pool target but no pool allocated"));
+    EXPECT_THAT(fake_loader::lines(),
+                ElementsAre("def pool.call: pool target but no pool allocated",
+                            "def ?: pool target but no pool allocated", "def far: pool target but no pool allocated"));
     EXPECT_THAT(fake_loader::writes(), IsEmpty());
 }
 
@@ -118,13 +118,13 @@ TEST_F(Driver, Rel32ReachIsExactlyTheSigned32BitRange) {
         bool reachable;
         uint32_t rel;
     } cases[] = {
-        {0x10000000, 0x1000, 0x90001004, true, 0x7FFFFFFF},  // end + 2^31 - 1
-        {0x10000000, 0x1000, 0x90001005, false, 0},          // end + 2^31
-        {0x90000000, 0x1000, 0x10001005, true, 0x80000000},  // end - 2^31
-        {0x90000000, 0x1000, 0x10001004, false, 0},          // end - 2^31 - 1
-        {0xFFFFF000, 0xFF0, 0x10, false, 0},                 // only reachable by wrapping forward
-        {0x0, 0x10, 0xFFFFFF00, false, 0},                   // only reachable by wrapping backward
-        {0xFFFFF000, 0x2000, 0x2005, true, 0x1000},          // the site itself wraps to 0x1000
+        {0x10000000, 0x1000, 0x90001004, true, 0x7FFFFFFF}, // end + 2^31 - 1
+        {0x10000000, 0x1000, 0x90001005, false, 0},         // end + 2^31
+        {0x90000000, 0x1000, 0x10001005, true, 0x80000000}, // end - 2^31
+        {0x90000000, 0x1000, 0x10001004, false, 0},         // end - 2^31 - 1
+        {0xFFFFF000, 0xFF0, 0x10, false, 0},                // only reachable by wrapping forward
+        {0x0, 0x10, 0xFFFFFF00, false, 0},                  // only reachable by wrapping backward
+        {0xFFFFF000, 0x2000, 0x2005, true, 0x1000},         // the site itself wraps to 0x1000
     };
     for (const Case &c : cases) {
         fake_loader::reset();
@@ -147,7 +147,8 @@ TEST_F(Driver, Rel32ReachIsExactlyTheSigned32BitRange) {
 
 TEST_F(Driver, WriteGetsTheNameUnchangedAndAZeroResultFailsSilently) {
     static const char name[] = "hook.write";
-    EXPECT_EQ(run({def(2, 0x100, 5, nullptr, SCRATCH_BASE, name), def(1, 0x200, 5, nullptr, SCRATCH_BASE, nullptr)}), 1);
+    EXPECT_EQ(run({def(2, 0x100, 5, nullptr, SCRATCH_BASE, name), def(1, 0x200, 5, nullptr, SCRATCH_BASE, nullptr)}),
+              1);
     ASSERT_EQ(fake_loader::writes().size(), 2u);
     EXPECT_EQ(fake_loader::writes()[0].name, name);
     EXPECT_EQ(fake_loader::writes()[1].name, nullptr);
@@ -164,7 +165,8 @@ TEST_F(Driver, WriteGetsTheNameUnchangedAndAZeroResultFailsSilently) {
 
 TEST_F(Driver, StopsAtTheFirstFailureAndLeavesEarlierPatchesWritten) {
     Bytes call = {0xE8, 0x00, 0x00, 0x00, 0x00};
-    for (uint32_t rva : {0x100u, 0x200u, 0x300u, 0x400u}) put(rva, call);
+    for (uint32_t rva : {0x100u, 0x200u, 0x300u, 0x400u})
+        put(rva, call);
     put(0x300, {0x90});
     std::vector<QdPatchDef> defs = {
         def(1, 0x100, 5, "e8 00 00 00 00", SCRATCH_BASE + 0x1000, "first"),
@@ -182,7 +184,8 @@ TEST_F(Driver, StopsAtTheFirstFailureAndLeavesEarlierPatchesWritten) {
     // The same with the third write refused by the loader.
     fake_loader::reset();
     fake_loader::set_memory(SCRATCH_BASE, SCRATCH_SIZE);
-    for (uint32_t rva : {0x100u, 0x200u, 0x300u, 0x400u}) put(rva, call);
+    for (uint32_t rva : {0x100u, 0x200u, 0x300u, 0x400u})
+        put(rva, call);
     fake_loader::fail_write(2);
     EXPECT_EQ(run(defs), 0);
     EXPECT_EQ(fake_loader::writes().size(), 3u);
@@ -202,7 +205,8 @@ TEST_F(Driver, KindFourIsPassedOverWhateverItHolds) {
 
 TEST_F(Driver, RawBytesOfAnyLengthGoToWriteUnchanged) {
     Bytes payload(100);
-    for (int i = 0; i < 100; i++) payload[i] = uint8_t(i * 7);
+    for (int i = 0; i < 100; i++)
+        payload[i] = uint8_t(i * 7);
     put(0x100, {0x55, 0x89, 0xE5});
     EXPECT_EQ(run({def(3, 0x100, 100, nullptr, 0, "raw", payload.data()),
                    def(3, 0x100, 0, "zz", 0, "empty", payload.data())}),

@@ -76,7 +76,8 @@ TEST_F(ApplyToGame, TheHookedGameReachesTheMenu) {
     EXPECT_EQ(sim::calls_of(sim::MODAL_DRAW).size(), 1u);
     EXPECT_EQ(sim::calls_of(sim::MOUSE_NAV).size(), 1u);
     bool handler_ran = false;
-    for (const sim::Probe &p : sim::probes()) handler_ran |= p.address == GAME_MODAL_KEY_RESUME;
+    for (const sim::Probe &p : sim::probes())
+        handler_ran |= p.address == GAME_MODAL_KEY_RESUME;
     EXPECT_TRUE(handler_ran);
 
     // The options page: a "hud" item to copy; the build passes the entry site.

@@ -22,7 +22,8 @@ TEST(HexDigit, ValuesOfBothCasesAndNothingElse) {
     EXPECT_EQ(hex_digit_value('A'), 10);
     EXPECT_EQ(hex_digit_value('F'), 15);
     int digits = 0;
-    for (int c = 0; c < 256; c++) digits += hex_digit_value(c) >= 0;
+    for (int c = 0; c < 256; c++)
+        digits += hex_digit_value(c) >= 0;
     EXPECT_EQ(digits, 22); // nothing around the ranges slips in: '/', ':', '@', 'G', '`', 'g', high bytes
     for (int c : {int('/'), int(':'), int('@'), int('G'), int('`'), int('g'), int('?'), int(' '), 0, 0xB0, 0xE1})
         EXPECT_EQ(hex_digit_value(c), -1) << c;
@@ -31,9 +32,19 @@ TEST(HexDigit, ValuesOfBothCasesAndNothingElse) {
 // Spellings of e8 56 d0 ff ff that must read as exactly those five bytes.
 TEST(HexMatch, SeparatorsAndCaseDoNotChangeTheBytes) {
     const char *spellings[] = {
-        "e8 56 d0 ff ff", "E8 56 D0 FF FF", "e856d0ffff",    "e8,56,d0,ff,ff", "e8;56;d0;ff;ff",
-        "e8-56-d0-ff-ff", "e 8 5 6 d 0 f f f f", "  e8\t56\nD0 fF Ff  ", "xe8 zz56 G d0 ~ff ffq",
-        "\xff" "e8\x80" "56\xc3\xa9" "d0ff ff",
+        "e8 56 d0 ff ff",
+        "E8 56 D0 FF FF",
+        "e856d0ffff",
+        "e8,56,d0,ff,ff",
+        "e8;56;d0;ff;ff",
+        "e8-56-d0-ff-ff",
+        "e 8 5 6 d 0 f f f f",
+        "  e8\t56\nD0 fF Ff  ",
+        "xe8 zz56 G d0 ~ff ffq",
+        "\xff"
+        "e8\x80"
+        "56\xc3\xa9"
+        "d0ff ff",
     };
     for (const char *p : spellings) {
         EXPECT_EQ(match({0xE8, 0x56, 0xD0, 0xFF, 0xFF}, p), 1) << p;
@@ -44,7 +55,8 @@ TEST(HexMatch, SeparatorsAndCaseDoNotChangeTheBytes) {
 
 TEST(HexMatch, AQuestionMarkInAPairMatchesAnyByte) {
     for (const char *p : {"e8 ?? d0 ff ff", "e8 ?6 d0 ff ff", "e8 5? d0 ff ff"}) {
-        for (int b = 0; b < 256; b++) EXPECT_EQ(match({0xE8, (uint8_t)b, 0xD0, 0xFF, 0xFF}, p), 1) << p << " " << b;
+        for (int b = 0; b < 256; b++)
+            EXPECT_EQ(match({0xE8, (uint8_t)b, 0xD0, 0xFF, 0xFF}, p), 1) << p << " " << b;
         EXPECT_EQ(match({0xE9, 0x56, 0xD0, 0xFF, 0xFF}, p), 0) << p;
     }
 }

@@ -56,8 +56,8 @@ protected:
     QdPatchDef over(uint32_t kind, const Bytes &bytes, uint32_t length = 0) {
         memcpy(image + 0x100, bytes.data(), bytes.size());
         text = pattern(bytes);
-        return QdPatchDef{kind, 0x100, length ? length : (uint32_t)bytes.size(), text.c_str(), TARGET, &hook, 0,
-                          "hook.s"};
+        return QdPatchDef{kind, 0x100,   length ? length : (uint32_t)bytes.size(), text.c_str(), TARGET, &hook,
+                          0,    "hook.s"};
     }
     int run(const QdPatchDef &d) {
         def = d;
@@ -103,7 +103,8 @@ TEST_F(Shared, FailedPreconditionsEndTheDefinitionBeforeAnyModuleIsSearched) {
     for (bool registry : {false, true}) {
         for (const Case &c : cases) {
             SetUp();
-            if (registry) fake_platform::add_module("ddraw.dll");
+            if (registry)
+                fake_platform::add_module("ddraw.dll");
             QdPatchDef d = over(8, PROLOGUE);
             c.spoil(d, hook);
             uint32_t version = hook.version, reserved = hook.reserved;
@@ -146,7 +147,8 @@ TEST_F(Shared, UnusableRegistriesArePassedOver) {
     };
     for (const Case &c : cases) {
         SetUp();
-        for (const auto &m : c.modules) fake_platform::add_module(m.first, m.second);
+        for (const auto &m : c.modules)
+            fake_platform::add_module(m.first, m.second);
         EXPECT_EQ(run(over(7, CALL)), 1) << c.used;
         EXPECT_THAT(fake_platform::calls_of("Qd_RegisterSharedHook "), ElementsAre(c.used));
         expect_nothing_done();
@@ -158,9 +160,9 @@ TEST_F(Shared, TheFirstUsableRegistryRefusingEndsTheDefinition) {
     fake_platform::add_module("winmm.dll");
     EXPECT_EQ(run(over(8, PROLOGUE)), 0);
     EXPECT_THAT(fake_loader::lines(), ElementsAre("shared hook hook.s: registry rejected registration"));
-    EXPECT_THAT(fake_platform::calls_of("GetModuleHandleA "),
-                ElementsAre("C:\\Games\\Tarvel\\ddraw.dll", "ddraw.dll", "C:\\Games\\Tarvel\\version.dll",
-                            "version.dll"));
+    EXPECT_THAT(
+        fake_platform::calls_of("GetModuleHandleA "),
+        ElementsAre("C:\\Games\\Tarvel\\ddraw.dll", "ddraw.dll", "C:\\Games\\Tarvel\\version.dll", "version.dll"));
     EXPECT_THAT(fake_loader::writes(), IsEmpty());
     EXPECT_EQ(hook.resume, OLD_RESUME);
 
@@ -208,15 +210,18 @@ TEST_F(Shared, ProxyModulesAreSoughtBesideTheExecutableThenByBareName) {
     cases[5].asked = both("C:\\");
     cases[6].asked = bare;
     // ddraw.dll and winmm.dll give 259 characters, the other three 260 or 261.
-    cases[7].asked = {dir250 + "ddraw.dll", "ddraw.dll", "version.dll", dir250 + "winmm.dll", "winmm.dll",
-                      "dinput.dll", "wsock32.dll"};
+    cases[7].asked = {dir250 + "ddraw.dll", "ddraw.dll",  "version.dll", dir250 + "winmm.dll",
+                      "winmm.dll",          "dinput.dll", "wsock32.dll"};
     for (const Case &c : cases) {
         SetUp();
-        if (c.has_exe) fake_platform::set_exe_path(c.exe);
-        else fake_platform::reset();
+        if (c.has_exe)
+            fake_platform::set_exe_path(c.exe);
+        else
+            fake_platform::reset();
         EXPECT_EQ(run(over(7, CALL)), 1) << c.what; // installed by the module in the end
         EXPECT_THAT(fake_platform::calls_of("GetModuleHandleA "), ElementsAreArray(c.asked)) << c.what;
-        EXPECT_THAT(fake_platform::calls_of("GetModuleFileNameA "), ElementsAreArray(std::vector<std::string>(5, "260")));
+        EXPECT_THAT(fake_platform::calls_of("GetModuleFileNameA "),
+                    ElementsAreArray(std::vector<std::string>(5, "260")));
     }
 }
 
@@ -294,9 +299,8 @@ TEST_F(Shared, JumpHookRelocatesOnlyWholePrologueInstructions) {
         const fake_platform::Block &b = fake_platform::blocks()[0];
         uint32_t block = (uint32_t)(uintptr_t)b.address;
         EXPECT_EQ(b.size, c.length + 5);
-        EXPECT_EQ(at(block, c.length + 5),
-                  concat(Bytes(c.site.begin(), c.site.begin() + c.length),
-                         concat({0xE9}, le(site() + c.length - (block + c.length + 5)))));
+        EXPECT_EQ(at(block, c.length + 5), concat(Bytes(c.site.begin(), c.site.begin() + c.length),
+                                                  concat({0xE9}, le(site() + c.length - (block + c.length + 5)))));
         EXPECT_EQ(hook.resume, block);
         Bytes patch = concat({0xE9}, le(TARGET - (site() + 5)));
         patch.resize(c.length, 0x90);

@@ -14,7 +14,6 @@ const char *const HEADING[] = {"heading"};
 const char *const LABELS[] = {"one", "two", "three"};
 char buffer[32] = "text";
 
-
 struct WrapperCase {
     const char *name;
     void *wrapper;
@@ -27,7 +26,7 @@ struct WrapperCase {
 void PrintTo(const WrapperCase &c, std::ostream *os) { *os << c.name; }
 
 class Wrappers : public ::testing::TestWithParam<WrapperCase> {
-  protected:
+protected:
     void SetUp() override { sim::reset(); }
 };
 
@@ -52,23 +51,57 @@ TEST_P(Wrappers, LoadTheGameRegistersAndRestoreTheCallers) {
 
 const sim::Regs R = sim::sample_regs();
 
-INSTANTIATE_TEST_SUITE_P(
-    Game, Wrappers,
-    ::testing::Values(
-        WrapperCase{"show_modal", (void *)game_show_modal, {addr(HEADING), 3, addr(LABELS), 2}, sim::SHOW_MODAL,
-                    1, addr(HEADING), 3, addr(LABELS), {0, 2, 0, addr((void *)modal_action)}},
-        WrapperCase{"show_text", (void *)game_show_text, {addr(HEADING), addr(LABELS), addr(buffer), 31},
-                    sim::SHOW_TEXT, 1, addr(HEADING), 2, addr(LABELS),
-                    {0, addr(buffer), 31, 0, addr((void *)text_action), 0xffffffff}},
-        // game_call sets only EAX and EDX: EBX and ECX are the caller's.
-        WrapperCase{"native", (void *)game_call, {addr(&qd_game_slots.modal_select), 5, 0}, sim::MODAL_SELECT,
-                    5, 0, R.ebx, R.ecx, {}},
-        WrapperCase{"text", (void *)game_text, {addr("abc"), 86, 104, 1, 0xffa3bcd8}, sim::DRAW_TEXT, addr("abc"),
-                    86, 104, 0, {1, 0xffa3bcd8}},
-        // colour A twice, then colour B twice
-        WrapperCase{"rect", (void *)game_rect, {78, 96, 492, 19, 0xaa000001, 0xbb000002}, sim::DRAW_RECT, 78, 96,
-                    492, 19, {0xaa000001, 0xaa000001, 0xbb000002, 0xbb000002}}),
-    [](const ::testing::TestParamInfo<WrapperCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Game, Wrappers,
+                         ::testing::Values(WrapperCase{"show_modal",
+                                                       (void *)game_show_modal,
+                                                       {addr(HEADING), 3, addr(LABELS), 2},
+                                                       sim::SHOW_MODAL,
+                                                       1,
+                                                       addr(HEADING),
+                                                       3,
+                                                       addr(LABELS),
+                                                       {0, 2, 0, addr((void *)modal_action)}},
+                                           WrapperCase{"show_text",
+                                                       (void *)game_show_text,
+                                                       {addr(HEADING), addr(LABELS), addr(buffer), 31},
+                                                       sim::SHOW_TEXT,
+                                                       1,
+                                                       addr(HEADING),
+                                                       2,
+                                                       addr(LABELS),
+                                                       {0, addr(buffer), 31, 0, addr((void *)text_action), 0xffffffff}},
+                                           // game_call sets only EAX and EDX: EBX and ECX are the caller's.
+                                           WrapperCase{"native",
+                                                       (void *)game_call,
+                                                       {addr(&qd_game_slots.modal_select), 5, 0},
+                                                       sim::MODAL_SELECT,
+                                                       5,
+                                                       0,
+                                                       R.ebx,
+                                                       R.ecx,
+                                                       {}},
+                                           WrapperCase{"text",
+                                                       (void *)game_text,
+                                                       {addr("abc"), 86, 104, 1, 0xffa3bcd8},
+                                                       sim::DRAW_TEXT,
+                                                       addr("abc"),
+                                                       86,
+                                                       104,
+                                                       0,
+                                                       {1, 0xffa3bcd8}},
+                                           // colour A twice, then colour B twice
+                                           WrapperCase{"rect",
+                                                       (void *)game_rect,
+                                                       {78, 96, 492, 19, 0xaa000001, 0xbb000002},
+                                                       sim::DRAW_RECT,
+                                                       78,
+                                                       96,
+                                                       492,
+                                                       19,
+                                                       {0xaa000001, 0xaa000001, 0xbb000002, 0xbb000002}}),
+                         [](const ::testing::TestParamInfo<WrapperCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(Wrappers, ShowModalHandsTheGameTheLabels) {
     sim::reset();
@@ -83,8 +116,7 @@ TEST(Wrappers, NativeReturnsTheRoutinesResult) {
     sim::reset();
     sim::set_result(sim::MODAL_HIT_TEST, 0xfffffffe);
     EXPECT_EQ(game_call(&qd_game_slots.modal_hit_test, 0, 0), 0xfffffffeu);
-    sim::Regs out =
-        sim::call(addr((void *)game_call), sim::sample_regs(), {addr(&qd_game_slots.modal_hit_test), 0, 0});
+    sim::Regs out = sim::call(addr((void *)game_call), sim::sample_regs(), {addr(&qd_game_slots.modal_hit_test), 0, 0});
     EXPECT_EQ(out.eax, 0xfffffffeu);
 }
 
@@ -111,7 +143,8 @@ TEST(Wrappers, SlotsHoldTheGameRoutinesInOrder) {
         {"draw_modal_frame", qd_game_slots.draw_modal_frame, 0x4801d0},
         {"text_entry_value", qd_game_slots.text_entry_value, 0x484600},
     };
-    for (const auto &s : slots) EXPECT_EQ(s.slot, s.address) << s.name;
+    for (const auto &s : slots)
+        EXPECT_EQ(s.slot, s.address) << s.name;
 }
 
 } // namespace

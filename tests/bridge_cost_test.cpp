@@ -27,7 +27,8 @@ void on_trap(int, siginfo_t *, void *context) {
     uint32_t eip = uc->uc_mcontext.gregs[REG_EIP];
     switch (phase) {
     case BEFORE_GAME:
-        if (in_game(eip)) phase = IN_GAME;
+        if (in_game(eip))
+            phase = IN_GAME;
         break;
     case IN_GAME:
         if (!in_game(eip)) {
@@ -43,9 +44,7 @@ void on_trap(int, siginfo_t *, void *context) {
             counted = counted + 1;
         }
         break;
-    case DONE:
-        uc->uc_mcontext.gregs[REG_EFL] &= ~TRAP_FLAG;
-        break;
+    case DONE: uc->uc_mcontext.gregs[REG_EFL] &= ~TRAP_FLAG; break;
     }
 }
 

@@ -14,7 +14,6 @@ using namespace tarvel;
 
 namespace {
 
-
 const uint32_t SITE_MODAL = GAME_IMAGE_BASE + game::SITE_MODAL;
 const uint32_t SITE_KEY = GAME_IMAGE_BASE + game::SITE_KEY;
 const uint32_t SITE_MOUSE = GAME_IMAGE_BASE + game::SITE_MOUSE;
@@ -31,12 +30,13 @@ void expect_game_leftovers(const sim::Regs &r, const sim::Regs &in) {
 
 const sim::Probe *probe_at(uint32_t address) {
     for (const sim::Probe &p : sim::probes())
-        if (p.address == address) return &p;
+        if (p.address == address)
+            return &p;
     return nullptr;
 }
 
 // A probe the game's routine must have passed; the test stops if it did not.
-#define PASSED(probe, address) \
+#define PASSED(probe, address)                   \
     const sim::Probe *probe = probe_at(address); \
     ASSERT_NE(probe, nullptr) << "the game's routine did not pass " << std::hex << (address)
 
@@ -50,7 +50,7 @@ const QdOptionsPage PAGE = {"page", "Page", "", 1, &FIELD, get_nothing, set_noth
 const QdOptionsGroup GROUP = {"group", "Group", "", 1, &PAGE, &SLIDER};
 
 class Hooks : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         sim::reset();
         sim::write_call(SITE_MODAL, (void *)opt_modal_draw);
@@ -88,9 +88,9 @@ TEST_F(Hooks, DrawPassesToTheGameWhileAnotherModalIsOpen) {
         ASSERT_EQ(draws.size(), 1u) << std::hex << callback;
         PASSED(before, sim::MODAL_FRAME);
         EXPECT_EQ(draws[0].regs.eax, in.eax);
-        expect_all_but_eax(draws[0].regs, sim::Regs{0, before->regs.ebx, before->regs.ecx, before->regs.edx,
-                                                     before->regs.esi, before->regs.edi, before->regs.ebp,
-                                                     before->regs.esp - 4, 0});
+        expect_all_but_eax(draws[0].regs,
+                           sim::Regs{0, before->regs.ebx, before->regs.ecx, before->regs.edx, before->regs.esi,
+                                     before->regs.edi, before->regs.ebp, before->regs.esp - 4, 0});
         EXPECT_EQ(draws[0].ret, SITE_MODAL + 5) << "modal_draw returns straight to the game";
         PASSED(after, SITE_MODAL + 5);
         EXPECT_EQ(after->regs.eax, 0x1234u);
@@ -181,7 +181,8 @@ TEST_F(Hooks, KeysAreTakenOrReachTheHandlerUntouched) {
     for (const KeyCase &c : cases) {
         SetUp();
         open_slider_editor();
-        if (!c.menu_open) open_text_entry();
+        if (!c.menu_open)
+            open_text_entry();
         sim::key_result() = 0x77;
         sim::Regs key = in;
         key.eax = (in.eax & 0xffff0000) | c.ax; // the upper half is not part of the key
@@ -283,7 +284,8 @@ TEST_F(Hooks, MenuCodeRunsAtDoublePrecisionAndHandsTheGameItsFpuBack) {
 
     as_the_game([&] { sim::call(sim::MODAL_FRAME, in); });
     bool drawn = false;
-    for (const sim::Call &c : sim::calls_of(sim::DRAW_TEXT)) drawn |= c.text == "0.3 *";
+    for (const sim::Call &c : sim::calls_of(sim::DRAW_TEXT))
+        drawn |= c.text == "0.3 *";
     EXPECT_TRUE(drawn);
 
     uint8_t keep_open = 1;

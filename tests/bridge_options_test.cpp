@@ -20,7 +20,7 @@ const uint32_t PAGE = 3;
 const uint32_t FIRST = 40; // the page's first item
 
 class OptionsPageEntry : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         sim::reset();
         game::options_page_count() = 5;
@@ -33,7 +33,8 @@ class OptionsPageEntry : public ::testing::Test {
     // An item whose other bytes are a pattern of its own, so a copy is recognisable.
     void item(uint32_t i, uint32_t type, uint32_t owner, const char *id) {
         uint8_t *p = game::menu_item(i);
-        for (uint32_t k = 0; k < game::ITEM_SIZE; k++) p[k] = uint8_t(i * 7 + k);
+        for (uint32_t k = 0; k < game::ITEM_SIZE; k++)
+            p[k] = uint8_t(i * 7 + k);
         field<uint32_t>(i, game::ITEM_TYPE) = type;
         field<uint16_t>(i, game::ITEM_OWNER_PAGE) = uint16_t(owner);
         field<const char *>(i, game::ITEM_ID) = id;

@@ -85,16 +85,14 @@ TEST_F(DrawDetail, HoverCueOncePerChangeOfItem) {
         int cues;
         int32_t selection;
     } steps[] = {
-        {0, 0, 0},   // the selected row itself
-        {1, 1, 1},   // onto row 1
-        {1, 0, 1},   // still there
-        {2, 1, 2},   // row 1 to row 2: one cue
-        {-1, 0, -1}, // off every item
-        {-7, 0, -1},
-        {5, 0, -1},  // not below the item count
-        {60, 0, -1},
-        {2, 1, 2},   // back onto an item after none
-        {4, 1, 4},   // "Close"
+        {0, 0, 0},               // the selected row itself
+        {1, 1, 1},               // onto row 1
+        {1, 0, 1},               // still there
+        {2, 1, 2},               // row 1 to row 2: one cue
+        {-1, 0, -1},             // off every item
+        {-7, 0, -1}, {5, 0, -1}, // not below the item count
+        {60, 0, -1}, {2, 1, 2},  // back onto an item after none
+        {4, 1, 4},               // "Close"
     };
     for (const Step &s : steps) {
         sim::set_result(sim::MODAL_HIT_TEST, uint32_t(s.hit));
@@ -124,7 +122,9 @@ TEST_F(DrawDetail, CurrentChoiceIsMarkedWhateverThePointer) {
         int32_t choice, hit;
         std::vector<bool> lit;
     } cases[] = {
-        {1, -1, {false, true}}, {0, 1, {true, true}}, {-1, -1, {false, false}},
+        {1, -1, {false, true}},
+        {0, 1, {true, true}},
+        {-1, -1, {false, false}},
         {2, -1, {false, false}}, // equal to the option count
         {int32_t(0x80000000), -1, {false, false}},
     };
@@ -178,8 +178,8 @@ TEST_F(DrawDetail, HeadingNamesTheEntryAndItsSection) {
 TEST_F(DrawDetail, ValuesAreTakenAsTheyCome) {
     static const char *const options[] = {"first", "second"};
     static const QdOptionsField fields[] = {
-        {"noted", "", 0, nullptr, 0},       {"plain", "", 0, nullptr, 0},  {"full", "", 0, nullptr, 0},
-        {"long note", "", 0, nullptr, 0},   {"below", "", 2, options, 0}, {"past", "", 2, options, 0},
+        {"noted", "", 0, nullptr, 0},     {"plain", "", 0, nullptr, 0}, {"full", "", 0, nullptr, 0},
+        {"long note", "", 0, nullptr, 0}, {"below", "", 2, options, 0}, {"past", "", 2, options, 0},
         {"empty", "", 2, options, 0},
     };
     static const QdOptionsPage page = {"edges", "Edges", "", 7, fields, get<EDGES>, set};
@@ -199,15 +199,16 @@ TEST_F(DrawDetail, ValuesAreTakenAsTheyCome) {
     const int T = 86; // seven rows
     auto value = [&](int row, const std::string &shown) { return Value(shown, row_text_y(T, row)); };
     std::vector<std::string> f = frame();
-    EXPECT_EQ(lines(containing(f, " right ")), lines({
-        value(0, "5 (max)"),
-        value(1, "5"),
-        value(2, "0123456789abcdefghijklmnopqrstu"),
-        value(3, "v (" + std::string(95 - 3, 'x')),  // the 96-byte line holds 95 characters
-        value(4, "- (n)"),
-        value(5, "-"),
-        value(6, "second"),
-    }));
+    EXPECT_EQ(lines(containing(f, " right ")),
+              lines({
+                  value(0, "5 (max)"),
+                  value(1, "5"),
+                  value(2, "0123456789abcdefghijklmnopqrstu"),
+                  value(3, "v (" + std::string(95 - 3, 'x')), // the 96-byte line holds 95 characters
+                  value(4, "- (n)"),
+                  value(5, "-"),
+                  value(6, "second"),
+              }));
     EXPECT_EQ(gets[EDGES], 7) << "one get a row, every frame";
 
     // A provider that writes nothing: the zeroed record is its first option,
@@ -284,9 +285,10 @@ TEST_F(DrawDetail, ScaleHasATickAndALabelAtEachBandBoundary) {
     }
     // The knob of the first boundary of five bands rounds to 191, beside its tick at 190.
     std::vector<std::string> f = frame();
-    EXPECT_NE(std::find(f.begin(), f.end(), Rect(191 - KNOB_HALF_WIDTH, menu.top + KNOB_Y, 2 * KNOB_HALF_WIDTH + 1,
-                                                 KNOB_HEIGHT, KNOB_A, KNOB_B)),
-              f.end());
+    EXPECT_NE(
+        std::find(f.begin(), f.end(),
+                  Rect(191 - KNOB_HALF_WIDTH, menu.top + KNOB_Y, 2 * KNOB_HALF_WIDTH + 1, KNOB_HEIGHT, KNOB_A, KNOB_B)),
+        f.end());
 }
 
 TEST_F(DrawDetail, WorkingValueIsShownWithTwelveDigits) {

@@ -21,11 +21,11 @@ Lines Notice(int32_t y) {
 TEST_F(DrawFrame, RootWithoutEntries) {
     opt_open();
     const int T = 155; // one row's height for no rows; bottom 325
-    EXPECT_EQ(lines(frame()), lines(Lines{HitTest(), ModalFrame()} +
-                                    Heading(T, 325, "tarvel", "Patch settings", "Installed patches") +
-                                    Lines{Text("No compatible settings providers are installed.", TEXT_X,
-                                               row_text_y(T, 0), LEFT, TEXT_DIM)} +
-                                    Footer(325, {"Close"})));
+    EXPECT_EQ(
+        lines(frame()),
+        lines(Lines{HitTest(), ModalFrame()} + Heading(T, 325, "tarvel", "Patch settings", "Installed patches") +
+              Lines{Text("No compatible settings providers are installed.", TEXT_X, row_text_y(T, 0), LEFT, TEXT_DIM)} +
+              Footer(325, {"Close"})));
     EXPECT_EQ(game::modal_pressed(), -1);
     EXPECT_EQ(game::modal_selection(), -1);
 }
@@ -34,14 +34,14 @@ TEST_F(DrawFrame, RootWithEntriesAndTheirValues) {
     register_all();
     opt_open();
     sim::set_result(sim::MODAL_HIT_TEST, 1); // the pointer on Beta
-    const int T = 120; // bottom 360
+    const int T = 120;                       // bottom 360
     EXPECT_EQ(lines(frame()),
               lines(Lines{HitTest(), HoverCue(), ModalFrame()} +
                     Heading(T, 360, "tarvel", "Patch settings", "Installed patches") +
-                    ValueRow(T, 0, ROW_EVEN, "Alpha", "5 (max)") +              // a page of one field: its value
+                    ValueRow(T, 0, ROW_EVEN, "Alpha", "5 (max)") +               // a page of one field: its value
                     ValueRow(T, 1, ROW_LIT, "Beta", "Two sections", TEXT_GOLD) + // a group: its description
                     ValueRow(T, 2, ROW_EVEN, "Delta", "High") +
-                    ValueRow(T, 3, ROW_ODD, "Gamma", "Several fields") +        // a page of several fields
+                    ValueRow(T, 3, ROW_ODD, "Gamma", "Several fields") + // a page of several fields
                     Footer(360, {"Close"})));
     EXPECT_EQ(game::modal_selection(), 1);
     EXPECT_EQ(gets[ALPHA], 1);
@@ -53,11 +53,10 @@ TEST_F(DrawFrame, Sections) {
     register_all();
     open_entry(1);
     const int T = 143; // bottom 337
-    EXPECT_EQ(lines(frame()), lines(Lines{HitTest(), ModalFrame()} +
-                                    Heading(T, 337, "tarvel / Beta", "Two sections", "Sections") +
-                                    ValueRow(T, 0, ROW_EVEN, "General", "Auto") +
-                                    ValueRow(T, 1, ROW_ODD, "Advanced", "Advanced things") +
-                                    Footer(337, {"Back"})));
+    EXPECT_EQ(lines(frame()),
+              lines(Lines{HitTest(), ModalFrame()} + Heading(T, 337, "tarvel / Beta", "Two sections", "Sections") +
+                    ValueRow(T, 0, ROW_EVEN, "General", "Auto") +
+                    ValueRow(T, 1, ROW_ODD, "Advanced", "Advanced things") + Footer(337, {"Back"})));
     EXPECT_EQ(gets[GENERAL], 1);
     EXPECT_EQ(gets[ADVANCED], 0);
 }
@@ -65,25 +64,22 @@ TEST_F(DrawFrame, Sections) {
 TEST_F(DrawFrame, Page) {
     open_advanced();
     const int T = 120; // bottom 360
-    EXPECT_EQ(lines(frame()), lines(Lines{HitTest(), ModalFrame()} +
-                                    Heading(T, 360, "Beta / Advanced", "Advanced things", "Settings") +
-                                    ValueRow(T, 0, ROW_EVEN, "Label", "abc") +
-                                    ValueRow(T, 1, ROW_ODD, "Speed", "Fast") +
-                                    ValueRow(T, 2, ROW_EVEN, "Path", "-") + // empty text
-                                    ValueRow(T, 3, ROW_ODD, "Volume", "40") +
-                                    Footer(360, {"Back"})));
+    EXPECT_EQ(lines(frame()),
+              lines(Lines{HitTest(), ModalFrame()} + Heading(T, 360, "Beta / Advanced", "Advanced things", "Settings") +
+                    ValueRow(T, 0, ROW_EVEN, "Label", "abc") + ValueRow(T, 1, ROW_ODD, "Speed", "Fast") +
+                    ValueRow(T, 2, ROW_EVEN, "Path", "-") + // empty text
+                    ValueRow(T, 3, ROW_ODD, "Volume", "40") + Footer(360, {"Back"})));
     EXPECT_EQ(std::vector<int>(gets, gets + PAGE_IDS), (std::vector<int>{0, 0, 4, 0, 0, 0}));
 }
 
 TEST_F(DrawFrame, ChoiceList) {
-    open_advanced(1); // Speed, currently Fast
+    open_advanced(1);  // Speed, currently Fast
     const int T = 143; // bottom 337
     gets[ADVANCED] = 0;
-    EXPECT_EQ(lines(frame()), lines(Lines{HitTest(), ModalFrame()} +
-                                    Heading(T, 337, "Beta / Advanced", "How fast", "Speed") +
-                                    Row(T, 0, ROW_EVEN, "Slow") +
-                                    Row(T, 1, ROW_LIT, "Fast", TEXT_GOLD) + // the current choice
-                                    Footer(337, {"Back"})));
+    EXPECT_EQ(lines(frame()),
+              lines(Lines{HitTest(), ModalFrame()} + Heading(T, 337, "Beta / Advanced", "How fast", "Speed") +
+                    Row(T, 0, ROW_EVEN, "Slow") + Row(T, 1, ROW_LIT, "Fast", TEXT_GOLD) + // the current choice
+                    Footer(337, {"Back"})));
     EXPECT_EQ(gets[ADVANCED], 1);
 }
 
@@ -91,12 +87,10 @@ TEST_F(DrawFrame, TextField) {
     open_advanced(2); // Path, with a fallback
     store(ADVANCED, 2, "C:\\games");
     const int T = 143; // bottom 337
-    EXPECT_EQ(lines(frame()), lines(Lines{HitTest(), ModalFrame()} +
-                                    Heading(T, 337, "Beta / Advanced", "Where to look", "Path") +
-                                    Lines{Value("C:\\games", T + BAR_TEXT_Y)} + // the value, at the end of the bar
-                                    Row(T, 0, ROW_EVEN, "Edit value") +
-                                    Row(T, 1, ROW_ODD, "Use fallback") +
-                                    Footer(337, {"Back"})));
+    EXPECT_EQ(lines(frame()),
+              lines(Lines{HitTest(), ModalFrame()} + Heading(T, 337, "Beta / Advanced", "Where to look", "Path") +
+                    Lines{Value("C:\\games", T + BAR_TEXT_Y)} + // the value, at the end of the bar
+                    Row(T, 0, ROW_EVEN, "Edit value") + Row(T, 1, ROW_ODD, "Use fallback") + Footer(337, {"Back"})));
 }
 
 // The slider editor of Volume (0 to 100 in 10 steps, stored 40): its panel

@@ -58,8 +58,7 @@ inline std::string line(const sim::Call &c) {
         if (c.args[0] > CENTRE)
             return "text with alignment " + std::to_string(c.args[0]);
         return Text(c.text, int32_t(r.edx), int32_t(r.ebx), Align(c.args[0]), c.args[1]);
-    default:
-        return Native(c.routine, r.eax, r.edx);
+    default: return Native(c.routine, r.eax, r.edx);
     }
 }
 
@@ -75,8 +74,8 @@ inline Lines operator+(Lines a, const Lines &b) {
 inline Lines Heading(int32_t top, int32_t bottom, const std::string &title, const std::string &subtitle,
                      const std::string &section) {
     return {
-        Rect(PANEL_X, top + BACKGROUND_Y, PANEL_WIDTH, bottom - BACKGROUND_BOTTOM - (top + BACKGROUND_Y),
-             BACKGROUND_A, BACKGROUND_B),
+        Rect(PANEL_X, top + BACKGROUND_Y, PANEL_WIDTH, bottom - BACKGROUND_BOTTOM - (top + BACKGROUND_Y), BACKGROUND_A,
+             BACKGROUND_B),
         Text(title, TEXT_X, top + TITLE_Y, LEFT, TEXT_BRIGHT),
         Text(subtitle, TEXT_X, top + SUBTITLE_Y, LEFT, TEXT_DIM),
         Rect(PANEL_X, top + BAR_Y, PANEL_WIDTH, BAR_HEIGHT, BAR_A, BAR_B),
@@ -113,8 +112,8 @@ inline Lines Footer(int32_t bottom, const std::vector<std::string> &labels, int 
     for (int32_t k = 0; k < int32_t(labels.size()); k++) {
         int32_t x = PANEL_X + k * pitch, width = pitch - BUTTON_GAP;
         out.push_back(Rect(x, y, width, BUTTON_HEIGHT, k == lit ? BUTTON_LIT_A : BUTTON_A, BUTTON_B));
-        out.push_back(Text(labels[size_t(k)], x + width / 2, y + BUTTON_TEXT_DY, CENTRE,
-                           k == lit ? TEXT_GOLD : TEXT_BRIGHT));
+        out.push_back(
+            Text(labels[size_t(k)], x + width / 2, y + BUTTON_TEXT_DY, CENTRE, k == lit ? TEXT_GOLD : TEXT_BRIGHT));
     }
     return out;
 }

@@ -33,8 +33,7 @@ protected:
         keys.choice("Layout", {"Qwerty", "Azerty"});
         network.texts(3);
         display.default_slider(scale);
-        providers::set_entries(
-            {providers::entry_of(display), providers::entry_of(keys), providers::entry_of(network)});
+        providers::set_entries({providers::entry_of(display), providers::entry_of(keys), providers::entry_of(network)});
     }
 
     // Opens field `field` of section `section` of "Display".
@@ -163,8 +162,8 @@ TEST_F(MenuActions, RootRowsOpenTheirEntries) {
     Page solo("Solo");
     solo.texts(2);
     Group one("One", {&solo});
-    providers::set_entries({providers::entry_of(display), providers::entry_of(keys),
-                            providers::entry_of(network), providers::entry_of(one)});
+    providers::set_entries({providers::entry_of(display), providers::entry_of(keys), providers::entry_of(network),
+                            providers::entry_of(one)});
     struct Case {
         int32_t row, view;
         std::string heading;

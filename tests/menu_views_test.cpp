@@ -126,9 +126,8 @@ TEST_F(MenuViews, PanelIsCentredAndSizedByItsRows) {
         int footer_width;
     };
     const Case cases[] = {
-        {0, 155, 325, {92}, 464},      // no rows: sized as for one
-        {1, 155, 325, {92}, 464},
-        {7, 86, 394, {92}, 464},
+        {0, 155, 325, {92}, 464}, // no rows: sized as for one
+        {1, 155, 325, {92}, 464},       {7, 86, 394, {92}, 464},
         {8, 109, 371, {92, 338}, 218}, // five rows, "Next" and "Close"
         {12, 109, 371, {92, 338}, 218},
     };
@@ -483,18 +482,12 @@ TEST_F(MenuViews, LoadSliderParsesTheTextAndHoldsItToTheRange) {
         double want;
     };
     const Case cases[] = {
-        {&zero_to_ten, "", 1.0},
-        {&zero_to_ten, "abc", 0.0},
-        {&zero_to_ten, "25", 10.0},
-        {&zero_to_ten, "  3.5 volts", 3.5},
-        {&zero_to_ten, "7e-1", 0.7},
-        {&zero_to_ten, "-3", 0.0},
-        {&zero_to_ten, "nan", 0.0},
-        {&zero_to_ten, "inf", 10.0},
-        {&zero_to_ten, "10", 10.0},
-        {&from_two, "", 2.0},
-        {&from_two, "abc", 2.0},
-        {&negative, "", -1.0},
+        {&zero_to_ten, "", 1.0},     {&zero_to_ten, "abc", 0.0},
+        {&zero_to_ten, "25", 10.0},  {&zero_to_ten, "  3.5 volts", 3.5},
+        {&zero_to_ten, "7e-1", 0.7}, {&zero_to_ten, "-3", 0.0},
+        {&zero_to_ten, "nan", 0.0},  {&zero_to_ten, "inf", 10.0},
+        {&zero_to_ten, "10", 10.0},  {&from_two, "", 2.0},
+        {&from_two, "abc", 2.0},     {&negative, "", -1.0},
         {&negative, "-2.25", -2.25},
     };
     for (const Case &c : cases) {

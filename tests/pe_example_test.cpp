@@ -19,11 +19,13 @@ protected:
     pe::Module *load(const char *file) {
         pe::Module *m = pe::load(file);
         EXPECT_NE(m, nullptr) << pe::error();
-        if (m) loaded.push_back(m);
+        if (m)
+            loaded.push_back(m);
         return m;
     }
     void TearDown() override {
-        for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) pe::unload(*it);
+        for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
+            pe::unload(*it);
     }
     int register_example(pe::Module *example) {
         return ((RegisterFn)pe::find_export(example, "ExampleProvider_Register"))();
@@ -37,7 +39,8 @@ std::set<std::string> imported_dlls(pe::Module *m) {
     std::set<std::string> names;
     const pe::ImportDescriptor *d =
         (const pe::ImportDescriptor *)(base + nt->OptionalHeader.DataDirectory[pe::DIR_IMPORT].VirtualAddress);
-    for (; d->Name; ++d) names.insert((const char *)base + d->Name);
+    for (; d->Name; ++d)
+        names.insert((const char *)base + d->Name);
     return names;
 }
 
@@ -55,7 +58,8 @@ TEST_F(ExampleProvider, BothDllsImportOnlyKernel32AndMsvcrt) {
     for (const char *file : {QD_EXAMPLE_PATH, QD_VRX_PATH}) {
         pe::Module *m = load(file);
         ASSERT_NE(m, nullptr);
-        for (const std::string &dll : imported_dlls(m)) EXPECT_EQ(allowed.count(dll), 1u) << file << ": " << dll;
+        for (const std::string &dll : imported_dlls(m))
+            EXPECT_EQ(allowed.count(dll), 1u) << file << ": " << dll;
     }
 }
 

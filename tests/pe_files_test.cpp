@@ -40,7 +40,8 @@ std::vector<pe::Notice> notices;
 jmp_buf stopped;
 void keep_notice(const pe::Notice &n) {
     notices.push_back(n);
-    if (n.kind == pe::Notice::UNPROVIDED_CALL || n.kind == pe::Notice::WAITS_FOREVER) longjmp(stopped, 1);
+    if (n.kind == pe::Notice::UNPROVIDED_CALL || n.kind == pe::Notice::WAITS_FOREVER)
+        longjmp(stopped, 1);
 }
 
 std::string slurp(const std::string &path) {
@@ -88,21 +89,21 @@ TEST_F(GameDirectory, MapsPathsInsideAndRefusesEveryOther) {
         const char *host; // under the game's directory; null: refused
     } cases[] = {
         {"C:\\Games\\Tarvel\\a.ini", "/a.ini"},
-        {"c:/GAMES/tarvel/a.ini", "/a.ini"},               // letter case and slashes as Windows
-        {"a.ini", "/a.ini"},                               // relative: the executable's folder
-        {"data\\settings.INI", "/Data/Settings.ini"},     // the entries that exist, by any case
+        {"c:/GAMES/tarvel/a.ini", "/a.ini"},          // letter case and slashes as Windows
+        {"a.ini", "/a.ini"},                          // relative: the executable's folder
+        {"data\\settings.INI", "/Data/Settings.ini"}, // the entries that exist, by any case
         {"Data\\..\\.\\a.ini", "/a.ini"},
-        {"C:\\Games\\Tarvel", ""},                         // the folder itself
-        {"\\Games\\Tarvel\\a.ini", "/a.ini"},              // the current drive's root
+        {"C:\\Games\\Tarvel", ""},            // the folder itself
+        {"\\Games\\Tarvel\\a.ini", "/a.ini"}, // the current drive's root
         {"..\\a.ini", nullptr},
-        {"Data\\..\\..\\Tarvel\\a.ini", "/a.ini"},        // out and back in, by the names alone
+        {"Data\\..\\..\\Tarvel\\a.ini", "/a.ini"}, // out and back in, by the names alone
         {"Data\\..\\..\\Other\\a.ini", nullptr},
-        {"C:\\Games\\Tarvel2\\a.ini", nullptr},            // a longer name, not a subfolder
+        {"C:\\Games\\Tarvel2\\a.ini", nullptr}, // a longer name, not a subfolder
         {"C:\\Windows\\win.ini", nullptr},
         {"D:\\Games\\Tarvel\\a.ini", nullptr},
         {"\\\\server\\share\\a.ini", nullptr},
         {"C:\\Games\\Tarvel\\..\\..\\..\\..\\etc\\passwd", nullptr},
-        {"away\\secret.txt", nullptr},                     // a link that leads out
+        {"away\\secret.txt", nullptr}, // a link that leads out
     };
     for (const Case &c : cases) {
         notices.clear();
@@ -123,7 +124,7 @@ TEST_F(GameDirectory, RefusedPathsTouchNothing) {
     auto create = k32<CreateFileAFn>("CreateFileA");
     auto write_string = k32<WriteStringFn>("WritePrivateProfileStringA");
     auto remove_dir = k32<int(PE_STDCALL *)(const char *)>("RemoveDirectoryA");
-    auto fopen_ = import<void *(*)(const char *, const char *)>("msvcrt.dll", "fopen");
+    auto fopen_ = import <void *(*)(const char *, const char *)>("msvcrt.dll", "fopen");
     spit(scratch + "/keep.txt", "kept");
     EXPECT_EQ(create("..\\keep.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, 0), INVALID);
     EXPECT_EQ(last_error(), 5u) << "ERROR_ACCESS_DENIED";
@@ -135,7 +136,8 @@ TEST_F(GameDirectory, RefusedPathsTouchNothing) {
     EXPECT_NE(access((scratch + "/new.txt").c_str(), F_OK), 0);
     EXPECT_NE(access((scratch + "/new.ini").c_str(), F_OK), 0);
     EXPECT_EQ(notices.size(), 5u);
-    for (const pe::Notice &n : notices) EXPECT_EQ(n.caller, "host") << "called from outside any DLL";
+    for (const pe::Notice &n : notices)
+        EXPECT_EQ(n.caller, "host") << "called from outside any DLL";
     EXPECT_EQ(notices[0].function, "CreateFileA");
     EXPECT_EQ(notices[3].function, "fopen");
 }
@@ -160,13 +162,13 @@ TEST_F(GameDirectory, IniFilesFollowTheProfileRules) {
         std::string want;
         uint32_t result;
     } cases[] = {
-        {"audio", "VOLUME", "", 64, "80", 2},              // names ignore case; blanks go
-        {"Audio", "Name", "", 64, "Wren ", 5},             // one pair of quotes goes, not what is inside
-        {"Audio", "Missing", "none  ", 64, "none", 4},     // the default, without trailing blanks
+        {"audio", "VOLUME", "", 64, "80", 2},          // names ignore case; blanks go
+        {"Audio", "Name", "", 64, "Wren ", 5},         // one pair of quotes goes, not what is inside
+        {"Audio", "Missing", "none  ", 64, "none", 4}, // the default, without trailing blanks
         {"Audio", "Missing", nullptr, 64, "", 0},
         {"Nowhere", "Volume", "d", 64, "d", 1},
-        {"Audio", "Name", "", 4, "Wre", 3},                // cut to size - 1
-        {"Audio", "Empty", "d", 64, "", 0},                // present but empty: no default
+        {"Audio", "Name", "", 4, "Wre", 3}, // cut to size - 1
+        {"Audio", "Empty", "d", 64, "", 0}, // present but empty: no default
         // Lists: each name ended by a NUL, then one more.
         {nullptr, nullptr, "", 64, std::string("Audio\0Video\0\0", 13), 12},
         {"Audio", nullptr, "", 64, std::string("Volume\0Name\0Offset\0Word\0Empty\0\0", 31), 30},
@@ -237,14 +239,12 @@ TEST_F(GameDirectory, FilesOpenReadWriteSeekAndList) {
         bool ok;
         uint32_t error;
     } opens[] = {
-        {"a.txt", OPEN_EXISTING, false, 2},   // ERROR_FILE_NOT_FOUND
-        {"no\\a.txt", CREATE_NEW, false, 3},  // ERROR_PATH_NOT_FOUND
-        {"a.txt", TRUNCATE_EXISTING, false, 2},
-        {"a.txt", CREATE_NEW, true, 0},
-        {"a.txt", CREATE_NEW, false, 80},     // ERROR_FILE_EXISTS
-        {"A.TXT", OPEN_ALWAYS, true, 183},    // opened what existed: ERROR_ALREADY_EXISTS
-        {"a.txt", CREATE_ALWAYS, true, 183},
-        {"b.txt", OPEN_ALWAYS, true, 0},
+        {"a.txt", OPEN_EXISTING, false, 2},  // ERROR_FILE_NOT_FOUND
+        {"no\\a.txt", CREATE_NEW, false, 3}, // ERROR_PATH_NOT_FOUND
+        {"a.txt", TRUNCATE_EXISTING, false, 2}, {"a.txt", CREATE_NEW, true, 0},
+        {"a.txt", CREATE_NEW, false, 80},  // ERROR_FILE_EXISTS
+        {"A.TXT", OPEN_ALWAYS, true, 183}, // opened what existed: ERROR_ALREADY_EXISTS
+        {"a.txt", CREATE_ALWAYS, true, 183},    {"b.txt", OPEN_ALWAYS, true, 0},
     };
     for (const Open &o : opens) {
         uint32_t h = create(o.path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, o.disposition, 0, 0);
@@ -279,7 +279,8 @@ TEST_F(GameDirectory, FilesOpenReadWriteSeekAndList) {
     uint32_t search = first("*.ini", &found);
     ASSERT_NE(search, INVALID);
     std::vector<std::string> names = {found.name};
-    while (next(search, &found)) names.push_back(found.name);
+    while (next(search, &found))
+        names.push_back(found.name);
     EXPECT_EQ(last_error(), 18u) << "ERROR_NO_MORE_FILES";
     EXPECT_EQ(names, (std::vector<std::string>{"alpha.INI", "Zeta.ini"}));
     EXPECT_TRUE(k32<HandleFn>("FindClose")(search));
@@ -320,7 +321,8 @@ TEST_F(GameDirectory, ALayerBeneathIsReadAndNeverChanged) {
     uint32_t search = first("Saves\\*.*", &found);
     ASSERT_NE(search, INVALID);
     std::vector<std::string> names = {found.name};
-    while (next(search, &found)) names.push_back(found.name);
+    while (next(search, &found))
+        names.push_back(found.name);
     EXPECT_TRUE(k32<HandleFn>("FindClose")(search));
     EXPECT_EQ(names, (std::vector<std::string>{".", "..", "new.ini", "two.sav"}));
 
@@ -342,10 +344,10 @@ TEST_F(GameDirectory, ReadOnlyFilesRefuseWrites) {
     auto close = k32<HandleFn>("CloseHandle");
     auto write_string = k32<WriteStringFn>("WritePrivateProfileStringA");
     auto delete_file = k32<int(PE_STDCALL *)(const char *)>("DeleteFileA");
-    auto fopen_ = import<void *(*)(const char *, const char *)>("msvcrt.dll", "fopen");
-    auto fclose_ = import<int (*)(void *)>("msvcrt.dll", "fclose");
-    auto remove_ = import<int (*)(const char *)>("msvcrt.dll", "remove");
-    auto errno_ = import<int *(*)()>("msvcrt.dll", "_errno");
+    auto fopen_ = import <void *(*)(const char *, const char *)>("msvcrt.dll", "fopen");
+    auto fclose_ = import <int (*)(void *)>("msvcrt.dll", "fclose");
+    auto remove_ = import <int (*)(const char *)>("msvcrt.dll", "remove");
+    auto errno_ = import <int *(*)()>("msvcrt.dll", "_errno");
     const uint32_t READONLY = 1, NORMAL = 0x80, FLAG_DELETE_ON_CLOSE = 0x04000000;
     const uint32_t ACCESS_DENIED = 5, MS_EACCES = 13;
     const std::string text = "[A]\r\nx=1\r\n";
@@ -362,17 +364,16 @@ TEST_F(GameDirectory, ReadOnlyFilesRefuseWrites) {
             int disposition;
             uint32_t flags;
         } refused[] = {
-            {GENERIC_WRITE, OPEN_EXISTING, 0},
-            {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, 0},
+            {GENERIC_WRITE, OPEN_EXISTING, 0},     {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, 0},
             {GENERIC_READ, CREATE_ALWAYS, 0}, // replacing it writes it
-            {GENERIC_WRITE, TRUNCATE_EXISTING, 0},
-            {GENERIC_READ, OPEN_EXISTING, FLAG_DELETE_ON_CLOSE},
+            {GENERIC_WRITE, TRUNCATE_EXISTING, 0}, {GENERIC_READ, OPEN_EXISTING, FLAG_DELETE_ON_CLOSE},
         };
         for (const Open &o : refused) {
             uint32_t h = create(name, o.access, 0, nullptr, o.disposition, o.flags, 0);
             EXPECT_EQ(h, INVALID) << name << " access " << std::hex << o.access << " disposition " << o.disposition;
             EXPECT_EQ(last_error(), ACCESS_DENIED) << name << " disposition " << o.disposition;
-            if (h != INVALID) close(h);
+            if (h != INVALID)
+                close(h);
         }
         EXPECT_FALSE(write_string("A", "x", "2", (std::string(".\\") + name).c_str())) << name;
         EXPECT_EQ(last_error(), ACCESS_DENIED) << name;
@@ -383,7 +384,8 @@ TEST_F(GameDirectory, ReadOnlyFilesRefuseWrites) {
             void *f = fopen_(name, mode);
             EXPECT_EQ(f, nullptr) << name << " " << mode;
             EXPECT_EQ(*errno_(), int(MS_EACCES)) << name << " " << mode;
-            if (f) fclose_(f);
+            if (f)
+                fclose_(f);
         }
         *errno_() = 0;
         EXPECT_EQ(remove_(name), -1) << name;
@@ -393,10 +395,12 @@ TEST_F(GameDirectory, ReadOnlyFilesRefuseWrites) {
         // Reading still works.
         uint32_t h = create(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, 0);
         EXPECT_NE(h, INVALID) << name;
-        if (h != INVALID) close(h);
+        if (h != INVALID)
+            close(h);
         void *f = fopen_(name, "r");
         EXPECT_NE(f, nullptr) << name;
-        if (f) fclose_(f);
+        if (f)
+            fclose_(f);
     }
 
     // Cleared, the attribute lets writes through again.
@@ -407,18 +411,19 @@ TEST_F(GameDirectory, ReadOnlyFilesRefuseWrites) {
 }
 
 TEST_F(GameDirectory, TextStreamsWriteCrLfAndReadLf) {
-    auto fopen_ = import<void *(*)(const char *, const char *)>("msvcrt.dll", "fopen");
-    auto fputs_ = import<int (*)(const char *, void *)>("msvcrt.dll", "fputs");
-    auto fgets_ = import<char *(*)(char *, int, void *)>("msvcrt.dll", "fgets");
-    auto fread_ = import<size_t (*)(void *, size_t, size_t, void *)>("msvcrt.dll", "fread");
-    auto ftell_ = import<long (*)(void *)>("msvcrt.dll", "ftell");
-    auto fclose_ = import<int (*)(void *)>("msvcrt.dll", "fclose");
+    auto fopen_ = import <void *(*)(const char *, const char *)>("msvcrt.dll", "fopen");
+    auto fputs_ = import <int (*)(const char *, void *)>("msvcrt.dll", "fputs");
+    auto fgets_ = import <char *(*)(char *, int, void *)>("msvcrt.dll", "fgets");
+    auto fread_ = import <size_t (*)(void *, size_t, size_t, void *)>("msvcrt.dll", "fread");
+    auto ftell_ = import <long (*)(void *)>("msvcrt.dll", "ftell");
+    auto fclose_ = import <int (*)(void *)>("msvcrt.dll", "fclose");
     void *f = fopen_("log.txt", "w");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(fputs_("one\ntwo\n", f), 0);
     EXPECT_EQ(fclose_(f), 0);
     EXPECT_EQ(slurp(game + "/log.txt"), "one\r\ntwo\r\n");
-    spit(game + "/log.txt", "one\r\ntwo\rthree\x1a" "after");
+    spit(game + "/log.txt", "one\r\ntwo\rthree\x1a"
+                            "after");
     f = fopen_("LOG.TXT", "r");
     ASSERT_NE(f, nullptr);
     char line[32];
@@ -519,12 +524,14 @@ TEST(SingleThread, WaitsSucceedAtOnceOrTimeOut) {
 
     notices.clear();
     pe::set_notice_hook(keep_notice);
-    if (!setjmp(stopped)) wait(s, 0), wait(s, 0), wait(s, 0xffffffff); // the third has nothing left
+    if (!setjmp(stopped))
+        wait(s, 0), wait(s, 0), wait(s, 0xffffffff); // the third has nothing left
     pe::set_notice_hook(nullptr);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].kind, pe::Notice::WAITS_FOREVER);
     EXPECT_EQ(notices[0].function, "WaitForSingleObject");
-    for (uint32_t h : {s, e, again, m}) EXPECT_TRUE(k32<HandleFn>("CloseHandle")(h));
+    for (uint32_t h : {s, e, again, m})
+        EXPECT_TRUE(k32<HandleFn>("CloseHandle")(h));
 }
 
 } // namespace

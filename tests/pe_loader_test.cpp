@@ -19,9 +19,9 @@ namespace {
 
 // What the fixture's code records, at the start of its only section.
 struct Seen {
-    uint32_t module;             // the entry point's first argument
-    uint32_t reason;             // its second
-    uint32_t teb;                // fs:[0x18] as the entry point read it
+    uint32_t module; // the entry point's first argument
+    uint32_t reason; // its second
+    uint32_t teb;    // fs:[0x18] as the entry point read it
     uint32_t entry_calls;
     uint32_t tls_calls;
     uint32_t tls_reason;
@@ -31,8 +31,16 @@ struct Seen {
 const uint32_t FIXTURE_BASE = 0x5a000000, SECTION = 0x1000;
 // Section offsets of the fixture's parts.
 enum : uint32_t {
-    SEEN = 0x000, TLS_TEMPLATE = 0x040, TLS_INDEX = 0x048, TLS_CALLBACKS = 0x04c, TLS_DIR = 0x060,
-    CODE = 0x100, IMPORTS = 0x200, EXPORTS = 0x300, RELOCS = 0x400, SECTION_SIZE = 0x600,
+    SEEN = 0x000,
+    TLS_TEMPLATE = 0x040,
+    TLS_INDEX = 0x048,
+    TLS_CALLBACKS = 0x04c,
+    TLS_DIR = 0x060,
+    CODE = 0x100,
+    IMPORTS = 0x200,
+    EXPORTS = 0x300,
+    RELOCS = 0x400,
+    SECTION_SIZE = 0x600,
 };
 
 struct FixtureOptions {
@@ -49,7 +57,8 @@ struct Builder {
 
     static uint32_t rva(uint32_t off) { return SECTION + off; }
     void put(std::initializer_list<uint8_t> bytes) {
-        for (uint8_t b : bytes) s[at++] = b;
+        for (uint8_t b : bytes)
+            s[at++] = b;
     }
     void word(uint32_t v) {
         memcpy(&s[at], &v, 4);
@@ -112,7 +121,8 @@ std::vector<uint8_t> build_fixture(const FixtureOptions &opt) {
     // Imports: one descriptor, then the null one; lookup table at +0x40,
     // address table at +0x50, DLL name at +0x60, hint and name at +0x80.
     b.at = IMPORTS;
-    for (uint32_t v : {b.rva(IMPORTS + 0x40), 0u, 0u, b.rva(IMPORTS + 0x60), b.rva(IMPORTS + 0x50)}) b.word(v);
+    for (uint32_t v : {b.rva(IMPORTS + 0x40), 0u, 0u, b.rva(IMPORTS + 0x60), b.rva(IMPORTS + 0x50)})
+        b.word(v);
     uint32_t thunk = opt.ordinal ? pe::IMPORT_BY_ORDINAL | opt.ordinal : b.rva(IMPORTS + 0x80);
     b.at = IMPORTS + 0x40;
     b.word(thunk);
@@ -141,8 +151,10 @@ std::vector<uint8_t> build_fixture(const FixtureOptions &opt) {
     uint32_t count = uint32_t(b.relocs.size() + (b.relocs.size() & 1));
     b.word(b.rva(0));
     b.word(8 + 2 * count);
-    for (uint32_t r : b.relocs) b.put({uint8_t(r), uint8_t(pe::REL_BASED_HIGHLOW << 4 | r >> 8)});
-    if (b.relocs.size() & 1) b.put({0, 0}); // REL_BASED_ABSOLUTE padding
+    for (uint32_t r : b.relocs)
+        b.put({uint8_t(r), uint8_t(pe::REL_BASED_HIGHLOW << 4 | r >> 8)});
+    if (b.relocs.size() & 1)
+        b.put({0, 0}); // REL_BASED_ABSOLUTE padding
 
     // Headers: DOS header, NT headers at 0x40, one section at file offset 0x200.
     std::vector<uint8_t> file(0x200 + SECTION_SIZE);
@@ -180,21 +192,25 @@ protected:
     pe::Module *load_fixture(const FixtureOptions &opt, const std::string &path) {
         std::vector<uint8_t> file = build_fixture(opt);
         pe::Module *m = pe::load_image(file.data(), file.size(), path);
-        if (m) loaded.push_back(m);
+        if (m)
+            loaded.push_back(m);
         return m;
     }
     pe::Module *load_fixture_bytes(const std::vector<uint8_t> &file, const std::string &path) {
         pe::Module *m = pe::load_image(file.data(), file.size(), path);
-        if (m) loaded.push_back(m);
+        if (m)
+            loaded.push_back(m);
         return m;
     }
     pe::Module *load_file(const char *file, const std::string &path = "") {
         pe::Module *m = pe::load(file, path);
-        if (m) loaded.push_back(m);
+        if (m)
+            loaded.push_back(m);
         return m;
     }
     void TearDown() override {
-        for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) pe::unload(*it);
+        for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
+            pe::unload(*it);
     }
 };
 
@@ -342,9 +358,9 @@ TEST_F(PeLoader, BindsMissingImportsToStubsThatReportTheirCall) {
         FixtureOptions options;
         const char *function;
     } cases[] = {
-        {{"KERNEL32.dll", "Beep"}, "KERNEL32.dll!Beep"}, // Windows has it, no stand-in does
+        {{"KERNEL32.dll", "Beep"}, "KERNEL32.dll!Beep"},               // Windows has it, no stand-in does
         {{"d3d9.dll", "Direct3DCreate9"}, "d3d9.dll!Direct3DCreate9"}, // a DLL nobody loaded
-        {{"patch_helper.dll", "Helper"}, "patch_helper.dll!Helper"}, // not Windows' own: not checked
+        {{"patch_helper.dll", "Helper"}, "patch_helper.dll!Helper"},   // not Windows' own: not checked
         {{"msvcrt.dll", "", 12}, "msvcrt.dll!#12"},
     };
     for (const Case &c : cases) {
@@ -352,7 +368,8 @@ TEST_F(PeLoader, BindsMissingImportsToStubsThatReportTheirCall) {
         ASSERT_NE(m, nullptr) << pe::error();
         unprovided = pe::Notice();
         auto call = (void (*)())pe::find_export(m, "fixture_import");
-        if (!setjmp(unprovided_called)) call();
+        if (!setjmp(unprovided_called))
+            call();
         EXPECT_EQ(unprovided.kind, pe::Notice::UNPROVIDED_CALL) << c.function;
         EXPECT_EQ(unprovided.caller, "patch.dll");
         EXPECT_EQ(unprovided.function, c.function);
@@ -370,7 +387,7 @@ TEST_F(PeLoader, RefusesAnImportWindowsLacksEvenWhereStubsStandInForTheRest) {
         const char *function, *dll;
     } cases[] = {
         {{"KERNEL32.dll", "ZXeep"}, "ZXeep", "KERNEL32.dll"},
-        {{"kernel32", "ZXeep"}, "ZXeep", "kernel32"}, // named as LoadLibrary reads it
+        {{"kernel32", "ZXeep"}, "ZXeep", "kernel32"},     // named as LoadLibrary reads it
         {{"USER32.dll", "sleep"}, "sleep", "USER32.dll"}, // names are exact
         {{"msvcrt.dll", ""}, "", "msvcrt.dll"},
     };
@@ -429,11 +446,14 @@ TEST_F(PeLoader, RefusesADamagedImageBeforeAnyOfItsCodeRuns) {
          [](std::vector<uint8_t> &f) { nt_of(f).FileHeader.NumberOfSections = 20; }},
         {"section 1 (.text) is not where the one before it ends (8192, not 4096)",
          [](std::vector<uint8_t> &f) { section_of(f).VirtualAddress = 0x2000; }},
-        {"section 1 (.text) runs past the image size", [](std::vector<uint8_t> &f) { section_of(f).VirtualSize = 0x1001; }},
+        {"section 1 (.text) runs past the image size",
+         [](std::vector<uint8_t> &f) { section_of(f).VirtualSize = 0x1001; }},
         {"section 1 (.text) has its data past the end of the file (truncated)",
          [](std::vector<uint8_t> &f) { f.resize(f.size() - 1); }},
         {"the import directory lies outside the image",
-         [](std::vector<uint8_t> &f) { nt_of(f).OptionalHeader.DataDirectory[pe::DIR_IMPORT].VirtualAddress = 0x1ff0; }},
+         [](std::vector<uint8_t> &f) {
+             nt_of(f).OptionalHeader.DataDirectory[pe::DIR_IMPORT].VirtualAddress = 0x1ff0;
+         }},
         {"the import directory lies in the headers, outside every section",
          [](std::vector<uint8_t> &f) { nt_of(f).OptionalHeader.DataDirectory[pe::DIR_IMPORT].VirtualAddress = 0x40; }},
         {"the import table of KERNEL32.dll lies in the headers, outside every section",
@@ -477,8 +497,8 @@ TEST_F(PeLoader, ReadsSectionDataFromThe512ByteBoundaryAsWindowsDoes) {
 TEST_F(PeLoader, LoadsTheModuleWithItsExports) {
     pe::Module *m = load_file(QD_VRX_PATH);
     ASSERT_NE(m, nullptr) << pe::error();
-    for (const char *name : {"QdOptions_Register", "QdOptions_RegisterGroup", "QdOptions_RegisterGroupEx",
-                             "Qd_Apply", "qd_manifest_data", "qd_def_count", "qd_def_table"})
+    for (const char *name : {"QdOptions_Register", "QdOptions_RegisterGroup", "QdOptions_RegisterGroupEx", "Qd_Apply",
+                             "qd_manifest_data", "qd_def_count", "qd_def_table"})
         EXPECT_NE(pe::find_export(m, name), nullptr) << name;
     EXPECT_EQ(pe::find_module("tarvel_options.vrx"), m);
 }

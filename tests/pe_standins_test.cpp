@@ -115,10 +115,10 @@ TEST_F(StandIns, VirtualBlocksAreReleasedWholeOnly) {
 }
 
 TEST_F(StandIns, RuntimeKeepsMsvcrtConventions) {
-    auto stricmp = import<int (*)(const char *, const char *)>("msvcrt.dll", "_stricmp");
+    auto stricmp = import <int (*)(const char *, const char *)>("msvcrt.dll", "_stricmp");
     EXPECT_EQ(stricmp("Tarvel", "tARVEL"), 0);
     EXPECT_LT(stricmp("_a", "Za"), 0) << "letters fold to lower case, which sorts '_' first";
-    auto vsnprintf_ = import<int (*)(char *, size_t, const char *, va_list)>("msvcrt.dll", "_vsnprintf");
+    auto vsnprintf_ = import <int (*)(char *, size_t, const char *, va_list)>("msvcrt.dll", "_vsnprintf");
     auto format = [&](char *buf, size_t n, const char *f, ...) {
         va_list ap;
         va_start(ap, f);
@@ -133,11 +133,11 @@ TEST_F(StandIns, RuntimeKeepsMsvcrtConventions) {
     EXPECT_EQ(format(buf, 4, "%d", 12345), -1);
     EXPECT_EQ(format(buf, 8, "%d", 12345), 5);
     EXPECT_STREQ(buf, "12345");
-    EXPECT_EQ(*import<const int *>("msvcrt.dll", "__mb_cur_max"), 1) << "a data export";
+    EXPECT_EQ(*import <const int *>("msvcrt.dll", "__mb_cur_max"), 1) << "a data export";
     struct Lconv {
         const char *decimal_point;
     };
-    EXPECT_STREQ(import<const Lconv *(*)()>("msvcrt.dll", "localeconv")()->decimal_point, ".");
+    EXPECT_STREQ(import <const Lconv *(*)()>("msvcrt.dll", "localeconv")()->decimal_point, ".");
 }
 
 } // namespace

@@ -79,7 +79,10 @@ TEST_F(Text, Utf16ToUtf8ReplacesLoneSurrogates) {
         {"ASCII and two bytes", u"a\u00e9", "a\xc3\xa9", true},
         {"three bytes", u"\u20ac", "\xe2\x82\xac", true},
         {"surrogate pair", u"\U0001F600", "\xf0\x9f\x98\x80", true},
-        {"lone high surrogate", std::u16string(1, char16_t(0xd83d)) + u"a", "\xef\xbf\xbd" "a", false},
+        {"lone high surrogate", std::u16string(1, char16_t(0xd83d)) + u"a",
+         "\xef\xbf\xbd"
+         "a",
+         false},
         {"lone low surrogate", std::u16string(1, char16_t(0xde00)), "\xef\xbf\xbd", false},
         {"pair reversed", std::u16string{char16_t(0xde00), char16_t(0xd83d)}, "\xef\xbf\xbd\xef\xbf\xbd", false},
     };

@@ -49,17 +49,16 @@ TEST(PictureFit, EdgesAndNeighboursToThePixel) {
 }
 
 TEST(PictureFit, MessagesNameThePageTheFieldAndBothTexts) {
-    EXPECT_EQ(problems({panel(0, 2276), text("P", 0, 0, 0), text("ll", 0, 10, 0), text("ii", 2275, 10, 1)}),
-              std::vector<std::string>{"page \"P\" field \"ll\": \"ii\" at x 1137..2275 runs into \"ll\" at x 0..1138"});
+    EXPECT_EQ(
+        problems({panel(0, 2276), text("P", 0, 0, 0), text("ll", 0, 10, 0), text("ii", 2275, 10, 1)}),
+        std::vector<std::string>{"page \"P\" field \"ll\": \"ii\" at x 1137..2275 runs into \"ll\" at x 0..1138"});
     // The scale of a slider has no label of its own: the one above names it.
     EXPECT_EQ(problems({panel(0, 2276), text("P", 0, 0, 0), text("ll", 0, 10, 0), text("i", 569, 20, 2),
                         text("i", 1000, 20, 2)}),
-              std::vector<std::string>{
-                  "page \"P\" field \"ll\": \"i\" at x 716..1284 runs into \"i\" at x 284..854"});
+              std::vector<std::string>{"page \"P\" field \"ll\": \"i\" at x 716..1284 runs into \"i\" at x 284..854"});
     // A label is its own field; the panel is the frame's first rectangle.
     EXPECT_EQ(problems({panel(10, 2276), text("P", 10, 0, 0), panel(0, 5000), text("ll\"", 0, 10, 0)}),
-              std::vector<std::string>{
-                  "page \"P\": \"ll\\\"\" at x 0..2080 runs past the panel's edge (x 10..2286)"});
+              std::vector<std::string>{"page \"P\": \"ll\\\"\" at x 0..2080 runs past the panel's edge (x 10..2286)"});
     // Without a panel nothing has an edge.
     EXPECT_EQ(problems({text("P", 0, 0, 0), text("iiiiiiiiii", -100, 10, 0)}).size(), 0u);
 }
@@ -77,8 +76,8 @@ TEST(PictureXml, TextsAreEscapedAndConverted) {
         const char *bytes, *xml;
     } cases[] = {
         {"a<b>&\"c'", "a&lt;b&gt;&amp;&quot;c'"},
-        {"\xe9\xa0", "\xc3\xa9\xc2\xa0"},          // Latin-1's half of the code page
-        {"\x80\x9f", "\xe2\x82\xac\xc5\xb8"},      // the euro sign, Y with diaeresis
+        {"\xe9\xa0", "\xc3\xa9\xc2\xa0"},                                       // Latin-1's half of the code page
+        {"\x80\x9f", "\xe2\x82\xac\xc5\xb8"},                                   // the euro sign, Y with diaeresis
         {"\x81\x01\x7f\t", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // nothing XML may hold
     };
     for (const auto &c : cases)

@@ -264,8 +264,8 @@ protected:
         Provider::fault_on_get = 0;
         Provider::fault_on_set = false;
         Provider::gets = Provider::sets = Provider::sound_sets = 0;
-        providers::set_entries({{"broken", "Broken", "", &BROKEN, nullptr, nullptr},
-                                {"sound", "Sound", "", &SOUND, nullptr, nullptr}});
+        providers::set_entries(
+            {{"broken", "Broken", "", &BROKEN, nullptr, nullptr}, {"sound", "Sound", "", &SOUND, nullptr, nullptr}});
     }
     // The texts of one frame, in the order drawn.
     static std::vector<std::string> frame_texts() {
@@ -357,8 +357,10 @@ TEST_F(BrokenEntry, AProviderThatCatchesItsOwnFaultIsNotBroken) {
     static const QdOptionsPage catching = {"catching", "Catching", "", 1, FIELD, catching_get, Provider::set};
     providers::set_entries({{"catching", "Catching", "", &catching, nullptr, nullptr}});
     opt_open();
-    EXPECT_EQ(frame_texts(), (std::vector<std::string>{"tarvel", "Patch settings", "Installed patches", "Catching", "On", "Close"}));
-    EXPECT_EQ(frame_texts(), (std::vector<std::string>{"tarvel", "Patch settings", "Installed patches", "Catching", "On", "Close"}));
+    EXPECT_EQ(frame_texts(),
+              (std::vector<std::string>{"tarvel", "Patch settings", "Installed patches", "Catching", "On", "Close"}));
+    EXPECT_EQ(frame_texts(),
+              (std::vector<std::string>{"tarvel", "Patch settings", "Installed patches", "Catching", "On", "Close"}));
     EXPECT_FALSE(is_broken(&catching));
 }
 

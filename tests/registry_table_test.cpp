@@ -22,16 +22,12 @@ struct Compared {
 };
 
 const Compared compared[] = {
-    {"abc", "ABC", 0},
-    {"Tarvel_Options", "tARVEL_oPTIONS", 0},
-    {"", "", 0},
-    {"a", "B", -1},
-    {"b", "A", 1},
-    {"a", "ab", -1},
-    {"_", "Z", -1},   // the underscore lies between the upper- and lower-case letters
-    {"[", "a", -1},   // and so do [ \ ] ^ `
-    {"`", "A", -1},
-    {"@", "a", -1},
+    {"abc", "ABC", 0},    {"Tarvel_Options", "tARVEL_oPTIONS", 0},
+    {"", "", 0},          {"a", "B", -1},
+    {"b", "A", 1},        {"a", "ab", -1},
+    {"_", "Z", -1}, // the underscore lies between the upper- and lower-case letters
+    {"[", "a", -1}, // and so do [ \ ] ^ `
+    {"`", "A", -1},       {"@", "a", -1},
     {"\xC9", "z", 1}, // bytes above 0x7F are not letters and compare unsigned
     {"\xC9", "\xE9", -1},
 };
@@ -73,7 +69,8 @@ protected:
 
     static std::vector<std::string> listed_ids() {
         std::vector<std::string> out;
-        for (uint32_t i = 0; i < entry_count; i++) out.push_back(entries[i].id);
+        for (uint32_t i = 0; i < entry_count; i++)
+            out.push_back(entries[i].id);
         return out;
     }
 };
@@ -92,7 +89,8 @@ const Ordered ordered[] = {
     {"bytes above 0x7F after letters", {{"\xC9t\xE9", "e"}, {"zz", "z"}}, {"z", "e"}},
     {"equal names by id", {{"Same", "beta"}, {"Same", "ALPHA"}, {"Same", "Gamma"}}, {"ALPHA", "beta", "Gamma"}},
     {"names equal but for case, by id", {{"same", "b"}, {"SAME", "a"}, {"Same", "C"}}, {"a", "b", "C"}},
-    {"inserted in the middle", {{"d", "d"}, {"b", "b"}, {"f", "f"}, {"a", "a"}, {"c", "c"}, {"e", "e"}},
+    {"inserted in the middle",
+     {{"d", "d"}, {"b", "b"}, {"f", "f"}, {"a", "a"}, {"c", "c"}, {"e", "e"}},
      {"a", "b", "c", "d", "e", "f"}},
 };
 
@@ -103,8 +101,8 @@ TEST_F(EntryTable, KeepsDisplayOrder) {
         used = 0;
         for (size_t i = 0; i < c.added.size(); i++) {
             // Pages and groups share one order.
-            int ok = i % 2 ? add_group(c.added[i].first, c.added[i].second)
-                           : add_page(c.added[i].first, c.added[i].second);
+            int ok =
+                i % 2 ? add_group(c.added[i].first, c.added[i].second) : add_page(c.added[i].first, c.added[i].second);
             ASSERT_EQ(ok, 1) << c.added[i].second;
         }
         EXPECT_EQ(listed_ids(), c.listed);
@@ -114,7 +112,8 @@ TEST_F(EntryTable, KeepsDisplayOrder) {
 // Each slot moves whole: the name, the description and the record stay with
 // their id when later registrations push it up.
 TEST_F(EntryTable, SlotsMoveWhole) {
-    for (const char *n : {"m", "c", "x", "a", "q"}) ASSERT_EQ(add_page(n, std::string("id_") + n), 1);
+    for (const char *n : {"m", "c", "x", "a", "q"})
+        ASSERT_EQ(add_page(n, std::string("id_") + n), 1);
     ASSERT_EQ(add_group("b", "id_b"), 1);
     ASSERT_EQ(entry_count, 6u);
     for (uint32_t i = 0; i < entry_count; i++) {
@@ -188,7 +187,8 @@ TEST_F(EntryTable, RefusesAnIdTakenByAnyEntry) {
 // The new entry belongs in slot 0, but the walk still reaches the last slot,
 // where its id is taken.
 TEST_F(EntryTable, FindsADuplicateBehindTheInsertionPoint) {
-    for (const char *n : {"b", "c", "d", "e"}) ASSERT_EQ(add_page(n, std::string("id_") + n), 1);
+    for (const char *n : {"b", "c", "d", "e"})
+        ASSERT_EQ(add_page(n, std::string("id_") + n), 1);
     OptionsEntry before[MAX_ENTRIES];
     memcpy(before, entries, sizeof before);
 

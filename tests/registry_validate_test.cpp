@@ -35,9 +35,9 @@ struct Desc {
     const char *labels[OPTIONS];
     char page_ids[PAGES][8];
     QdOptionsBand bands[BANDS];
-    QdOptionsSlider slider;      // the group's default_slider
+    QdOptionsSlider slider; // the group's default_slider
     QdOptionsBand own_bands[BANDS];
-    QdOptionsSlider own;         // for a per-field cell
+    QdOptionsSlider own; // for a per-field cell
     QdOptionsField fields[PAGES][FIELDS];
     QdOptionsPage pages[PAGES];
     QdOptionsGroup group;
@@ -47,13 +47,16 @@ struct Desc {
     Desc() {
         memset(fields, 0, sizeof fields);
         memset(cells, 0, sizeof cells);
-        for (uint32_t k = 0; k < OPTIONS; k++) labels[k] = "label";
-        for (uint32_t b = 0; b < BANDS; b++) own_bands[b] = bands[b] = QdOptionsBand{10.0 * (b + 1), 10, 0};
+        for (uint32_t k = 0; k < OPTIONS; k++)
+            labels[k] = "label";
+        for (uint32_t b = 0; b < BANDS; b++)
+            own_bands[b] = bands[b] = QdOptionsBand{10.0 * (b + 1), 10, 0};
         slider = QdOptionsSlider{0.0, 2, bands};
         own = QdOptionsSlider{0.0, 2, own_bands};
         for (uint32_t p = 0; p < PAGES; p++) {
             snprintf(page_ids[p], sizeof page_ids[p], "page%u", p);
-            for (uint32_t f = 0; f < FIELDS; f++) fields[p][f] = QdOptionsField{"text", "", 0, nullptr, QD_FIELD_FALLBACK};
+            for (uint32_t f = 0; f < FIELDS; f++)
+                fields[p][f] = QdOptionsField{"text", "", 0, nullptr, QD_FIELD_FALLBACK};
             pages[p] = QdOptionsPage{page_ids[p], "Page", "About it", 2, fields[p], get_value, set_value};
             table[p] = cells[p];
         }
@@ -287,10 +290,16 @@ struct Several {
 };
 
 const Several several[] = {
-    {"page strings, a null label, then flags", PAGE,
-     [](Desc &d) { d.pages[0].name = nullptr; d.labels[1] = nullptr; d.fields[0][1].flags = 4; },
+    {"page strings, a null label, then flags",
+     PAGE,
+     [](Desc &d) {
+         d.pages[0].name = nullptr;
+         d.labels[1] = nullptr;
+         d.fields[0][1].flags = 4;
+     },
      {{Reject::PAGE_STRINGS, -1, -1, -1}, {Reject::OPTION_NULL, -1, 0, 1}, {Reject::FIELD_FLAGS, -1, 1, -1}}},
-    {"default slider, a page's callbacks, a repeated page id", GROUP,
+    {"default slider, a page's callbacks, a repeated page id",
+     GROUP,
      [](Desc &d) {
          d.slider.minimum = NaN;
          d.bands[1].steps = 0;
@@ -301,7 +310,8 @@ const Several several[] = {
       {Reject::BAND_STEPS, -1, -1, 1},
       {Reject::PAGE_CALLBACKS, 1, -1, -1},
       {Reject::DUPLICATE_PAGE_ID, 1, -1, 0}}},
-    {"a cell on a text field and a bad own slider", GROUP_EX,
+    {"a cell on a text field and a bad own slider",
+     GROUP_EX,
      [](Desc &d) {
          d.cells[0][1] = &d.own;
          d.own_bands[0].maximum = -1;
@@ -311,20 +321,36 @@ const Several several[] = {
       {Reject::SLIDER_CELL_ON_NON_SLIDER, 0, 1, -1},
       {Reject::BAND_NOT_ABOVE_PREVIOUS, 0, 1, 0}}},
     // What a count or pointer sizes is not read once it is wrong.
-    {"no fields: the page's end", PAGE,
-     [](Desc &d) { d.pages[0].get = nullptr; d.pages[0].fields = unreadable<QdOptionsField>(); d.pages[0].field_count = 0; },
+    {"no fields: the page's end",
+     PAGE,
+     [](Desc &d) {
+         d.pages[0].get = nullptr;
+         d.pages[0].fields = unreadable<QdOptionsField>();
+         d.pages[0].field_count = 0;
+     },
      {{Reject::PAGE_CALLBACKS, -1, -1, -1}, {Reject::FIELD_COUNT, -1, -1, -1}}},
-    {"too many choices: labels unread, the next field still walked", PAGE,
+    {"too many choices: labels unread, the next field still walked",
+     PAGE,
      [](Desc &d) {
          d.fields[0][0].option_count = 0x80000000u;
          d.fields[0][0].options = unreadable<const char *const>();
          d.fields[0][1].description = nullptr;
      },
      {{Reject::FIELD_OPTION_COUNT, -1, 0, -1}, {Reject::FIELD_STRINGS, -1, 1, -1}}},
-    {"a band count out of range ends that slider only", GROUP,
-     [](Desc &d) { d.slider.band_count = 0; d.slider.bands = unreadable<QdOptionsBand>(); d.pages[0].description = nullptr; },
+    {"a band count out of range ends that slider only",
+     GROUP,
+     [](Desc &d) {
+         d.slider.band_count = 0;
+         d.slider.bands = unreadable<QdOptionsBand>();
+         d.pages[0].description = nullptr;
+     },
      {{Reject::SLIDER_BAND_COUNT, -1, -1, -1}, {Reject::PAGE_STRINGS, 0, -1, -1}}},
-    {"empty page ids are not also duplicates", GROUP, [](Desc &d) { d.pages[0].id = ""; d.pages[1].id = ""; },
+    {"empty page ids are not also duplicates",
+     GROUP,
+     [](Desc &d) {
+         d.pages[0].id = "";
+         d.pages[1].id = "";
+     },
      {{Reject::PAGE_ID, 0, -1, -1}, {Reject::PAGE_ID, 1, -1, -1}}},
 };
 
@@ -362,13 +388,30 @@ const Accepted accepted[] = {
     {"the base group", GROUP, [](Desc &) {}},
     {"the base group, extended", GROUP_EX, [](Desc &) {}},
     {"extended with a null table", GROUP_EX, [](Desc &d) { memset(d.table, 0, sizeof d.table); }},
-    {"steps 1 and the most", GROUP, [](Desc &d) { d.bands[0].steps = 1; d.bands[1].steps = MAX_BAND_STEPS; }},
+    {"steps 1 and the most", GROUP,
+     [](Desc &d) {
+         d.bands[0].steps = 1;
+         d.bands[1].steps = MAX_BAND_STEPS;
+     }},
     {"the most bands", GROUP, [](Desc &d) { d.slider.band_count = MAX_SLIDER_BANDS; }},
     {"one band from -1e308 to 1e308", GROUP,
-     [](Desc &d) { d.slider.minimum = -1e308; d.slider.band_count = 1; d.bands[0].maximum = 1e308; }},
-    {"negative bounds", GROUP, [](Desc &d) { d.slider.minimum = -5; d.bands[0].maximum = -4.5; d.bands[1].maximum = -4; }},
+     [](Desc &d) {
+         d.slider.minimum = -1e308;
+         d.slider.band_count = 1;
+         d.bands[0].maximum = 1e308;
+     }},
+    {"negative bounds", GROUP,
+     [](Desc &d) {
+         d.slider.minimum = -5;
+         d.bands[0].maximum = -4.5;
+         d.bands[1].maximum = -4;
+     }},
     {"unused band word set", GROUP, [](Desc &d) { d.bands[0].unused = 0xFFFFFFFFu; }},
-    {"text field with an empty name", PAGE, [](Desc &d) { d.fields[0][1].name = ""; d.fields[0][1].description = ""; }},
+    {"text field with an empty name", PAGE,
+     [](Desc &d) {
+         d.fields[0][1].name = "";
+         d.fields[0][1].description = "";
+     }},
     {"the most choices", PAGE, [](Desc &d) { d.fields[0][0].option_count = MAX_FIELD_OPTIONS; }},
     {"the most fields alone", PAGE, [](Desc &d) { d.pages[0].field_count = MAX_PAGE_FIELDS; }},
     {"the most fields in a group", GROUP, [](Desc &d) { d.pages[1].field_count = MAX_PAGE_FIELDS; }},
@@ -377,7 +420,11 @@ const Accepted accepted[] = {
     {"the most pages", GROUP, [](Desc &d) { d.group.page_count = MAX_GROUP_PAGES; }},
     {"1 page", GROUP, [](Desc &d) { d.group.page_count = 1; }},
     {"slider field with fallback", GROUP, [](Desc &d) { d.fields[1][1].flags = QD_FIELD_SLIDER | QD_FIELD_FALLBACK; }},
-    {"own slider, no default", GROUP_EX, [](Desc &d) { d.group.default_slider = nullptr; d.cells[1][1] = &d.own; }},
+    {"own slider, no default", GROUP_EX,
+     [](Desc &d) {
+         d.group.default_slider = nullptr;
+         d.cells[1][1] = &d.own;
+     }},
     {"own slider besides the default", GROUP_EX, [](Desc &d) { d.cells[1][1] = &d.own; }},
     {"null cells fall back to the default", GROUP_EX, [](Desc &d) { d.fields[0][1].flags = QD_FIELD_SLIDER; }},
     {"page ids differing by more than case", GROUP, [](Desc &d) { d.pages[1].id = "page0x"; }},
@@ -446,7 +493,8 @@ TEST(RejectText, EveryCodeHasItsOwnLine) {
         const char *text = reject_text((Reject)a);
         EXPECT_STRNE(text, "unknown reason") << a;
         EXPECT_EQ(strchr(text, '\n'), nullptr);
-        for (int32_t b = 0; b < a; b++) EXPECT_STRNE(text, reject_text((Reject)b)) << a << " " << b;
+        for (int32_t b = 0; b < a; b++)
+            EXPECT_STRNE(text, reject_text((Reject)b)) << a << " " << b;
     }
 }
 

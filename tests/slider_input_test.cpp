@@ -69,7 +69,7 @@ TEST_F(SliderInput, ArrowKeysMoveOneStepAcrossBands) {
         {&PERCENT, 40, GAME_KEY_RIGHT, 50},    {&PERCENT, 40, GAME_KEY_LEFT, 30},
         {&PERCENT, 45, GAME_KEY_RIGHT, 50},    {&PERCENT, 45, GAME_KEY_LEFT, 40},
         {&PERCENT, 0, GAME_KEY_LEFT, 0},       {&PERCENT, 100, GAME_KEY_RIGHT, 100},
-        {&FINE_COARSE, 1, GAME_KEY_RIGHT, 2},  // a boundary belongs to the band the key points into
+        {&FINE_COARSE, 1, GAME_KEY_RIGHT, 2}, // a boundary belongs to the band the key points into
         {&FINE_COARSE, 1, GAME_KEY_LEFT, 0.9}, {&FINE_COARSE, 0, GAME_KEY_RIGHT, 0.1},
         {&FINE_COARSE, 2, GAME_KEY_LEFT, 1},   {&FINE_COARSE, 10, GAME_KEY_RIGHT, 10},
         {&FINE_COARSE, 5.5, GAME_KEY_LEFT, 5}, {&FINE_COARSE, 0.95, GAME_KEY_RIGHT, 1},
@@ -137,7 +137,7 @@ TEST_F(SliderInput, GrabbedKnobFollowsThePointerAtItsOffset) {
     EXPECT_EQ(slider.changed, 0);
 
     EXPECT_EQ(mouse(327, 400, true), 0); // the pointer may leave the track while dragging
-    EXPECT_EQ(slider.value, 50.0); // the step under 324
+    EXPECT_EQ(slider.value, 50.0);       // the step under 324
     EXPECT_EQ(slider.changed, 1);
     EXPECT_EQ(mouse(900, 0, true), 0);
     EXPECT_EQ(slider.value, 100.0);
@@ -177,8 +177,8 @@ TEST_F(SliderInput, PressOnTheTrackJumpsToTheStepThere) {
         int32_t x, y;
         double value;
     } cases[] = {
-        {300, LINE_Y, 40}, {94, LINE_Y, 0}, {554, LINE_Y, 100}, {400, LINE_Y + 12, 70},
-        {400, LINE_Y - 12, 70}, {195, LINE_Y + 10, 20}, // beside the knob (at 191) but below it
+        {300, LINE_Y, 40},      {94, LINE_Y, 0},        {554, LINE_Y, 100},
+        {400, LINE_Y + 12, 70}, {400, LINE_Y - 12, 70}, {195, LINE_Y + 10, 20}, // beside the knob (at 191) but below it
     };
     for (const Case &c : cases) {
         edit(&PERCENT, 20);

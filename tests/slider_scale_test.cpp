@@ -88,16 +88,10 @@ TEST(SliderScale, Steps) {
         uint32_t band, step;
         double value;
     } cases[] = {
-        {&PERCENT, 0, 0, 0.0},
-        {&PERCENT, 0, 4, 40.0},
-        {&PERCENT, 0, 10, 100.0},
-        {&FINE_COARSE, 0, 3, 0.3},
-        {&FINE_COARSE, 0, 7, 0.7},
-        {&FINE_COARSE, 1, 0, 1.0},
-        {&FINE_COARSE, 1, 5, 6.0},
-        {&AWKWARD_SLIDER, 0, 7, 0.9}, // the top step is the maximum itself
-        {&AWKWARD_SLIDER, 1, 0, 0.9},
-        {&AWKWARD_SLIDER, 1, 3, 1.7},
+        {&PERCENT, 0, 0, 0.0},        {&PERCENT, 0, 4, 40.0},       {&PERCENT, 0, 10, 100.0},
+        {&FINE_COARSE, 0, 3, 0.3},    {&FINE_COARSE, 0, 7, 0.7},    {&FINE_COARSE, 1, 0, 1.0},
+        {&FINE_COARSE, 1, 5, 6.0},    {&AWKWARD_SLIDER, 0, 7, 0.9}, // the top step is the maximum itself
+        {&AWKWARD_SLIDER, 1, 0, 0.9}, {&AWKWARD_SLIDER, 1, 3, 1.7},
     };
     for (const Case &c : cases)
         EXPECT_EQ(stored(at_step(c.slider, c.band, c.step)), c.value) << "band " << c.band << " step " << c.step;
@@ -109,11 +103,17 @@ TEST(SliderScale, KnobPositions) {
         double value;
         int32_t x;
     } cases[] = {
-        {&PERCENT, 0, 102},       {&PERCENT, 40, 280},       {&PERCENT, 50, 324},
-        {&PERCENT, 100, 546},     {&PERCENT, 55, 346},       // between steps: rounds, no snapping
-        {&FINE_COARSE, 1, 324},   {&FINE_COARSE, 0.5, 213},  {&FINE_COARSE, 5.5, 435},
-        {&FINE_COARSE, 0, 102},   {&FINE_COARSE, 10, 546},
-        {&FIVE, 1, 191},          // a boundary belongs to the band below; the knob rounds
+        {&PERCENT, 0, 102},
+        {&PERCENT, 40, 280},
+        {&PERCENT, 50, 324},
+        {&PERCENT, 100, 546},
+        {&PERCENT, 55, 346}, // between steps: rounds, no snapping
+        {&FINE_COARSE, 1, 324},
+        {&FINE_COARSE, 0.5, 213},
+        {&FINE_COARSE, 5.5, 435},
+        {&FINE_COARSE, 0, 102},
+        {&FINE_COARSE, 10, 546},
+        {&FIVE, 1, 191}, // a boundary belongs to the band below; the knob rounds
         {&FIVE, 5, 546},
         {&FOUR_SIXTHS, stored(at_step(&FOUR_SIXTHS, 1, 5)), 306}, // 203.5 + 0.5 truncates to 204
     };
@@ -129,16 +129,26 @@ TEST(SliderScale, ValuesUnderThePointer) {
         int32_t x;
         double value;
     } cases[] = {
-        {&PERCENT, 94, 0},      {&PERCENT, 102, 0},     {&PERCENT, 103, 0},   {&PERCENT, 120, 0},
-        {&PERCENT, 300, 40},    {&PERCENT, 324, 50},    {&PERCENT, 545, 100}, {&PERCENT, 546, 100},
-        {&PERCENT, 554, 100},   {&PERCENT, -50000, 0},  {&PERCENT, 50000, 100},
+        {&PERCENT, 94, 0},
+        {&PERCENT, 102, 0},
+        {&PERCENT, 103, 0},
+        {&PERCENT, 120, 0},
+        {&PERCENT, 300, 40},
+        {&PERCENT, 324, 50},
+        {&PERCENT, 545, 100},
+        {&PERCENT, 546, 100},
+        {&PERCENT, 554, 100},
+        {&PERCENT, -50000, 0},
+        {&PERCENT, 50000, 100},
         {&FINE_COARSE, 435, 6}, // t = 1.5: step 4.5 rounds up
-        {&FINE_COARSE, 434, 5}, {&FINE_COARSE, 436, 6}, {&FINE_COARSE, 324, 1},
+        {&FINE_COARSE, 434, 5},
+        {&FINE_COARSE, 436, 6},
+        {&FINE_COARSE, 324, 1},
         {&FINE_COARSE, 213, 0.5},
         {&AWKWARD_SLIDER, 323, 0.9}, // the last step of a band is its maximum exactly
         // halves go up, also where floating point would land a hair below
         {&THIRDS, 361, stored(at_step(&THIRDS, 1, 1))}, // t = 1 + 1/6: step 0.5 -> 1
-        {&SIXTHS, 361, 30},                              // t = 2 + 11/24: step 5.5 -> 6
+        {&SIXTHS, 361, 30},                             // t = 2 + 11/24: step 5.5 -> 6
     };
     for (const Case &c : cases) {
         slider.value = -1;

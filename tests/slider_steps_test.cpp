@@ -43,12 +43,21 @@ TEST(SliderSteps, EveryStepIsTheX87sToTheBit) {
         uint32_t steps;
     } cases[] = {
         // Ordinary bands.
-        {0, 100, 10}, {0.2, 0.9, 7}, {-2.5, 0.001, 10}, {1, 12345678, 10}, {0.9, 1.7, 3},
-        {-1e-300, 1e-300, 9999}, {1e300, 1.5e300, 10000},
+        {0, 100, 10},
+        {0.2, 0.9, 7},
+        {-2.5, 0.001, 10},
+        {1, 12345678, 10},
+        {0.9, 1.7, 3},
+        {-1e-300, 1e-300, 9999},
+        {1e300, 1.5e300, 10000},
         // A width times the step beyond the largest double.
-        {0, 0x1p1020, 8192}, {1e-300, 1e305, 10000},
+        {0, 0x1p1020, 8192},
+        {1e-300, 1e305, 10000},
         // A width beyond the largest double.
-        {-1e308, 1e308, 3}, {-1e308, 1e308, 4}, {-DBL_MAX, DBL_MAX, 10000}, {-1e300, 1e308, 7},
+        {-1e308, 1e308, 3},
+        {-1e308, 1e308, 4},
+        {-DBL_MAX, DBL_MAX, 10000},
+        {-1e300, 1e308, 7},
         {-DBL_MAX, 0x1p-1000, 9973},
     };
     for (const Case &c : cases) {

@@ -27,7 +27,8 @@ bool round_up(uint64_t v, uint32_t to, uint64_t &out) {
 std::string describe(unsigned index, const SectionHeader &s) {
     std::string name(s.Name, strnlen(s.Name, sizeof s.Name));
     for (char &c : name)
-        if ((unsigned char)c < 0x20 || (unsigned char)c >= 0x7f) c = '?';
+        if ((unsigned char)c < 0x20 || (unsigned char)c >= 0x7f)
+            c = '?';
     return "section " + std::to_string(index + 1) + " (" + name + ")";
 }
 
@@ -49,22 +50,29 @@ std::string header_fault(const uint8_t *file, size_t size, const NtHeaders32 *nt
     if (!(nt->FileHeader.Characteristics & FILE_EXECUTABLE_IMAGE))
         return "the file header does not mark the file an executable image";
     if (!power_of_two(opt.SectionAlignment) || !power_of_two(opt.FileAlignment) ||
-        opt.FileAlignment > opt.SectionAlignment || (opt.SectionAlignment < PAGE && opt.FileAlignment != opt.SectionAlignment))
+        opt.FileAlignment > opt.SectionAlignment ||
+        (opt.SectionAlignment < PAGE && opt.FileAlignment != opt.SectionAlignment))
         return "section alignment " + std::to_string(opt.SectionAlignment) + " and file alignment " +
                std::to_string(opt.FileAlignment) + " do not fit (powers of two, the file's no larger)";
-    if (opt.ImageBase % IMAGE_BASE_ALIGNMENT) return "the image base is not a multiple of 64 KB";
+    if (opt.ImageBase % IMAGE_BASE_ALIGNMENT)
+        return "the image base is not a multiple of 64 KB";
     if (!opt.SizeOfImage || !opt.SizeOfHeaders || opt.SizeOfHeaders > opt.SizeOfImage)
         return "the sizes of the image and of its headers do not fit";
-    if (opt.SizeOfHeaders > size) return "the file ends inside its headers (truncated)";
+    if (opt.SizeOfHeaders > size)
+        return "the file ends inside its headers (truncated)";
     const SectionHeader *sec = sections_of(nt);
-    uint64_t table_end = uint64_t((const uint8_t *)sec - file) + uint64_t(nt->FileHeader.NumberOfSections) * sizeof *sec;
-    if (table_end > size) return "the file ends inside its section table (truncated)";
-    if (table_end > opt.SizeOfHeaders) return "the section table runs past the headers";
+    uint64_t table_end =
+        uint64_t((const uint8_t *)sec - file) + uint64_t(nt->FileHeader.NumberOfSections) * sizeof *sec;
+    if (table_end > size)
+        return "the file ends inside its section table (truncated)";
+    if (table_end > opt.SizeOfHeaders)
+        return "the section table runs past the headers";
     // The sections follow the headers and each other, each at the next
     // multiple of the section alignment, their data inside the file.
     uint64_t next, image_end;
     round_up(opt.SizeOfHeaders, opt.SectionAlignment, next);
-    if (!round_up(opt.SizeOfImage, opt.SectionAlignment, image_end)) return "the image size is out of range";
+    if (!round_up(opt.SizeOfImage, opt.SectionAlignment, image_end))
+        return "the image size is out of range";
     for (unsigned i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
         const SectionHeader &s = sec[i];
         if (s.VirtualAddress != next)
@@ -94,18 +102,24 @@ std::string directory_fault(const uint8_t *image, uint32_t size, const NtHeaders
     if (imports.VirtualAddress && imports.VirtualAddress < opt.SizeOfHeaders)
         return "the import directory lies in the headers, outside every section";
     const DirectoryEntry &relocs = opt.DataDirectory[DIR_BASERELOC];
-    if (!relocs.VirtualAddress || !(moved || (opt.DllCharacteristics & DYNAMIC_BASE))) return "";
-    for (uint32_t at = relocs.VirtualAddress, end = relocs.VirtualAddress + relocs.Size; end - at >= sizeof(BaseRelocationBlock);) {
+    if (!relocs.VirtualAddress || !(moved || (opt.DllCharacteristics & DYNAMIC_BASE)))
+        return "";
+    for (uint32_t at = relocs.VirtualAddress, end = relocs.VirtualAddress + relocs.Size;
+         end - at >= sizeof(BaseRelocationBlock);) {
         const BaseRelocationBlock *b = (const BaseRelocationBlock *)(image + at);
         std::string block = "relocation block at " + std::to_string(at);
-        if (b->SizeOfBlock < sizeof *b || b->SizeOfBlock > end - at) return block + " has a size out of range";
+        if (b->SizeOfBlock < sizeof *b || b->SizeOfBlock > end - at)
+            return block + " has a size out of range";
         const uint16_t *entry = (const uint16_t *)(b + 1);
         for (uint32_t n = (b->SizeOfBlock - sizeof *b) / 2; n--; ++entry) {
             unsigned type = *entry >> 12;
-            if (type == REL_BASED_ABSOLUTE) continue;
+            if (type == REL_BASED_ABSOLUTE)
+                continue;
             // Windows applies the types up to 4 and type 10; any other fails the load.
-            if (type > 4 && type != 10) return block + " has an entry of unknown type " + std::to_string(type);
-            if (uint64_t(b->VirtualAddress) + (*entry & 0xfff) + 4 > size) return block + " fixes an address outside the image";
+            if (type > 4 && type != 10)
+                return block + " has an entry of unknown type " + std::to_string(type);
+            if (uint64_t(b->VirtualAddress) + (*entry & 0xfff) + 4 > size)
+                return block + " fixes an address outside the image";
         }
         at += b->SizeOfBlock;
     }

@@ -35,31 +35,37 @@ struct Image {
     bool holds(uint32_t rva, uint32_t length) const { return rva <= size && length <= size - rva; }
     // A NUL-terminated string at rva, or null when it runs off the image.
     const char *string(uint32_t rva) const {
-        if (rva >= size) return nullptr;
+        if (rva >= size)
+            return nullptr;
         const void *end = memchr(base + rva, 0, size - rva);
         return end ? (const char *)base + rva : nullptr;
     }
 };
 
 const NtHeaders32 *headers_of(const uint8_t *file, size_t size) {
-    if (size < sizeof(DosHeader) || ((const DosHeader *)file)->e_magic != 0x5a4d) return nullptr;
+    if (size < sizeof(DosHeader) || ((const DosHeader *)file)->e_magic != 0x5a4d)
+        return nullptr;
     uint32_t at = ((const DosHeader *)file)->e_lfanew;
-    if (at > size || size - at < sizeof(NtHeaders32)) return nullptr;
+    if (at > size || size - at < sizeof(NtHeaders32))
+        return nullptr;
     return (const NtHeaders32 *)(file + at);
 }
 
 bool map_sections(const uint8_t *file, size_t size, const NtHeaders32 *nt, const Image &img) {
     const OptionalHeader32 &opt = nt->OptionalHeader;
-    if (opt.SizeOfHeaders > size || opt.SizeOfHeaders > img.size) return fail("headers run past the file");
+    if (opt.SizeOfHeaders > size || opt.SizeOfHeaders > img.size)
+        return fail("headers run past the file");
     memcpy(img.base, file, opt.SizeOfHeaders);
-    const SectionHeader *sec = (const SectionHeader *)((const uint8_t *)&nt->OptionalHeader +
-                                                       nt->FileHeader.SizeOfOptionalHeader);
+    const SectionHeader *sec =
+        (const SectionHeader *)((const uint8_t *)&nt->OptionalHeader + nt->FileHeader.SizeOfOptionalHeader);
     if ((const uint8_t *)(sec + nt->FileHeader.NumberOfSections) > file + size)
         return fail("section table runs past the file");
     for (unsigned i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
         uint32_t length = sec[i].SizeOfRawData;
-        if (sec[i].VirtualSize && sec[i].VirtualSize < length) length = sec[i].VirtualSize;
-        if (!length) continue;
+        if (sec[i].VirtualSize && sec[i].VirtualSize < length)
+            length = sec[i].VirtualSize;
+        if (!length)
+            continue;
         uint32_t from = raw_data_offset(nt->OptionalHeader, sec[i]);
         if (from > size || length > size - from || !img.holds(sec[i].VirtualAddress, length))
             return fail("section " + std::string(sec[i].Name, strnlen(sec[i].Name, 8)) + " lies outside the image");
@@ -76,10 +82,13 @@ bool check_directories(const Image &img, const NtHeaders32 *nt) {
 
 bool relocate(const Image &img, const OptionalHeader32 &opt) {
     uint32_t delta = uint32_t(uintptr_t(img.base)) - opt.ImageBase;
-    if (!delta) return true;
+    if (!delta)
+        return true;
     const DirectoryEntry &dir = opt.DataDirectory[DIR_BASERELOC];
-    if (!dir.VirtualAddress || !dir.Size) return fail("image cannot move from its base and has no relocations");
-    if (!img.holds(dir.VirtualAddress, dir.Size)) return fail("relocations lie outside the image");
+    if (!dir.VirtualAddress || !dir.Size)
+        return fail("image cannot move from its base and has no relocations");
+    if (!img.holds(dir.VirtualAddress, dir.Size))
+        return fail("relocations lie outside the image");
     for (uint32_t at = dir.VirtualAddress; dir.VirtualAddress + dir.Size - at >= sizeof(BaseRelocationBlock);) {
         const BaseRelocationBlock *b = (const BaseRelocationBlock *)(img.base + at);
         if (b->SizeOfBlock < sizeof *b || b->SizeOfBlock > dir.VirtualAddress + dir.Size - at)
@@ -88,9 +97,12 @@ bool relocate(const Image &img, const OptionalHeader32 &opt) {
         for (uint32_t n = (b->SizeOfBlock - sizeof *b) / 2; n--; ++entry) {
             unsigned type = *entry >> 12;
             uint32_t rva = b->VirtualAddress + (*entry & 0xfff);
-            if (type == REL_BASED_ABSOLUTE) continue; // padding
-            if (type != REL_BASED_HIGHLOW) return fail("unsupported relocation type " + std::to_string(type));
-            if (!img.holds(rva, 4)) return fail("relocation outside the image");
+            if (type == REL_BASED_ABSOLUTE)
+                continue; // padding
+            if (type != REL_BASED_HIGHLOW)
+                return fail("unsupported relocation type " + std::to_string(type));
+            if (!img.holds(rva, 4))
+                return fail("relocation outside the image");
             *(uint32_t *)(img.base + rva) += delta;
         }
         at += b->SizeOfBlock;
@@ -120,7 +132,8 @@ void *unprovided_stub(const std::string &importer, const std::string &dll, const
     static uint32_t used = 4096;
     if (used + 16 > 4096) {
         void *p = mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) return nullptr;
+        if (p == MAP_FAILED)
+            return nullptr;
         page = (uint8_t *)p;
         used = 0;
     }
@@ -155,9 +168,11 @@ std::string printable(const char *text) {
 
 // A name Windows allows a file: not empty, no control characters, none of <>:"|?*.
 bool file_name(const char *name) {
-    if (!*name) return false;
+    if (!*name)
+        return false;
     for (const unsigned char *p = (const unsigned char *)name; *p; ++p)
-        if (*p < 0x20 || strchr("<>:\"|?*", *p)) return false;
+        if (*p < 0x20 || strchr("<>:\"|?*", *p))
+            return false;
     return true;
 }
 
@@ -171,14 +186,18 @@ bool windows_has(const char *dll, const std::string &name, bool by_ordinal) {
 
 bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::string &importer) {
     const DirectoryEntry &dir = opt.DataDirectory[DIR_IMPORT];
-    if (!dir.VirtualAddress) return true;
+    if (!dir.VirtualAddress)
+        return true;
     for (uint32_t at = dir.VirtualAddress;; at += sizeof(ImportDescriptor)) {
-        if (!img.holds(at, sizeof(ImportDescriptor))) return fail("import directory runs off the image");
+        if (!img.holds(at, sizeof(ImportDescriptor)))
+            return fail("import directory runs off the image");
         const ImportDescriptor *d = (const ImportDescriptor *)(img.base + at);
         // Windows' loader stops at the first descriptor without a name or an address table.
-        if (!d->Name || !d->FirstThunk) return true;
+        if (!d->Name || !d->FirstThunk)
+            return true;
         const char *dll = img.string(d->Name);
-        if (!dll) return fail("import directory names no DLL");
+        if (!dll)
+            return fail("import directory names no DLL");
         if (!file_name(dll))
             return fail("the import directory names the DLL \"" + printable(dll) +
                         "\", which no file can be called: Windows does not load this DLL");
@@ -186,12 +205,14 @@ bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::stri
         uint32_t lookup = d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk;
         // Binding writes the address table: in the headers, it would overwrite them.
         if (d->Name < opt.SizeOfHeaders || lookup < opt.SizeOfHeaders || d->FirstThunk < opt.SizeOfHeaders)
-            return fail(std::string("the import table of ") + printable(dll) + " lies in the headers, outside every section");
+            return fail(std::string("the import table of ") + printable(dll) +
+                        " lies in the headers, outside every section");
         for (uint32_t i = 0;; ++i) {
             if (!img.holds(lookup + 4 * i, 4) || !img.holds(d->FirstThunk + 4 * i, 4))
                 return fail(std::string("import table of ") + dll + " runs off the image");
             uint32_t thunk = ((const uint32_t *)(img.base + lookup))[i];
-            if (!thunk) break;
+            if (!thunk)
+                break;
             void *address;
             std::string name;
             if (thunk & IMPORT_BY_ORDINAL) {
@@ -199,9 +220,11 @@ bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::stri
                 address = from ? export_by_ordinal(from, thunk & 0xffff) : nullptr;
             } else {
                 const char *s = img.string(thunk + 2); // behind the 16-bit hint, which is ignored
-                if (!s) return fail(std::string("import name of ") + dll + " runs off the image");
+                if (!s)
+                    return fail(std::string("import name of ") + dll + " runs off the image");
                 if (thunk < opt.SizeOfHeaders)
-                    return fail(std::string("an import name of ") + printable(dll) + " lies in the headers, outside every section");
+                    return fail(std::string("an import name of ") + printable(dll) +
+                                " lies in the headers, outside every section");
                 name = s;
                 address = from ? linked_export(from, s) : nullptr;
             }
@@ -211,8 +234,10 @@ bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::stri
                             " could not be located in the dynamic link library " + printable(dll) +
                             ": Windows does not load this DLL (check the name's spelling where you declare or "
                             "load it, or leave out a function newer Windows versions added)");
-            if (!address && bind_missing) address = unprovided_stub(base_of(importer), dll, name);
-            if (!address) return fail(std::string("unresolved import ") + dll + "!" + name);
+            if (!address && bind_missing)
+                address = unprovided_stub(base_of(importer), dll, name);
+            if (!address)
+                return fail(std::string("unresolved import ") + dll + "!" + name);
             ((uint32_t *)(img.base + d->FirstThunk))[i] = uint32_t(uintptr_t(address));
         }
     }
@@ -221,8 +246,10 @@ bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::stri
 // The export directory is read later by GetProcAddress without further checks.
 bool check_exports(const Image &img, const OptionalHeader32 &opt) {
     const DirectoryEntry &dir = opt.DataDirectory[DIR_EXPORT];
-    if (!dir.VirtualAddress) return true;
-    if (!img.holds(dir.VirtualAddress, sizeof(ExportDirectory))) return fail("export directory lies outside the image");
+    if (!dir.VirtualAddress)
+        return true;
+    if (!img.holds(dir.VirtualAddress, sizeof(ExportDirectory)))
+        return fail("export directory lies outside the image");
     const ExportDirectory *ed = (const ExportDirectory *)(img.base + dir.VirtualAddress);
     if (ed->NumberOfFunctions > img.size / 4 || ed->NumberOfNames > img.size / 4 ||
         !img.holds(ed->AddressOfFunctions, 4 * ed->NumberOfFunctions) ||
@@ -245,7 +272,8 @@ std::vector<TlsCallback> tls_callbacks(const Module *m) {
     std::vector<TlsCallback> list;
     const NtHeaders32 *nt = (const NtHeaders32 *)(m->base + ((const DosHeader *)m->base)->e_lfanew);
     const DirectoryEntry &dir = nt->OptionalHeader.DataDirectory[DIR_TLS];
-    if (!dir.VirtualAddress) return list;
+    if (!dir.VirtualAddress)
+        return list;
     const TlsDirectory32 *tls = (const TlsDirectory32 *)(m->base + dir.VirtualAddress);
     for (const uint32_t *cb = (const uint32_t *)uintptr_t(tls->AddressOfCallBacks); cb && *cb; ++cb)
         list.push_back((TlsCallback)uintptr_t(*cb));
@@ -254,29 +282,37 @@ std::vector<TlsCallback> tls_callbacks(const Module *m) {
 
 bool setup_tls(Module *m, const Image &img, const OptionalHeader32 &opt) {
     const DirectoryEntry &dir = opt.DataDirectory[DIR_TLS];
-    if (!dir.VirtualAddress) return true;
-    if (!img.holds(dir.VirtualAddress, sizeof(TlsDirectory32))) return fail("TLS directory lies outside the image");
+    if (!dir.VirtualAddress)
+        return true;
+    if (!img.holds(dir.VirtualAddress, sizeof(TlsDirectory32)))
+        return fail("TLS directory lies outside the image");
     const TlsDirectory32 *tls = (const TlsDirectory32 *)(img.base + dir.VirtualAddress);
     uint32_t start = tls->StartAddressOfRawData - uint32_t(uintptr_t(img.base));
     uint32_t length = tls->EndAddressOfRawData - tls->StartAddressOfRawData;
     uint32_t index_at = tls->AddressOfIndex - uint32_t(uintptr_t(img.base));
-    if ((length && !img.holds(start, length)) || !img.holds(index_at, 4)) return fail("TLS directory points outside the image");
+    if ((length && !img.holds(start, length)) || !img.holds(index_at, 4))
+        return fail("TLS directory points outside the image");
     if (tls->AddressOfCallBacks) {
         uint32_t cb_at = tls->AddressOfCallBacks - uint32_t(uintptr_t(img.base));
         for (;; cb_at += 4) {
-            if (!img.holds(cb_at, 4)) return fail("TLS callbacks run off the image");
+            if (!img.holds(cb_at, 4))
+                return fail("TLS callbacks run off the image");
             uint32_t cb = *(const uint32_t *)(img.base + cb_at);
-            if (!cb) break;
-            if (!img.holds(cb - uint32_t(uintptr_t(img.base)), 1)) return fail("TLS callback outside the image");
+            if (!cb)
+                break;
+            if (!img.holds(cb - uint32_t(uintptr_t(img.base)), 1))
+                return fail("TLS callback outside the image");
         }
     }
     // The thread's copy of the template, then the zero fill behind it.
     uint8_t *data = (uint8_t *)calloc(1, length + tls->SizeOfZeroFill + 1);
-    if (!data) return fail("out of memory for TLS");
+    if (!data)
+        return fail("out of memory for TLS");
     memcpy(data, img.base + start, length);
     m->tls_block = data;
     m->tls_index = alloc_implicit_tls(data);
-    if (m->tls_index == 0xffffffff) return fail("no TLS index left");
+    if (m->tls_index == 0xffffffff)
+        return fail("no TLS index left");
     *(uint32_t *)(img.base + index_at) = m->tls_index;
     return true;
 }
@@ -305,7 +341,8 @@ Module *running_entry;
 bool notify(Module *m, uint32_t reason) {
     Module *outer = running_entry;
     running_entry = m;
-    for (TlsCallback cb : tls_callbacks(m)) cb(m->base, reason, nullptr);
+    for (TlsCallback cb : tls_callbacks(m))
+        cb(m->base, reason, nullptr);
     EntryFn entry = entry_of(m);
     bool ok = !entry || entry(m->base, reason, nullptr);
     running_entry = outer;
@@ -335,7 +372,8 @@ Module *load(const std::string &file, const std::string &module_path) {
     }
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
-    for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + n);
     bool failed = ferror(f);
     fclose(f);
     if (failed) {
@@ -385,8 +423,8 @@ Module *load_image(const void *bytes, size_t size, const std::string &module_pat
     Image img = {m->base, opt.SizeOfImage};
     modules().push_back(m);
 
-    if (!map_sections(file, size, nt, img) || !check_directories(img, nt) || !relocate(img, opt) || !check_exports(img, opt) ||
-        !bind_imports(img, opt, module_path) || !setup_tls(m, img, opt)) {
+    if (!map_sections(file, size, nt, img) || !check_directories(img, nt) || !relocate(img, opt) ||
+        !check_exports(img, opt) || !bind_imports(img, opt, module_path) || !setup_tls(m, img, opt)) {
         std::string why = last_error;
         release(m);
         last_error = module_path + ": " + why;
@@ -401,8 +439,10 @@ Module *load_image(const void *bytes, size_t size, const std::string &module_pat
 }
 
 void unload(Module *m) {
-    if (m->permanent) return;
-    if (m->image) notify(m, DLL_PROCESS_DETACH); // in the order of Windows: TLS callbacks first
+    if (m->permanent)
+        return;
+    if (m->image)
+        notify(m, DLL_PROCESS_DETACH); // in the order of Windows: TLS callbacks first
     release(m);
 }
 

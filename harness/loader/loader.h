@@ -103,11 +103,11 @@ void set_console(FILE *to);
 
 struct Notice {
     enum Kind {
-        DEBUG_STRING,     // OutputDebugStringA/W: text
-        MESSAGE_BOX,      // MessageBoxA/W: caption, text, answer (the default button)
-        PATH_REFUSED,     // a file function given a path outside the game's directory: text, detail
-        UNPROVIDED_CALL,  // a call of an import no stand-in provides: function is "DLL!Name"
-        WAITS_FOREVER,    // an endless wait that no other thread could end
+        DEBUG_STRING,    // OutputDebugStringA/W: text
+        MESSAGE_BOX,     // MessageBoxA/W: caption, text, answer (the default button)
+        PATH_REFUSED,    // a file function given a path outside the game's directory: text, detail
+        UNPROVIDED_CALL, // a call of an import no stand-in provides: function is "DLL!Name"
+        WAITS_FOREVER,   // an endless wait that no other thread could end
     } kind;
     std::string caller;   // the calling module's name ("PATCH.dll"), or "host"
     std::string function; // the Windows function called

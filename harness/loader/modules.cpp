@@ -12,21 +12,24 @@ namespace pe {
 namespace {
 
 char fold(char c) {
-    if (c >= 'A' && c <= 'Z') return char(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+        return char(c - 'A' + 'a');
     return c == '/' ? '\\' : c;
 }
 
 const char *base_name(const char *path) {
     const char *name = path;
     for (const char *p = path; *p; ++p)
-        if (*p == '\\' || *p == '/') name = p + 1;
+        if (*p == '\\' || *p == '/')
+            name = p + 1;
     return name;
 }
 
 Module *make_host_module(const std::string &path, const std::vector<Export> &exports) {
     // A host module still needs a unique handle: one page of its own.
     void *page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (page == MAP_FAILED) return nullptr;
+    if (page == MAP_FAILED)
+        return nullptr;
     Module *m = new Module;
     m->path = path;
     m->base = (uint8_t *)page;
@@ -46,7 +49,8 @@ const DirectoryEntry &export_entry(const Module *m) {
 int compare_names(const char *a, const char *b) {
     for (;; ++a, ++b) {
         unsigned char x = (unsigned char)fold(*a), y = (unsigned char)fold(*b);
-        if (x != y || !x) return x - y;
+        if (x != y || !x)
+            return x - y;
     }
 }
 
@@ -70,14 +74,16 @@ std::vector<Module *> &modules() {
         list.push_back(make_host_module("C:\\Windows\\system32\\KERNEL32.dll", kernel32_exports()));
         list.push_back(make_host_module("C:\\Windows\\system32\\msvcrt.dll", msvcrt_exports()));
         list.push_back(make_host_module("C:\\Windows\\system32\\USER32.dll", user32_exports()));
-        for (Module *m : list) m->permanent = true;
+        for (Module *m : list)
+            m->permanent = true;
     }
     return list;
 }
 
 Module *module_by_handle(const void *handle) {
     for (Module *m : modules())
-        if (m->base == handle) return m;
+        if (m->base == handle)
+            return m;
     return nullptr;
 }
 
@@ -86,12 +92,15 @@ Module *find_module(const char *name) {
     // stands for "no extension".
     std::string want = name;
     const char *last = base_name(name);
-    if (!strchr(last, '.')) want += ".dll";
-    else if (want.back() == '.') want.pop_back();
+    if (!strchr(last, '.'))
+        want += ".dll";
+    else if (want.back() == '.')
+        want.pop_back();
     bool full = last != name;
     for (Module *m : modules()) {
         const char *have = full ? m->path.c_str() : base_name(m->path.c_str());
-        if (compare_names(have, want.c_str()) == 0) return m;
+        if (compare_names(have, want.c_str()) == 0)
+            return m;
     }
     return nullptr;
 }
@@ -99,11 +108,13 @@ Module *find_module(const char *name) {
 void *export_by_name(const Module *m, const char *name) {
     if (!m->image) {
         for (const Export &e : m->exports)
-            if (strcmp(e.name, name) == 0) return (void *)e.address;
+            if (strcmp(e.name, name) == 0)
+                return (void *)e.address;
         return nullptr;
     }
     const DirectoryEntry &dir = export_entry(m);
-    if (!dir.VirtualAddress) return nullptr;
+    if (!dir.VirtualAddress)
+        return nullptr;
     const ExportDirectory *ed = (const ExportDirectory *)(m->base + dir.VirtualAddress);
     const uint32_t *names = (const uint32_t *)(m->base + ed->AddressOfNames);
     const uint16_t *ordinals = (const uint16_t *)(m->base + ed->AddressOfNameOrdinals);
@@ -114,28 +125,33 @@ void *export_by_name(const Module *m, const char *name) {
 }
 
 void *export_by_ordinal(const Module *m, uint32_t ordinal) {
-    if (!m->image) return nullptr;
+    if (!m->image)
+        return nullptr;
     const DirectoryEntry &dir = export_entry(m);
-    if (!dir.VirtualAddress) return nullptr;
+    if (!dir.VirtualAddress)
+        return nullptr;
     const ExportDirectory *ed = (const ExportDirectory *)(m->base + dir.VirtualAddress);
     uint32_t i = ordinal - ed->Base;
-    if (i >= ed->NumberOfFunctions) return nullptr;
+    if (i >= ed->NumberOfFunctions)
+        return nullptr;
     uint32_t rva = ((const uint32_t *)(m->base + ed->AddressOfFunctions))[i];
     // A forwarder (an RVA inside the export directory) is not followed.
-    if (!rva || (rva >= dir.VirtualAddress && rva < dir.VirtualAddress + dir.Size)) return nullptr;
+    if (!rva || (rva >= dir.VirtualAddress && rva < dir.VirtualAddress + dir.Size))
+        return nullptr;
     return m->base + rva;
 }
 
 namespace {
 ExportHook export_hook;
 AllocationHook allocation_hook;
-}
+} // namespace
 
 void set_export_hook(ExportHook hook) { export_hook = hook; }
 
 void set_allocation_hook(AllocationHook hook) { allocation_hook = hook; }
 void note_allocation(uint32_t caller) {
-    if (allocation_hook) allocation_hook(caller);
+    if (allocation_hook)
+        allocation_hook(caller);
 }
 
 void *linked_export(const Module *m, const char *name) {
@@ -150,21 +166,25 @@ const std::string &path(const Module *m) { return m->path; }
 Module *module_at(const void *address) {
     const uint8_t *a = (const uint8_t *)address;
     for (Module *m : modules())
-        if (m->size && a >= m->base && uint32_t(a - m->base) < m->size) return m;
+        if (m->size && a >= m->base && uint32_t(a - m->base) < m->size)
+            return m;
     return nullptr;
 }
 
 std::vector<std::string> export_names(const Module *m) {
     std::vector<std::string> list;
     if (!m->image) {
-        for (const Export &e : m->exports) list.push_back(e.name);
+        for (const Export &e : m->exports)
+            list.push_back(e.name);
         return list;
     }
     const DirectoryEntry &dir = export_entry(m);
-    if (!dir.VirtualAddress) return list;
+    if (!dir.VirtualAddress)
+        return list;
     const ExportDirectory *ed = (const ExportDirectory *)(m->base + dir.VirtualAddress);
     const uint32_t *names = (const uint32_t *)(m->base + ed->AddressOfNames);
-    for (uint32_t i = 0; i < ed->NumberOfNames; ++i) list.push_back((const char *)m->base + names[i]);
+    for (uint32_t i = 0; i < ed->NumberOfNames; ++i)
+        list.push_back((const char *)m->base + names[i]);
     return list;
 }
 
@@ -172,7 +192,8 @@ void *find_export(const Module *m, const char *name) { return export_by_name(m, 
 
 Module *add_module(const std::string &path, const std::vector<Export> &exports) {
     Module *m = make_host_module(path, exports);
-    if (m) modules().push_back(m);
+    if (m)
+        modules().push_back(m);
     return m;
 }
 
@@ -186,11 +207,14 @@ const std::string &executable_path() { return executable().path; }
 std::vector<std::string> provided_imports() {
     std::vector<std::string> out;
     for (const Module *m : modules()) {
-        if (!m->permanent || m->image || m->exports.empty()) continue;
+        if (!m->permanent || m->image || m->exports.empty())
+            continue;
         std::vector<std::string> names;
-        for (const Export &e : m->exports) names.push_back(e.name);
+        for (const Export &e : m->exports)
+            names.push_back(e.name);
         std::sort(names.begin(), names.end());
-        for (const std::string &n : names) out.push_back(std::string(base_name(m->path.c_str())) + "!" + n);
+        for (const std::string &n : names)
+            out.push_back(std::string(base_name(m->path.c_str())) + "!" + n);
     }
     return out;
 }

@@ -8,11 +8,11 @@
 namespace pe {
 
 struct Module {
-    std::string path;        // what GetModuleFileNameA answers
-    uint8_t *base = nullptr; // HMODULE: the image, or a reserved page for a host module
-    uint32_t size = 0;       // bytes mapped at base
-    bool image = false;      // a mapped PE image (else a host module)
-    bool permanent = false;  // the executable and the built-in stand-ins
+    std::string path;            // what GetModuleFileNameA answers
+    uint8_t *base = nullptr;     // HMODULE: the image, or a reserved page for a host module
+    uint32_t size = 0;           // bytes mapped at base
+    bool image = false;          // a mapped PE image (else a host module)
+    bool permanent = false;      // the executable and the built-in stand-ins
     std::vector<Export> exports; // host module's exports
     uint32_t tls_index = 0;
     void *tls_block = nullptr;

@@ -30,7 +30,11 @@ struct DirectoryEntry {
 };
 
 enum {
-    DIR_EXPORT = 0, DIR_IMPORT = 1, DIR_BASERELOC = 5, DIR_TLS = 9, DIR_COUNT = 16,
+    DIR_EXPORT = 0,
+    DIR_IMPORT = 1,
+    DIR_BASERELOC = 5,
+    DIR_TLS = 9,
+    DIR_COUNT = 16,
 };
 
 struct OptionalHeader32 {

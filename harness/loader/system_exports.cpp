@@ -11,9 +11,11 @@ const SystemDll *system_dll(const char *name) {
     // An import names the DLL without a folder; without an extension it
     // means NAME.dll, as LoadLibrary reads it.
     std::string want = name;
-    if (want.find('.') == std::string::npos) want += ".dll";
+    if (want.find('.') == std::string::npos)
+        want += ".dll";
     for (size_t i = 0; i < system_dll_count; i++)
-        if (compare_names(system_dlls[i].name, want.c_str()) == 0) return &system_dlls[i];
+        if (compare_names(system_dlls[i].name, want.c_str()) == 0)
+            return &system_dlls[i];
     return nullptr;
 }
 

@@ -9,8 +9,8 @@
 namespace pe {
 
 struct SystemDll {
-    const char *name;             // as Windows spells it ("KERNEL32.dll")
-    const char *const *exports;   // sorted by strcmp
+    const char *name;           // as Windows spells it ("KERNEL32.dll")
+    const char *const *exports; // sorted by strcmp
     size_t count;
 };
 extern const SystemDll system_dlls[];

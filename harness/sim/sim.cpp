@@ -59,7 +59,8 @@ bool g_mapped = false;
 uint8_t *mem(uint32_t address) { return reinterpret_cast<uint8_t *>(address); }
 
 void put(uint32_t &at, std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) *mem(at++) = b;
+    for (uint8_t b : bytes)
+        *mem(at++) = b;
 }
 void put32(uint32_t &at, uint32_t v) {
     std::memcpy(mem(at), &v, 4);
@@ -89,12 +90,13 @@ void lay_out_sites() {
     // Options-page build: a frame whose local at EBP-0x18 holds the page, the
     // load of menu_item_last at the site, append_resume behind it.
     uint32_t at = PAGE_BUILD;
-    put(at, {0x55, 0x89, 0xe5});             // push ebp; mov ebp,esp
-    put(at, {0x8d, 0x64, 0x24, 0xe0});       // lea esp,[esp-0x20] (flags untouched)
-    put(at, {0xff, 0x35});                   // push dword [PAGE_TO_BUILD]
+    put(at, {0x55, 0x89, 0xe5});       // push ebp; mov ebp,esp
+    put(at, {0x8d, 0x64, 0x24, 0xe0}); // lea esp,[esp-0x20] (flags untouched)
+    put(at, {0xff, 0x35});             // push dword [PAGE_TO_BUILD]
     put32(at, PAGE_TO_BUILD);
-    put(at, {0x8f, 0x45, 0xe8});             // pop dword [ebp-0x18]
-    while (at < PAGE_BUILD_AT_SITE) put(at, {0x90});
+    put(at, {0x8f, 0x45, 0xe8}); // pop dword [ebp-0x18]
+    while (at < PAGE_BUILD_AT_SITE)
+        put(at, {0x90});
     put_probe(at);                           // 0x48f720
     put(at, {0xa1, 0xb4, 0x66, 0x71, 0x00}); // 0x48f725: mov eax,[menu_item_last]
     put_probe(at);                           // 0x48f72a: append_resume
@@ -114,7 +116,7 @@ void lay_out_sites() {
     put_probe(at);                           // 0x481c55
     put(at, {0xa1});                         // mov eax,[KEY_RESULT]
     put32(at, KEY_RESULT);
-    put(at, {0x5d, 0x5a, 0x59, 0xc3});       // pop ebp; pop edx; pop ecx; ret
+    put(at, {0x5d, 0x5a, 0x59, 0xc3}); // pop ebp; pop edx; pop ecx; ret
 
     // The menu mouse pass: the call of mouse_nav between two probes.
     at = MENU_MOUSE;
@@ -126,7 +128,8 @@ void lay_out_sites() {
 
 Routine routine_at(uint32_t address) {
     for (int i = 0; i < ROUTINE_COUNT; i++)
-        if (ROUTINES[i].address == address) return Routine(i);
+        if (ROUTINES[i].address == address)
+            return Routine(i);
     std::fprintf(stderr, "sim: call from unknown stub %#x\n", address);
     std::abort();
 }
@@ -142,17 +145,14 @@ void game_behaviour(const Call &c) {
         game::modal_callback() = c.args[3];
         game::modal_selection() = int32_t(c.args[1]);
         // The game's opener lays out its own geometry; the module must replace it.
-        for (int i = 0; i < 4; i++) game::modal_rect()[i] = -1.0f;
-        for (int i = 0; i < 8; i++) game::item_rects()[i] = game::ItemRect{-1, -1, -1, -1};
+        for (int i = 0; i < 4; i++)
+            game::modal_rect()[i] = -1.0f;
+        for (int i = 0; i < 8; i++)
+            game::item_rects()[i] = game::ItemRect{-1, -1, -1, -1};
         break;
-    case SHOW_TEXT:
-        game::modal_callback() = c.args[4];
-        break;
-    case MODAL_SELECT:
-        game::modal_selection() = int32_t(c.regs.eax);
-        break;
-    default:
-        break;
+    case SHOW_TEXT: game::modal_callback() = c.args[4]; break;
+    case MODAL_SELECT: game::modal_selection() = int32_t(c.regs.eax); break;
+    default: break;
     }
 }
 
@@ -167,20 +167,19 @@ extern "C" void sim_routine_dispatch(Frame *f) {
     std::memcpy(c.stack, stack, sizeof c.stack);
     c.args.assign(stack + 1, stack + 1 + ROUTINES[c.routine].stack_args);
     switch (c.routine) {
-    case DRAW_TEXT:
-        c.text = c_string(c.regs.eax);
-        break;
+    case DRAW_TEXT: c.text = c_string(c.regs.eax); break;
     case SHOW_MODAL:
     case SHOW_TEXT: {
         const uint32_t *heading = reinterpret_cast<const uint32_t *>(c.regs.edx);
         c.text = heading ? c_string(heading[0]) : std::string();
         const uint32_t *labels = reinterpret_cast<const uint32_t *>(c.regs.ecx);
-        for (uint32_t i = 0; labels && i < c.regs.ebx && i < 16; i++) c.labels.push_back(c_string(labels[i]));
-        if (c.routine == SHOW_TEXT) c.buffer = c_string(c.args[1]);
+        for (uint32_t i = 0; labels && i < c.regs.ebx && i < 16; i++)
+            c.labels.push_back(c_string(labels[i]));
+        if (c.routine == SHOW_TEXT)
+            c.buffer = c_string(c.args[1]);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     g_calls.push_back(c);
     game_behaviour(c);
@@ -234,7 +233,8 @@ std::vector<Call> &calls() { return g_calls; }
 std::vector<Call> calls_of(Routine r) {
     std::vector<Call> out;
     for (const Call &c : g_calls)
-        if (c.routine == r) out.push_back(c);
+        if (c.routine == r)
+            out.push_back(c);
     return out;
 }
 std::vector<Probe> &probes() { return g_probes; }
@@ -259,15 +259,9 @@ Regs call(uint32_t address, const Regs &in, const std::vector<uint32_t> &args) {
 }
 uint32_t call_esp() { return sim_call_esp_value; }
 
-void write_call(uint32_t site, const void *target) {
-    put_rel(site, 0xe8, reinterpret_cast<uint32_t>(target));
-}
-void write_jump(uint32_t site, const void *target) {
-    put_rel(site, 0xe9, reinterpret_cast<uint32_t>(target));
-}
-void write_bytes(uint32_t address, const void *bytes, uint32_t length) {
-    std::memcpy(mem(address), bytes, length);
-}
+void write_call(uint32_t site, const void *target) { put_rel(site, 0xe8, reinterpret_cast<uint32_t>(target)); }
+void write_jump(uint32_t site, const void *target) { put_rel(site, 0xe9, reinterpret_cast<uint32_t>(target)); }
+void write_bytes(uint32_t address, const void *bytes, uint32_t length) { std::memcpy(mem(address), bytes, length); }
 
 Regs sample_regs() {
     // CF, ZF, SF and OF set, plus the always-one bit 1.

@@ -16,21 +16,31 @@ struct Regs {
 };
 
 enum Routine {
-    SHOW_MODAL, SHOW_TEXT, MODAL_DRAW, MOUSE_NAV, DRAW_TEXT, DRAW_RECT, MODAL_SELECT,
-    MODAL_HIT_TEST, HOVER_CUE, DRAW_MODAL_FRAME, TEXT_ENTRY_VALUE, ROUTINE_COUNT
+    SHOW_MODAL,
+    SHOW_TEXT,
+    MODAL_DRAW,
+    MOUSE_NAV,
+    DRAW_TEXT,
+    DRAW_RECT,
+    MODAL_SELECT,
+    MODAL_HIT_TEST,
+    HOVER_CUE,
+    DRAW_MODAL_FRAME,
+    TEXT_ENTRY_VALUE,
+    ROUTINE_COUNT
 };
 const char *routine_name(Routine r);
 
 // One call into a game routine, as the routine saw it.
 struct Call {
     Routine routine;
-    Regs regs;                        // registers at the routine's entry (esp: pointing at the return address)
-    uint32_t ret;                     // return address
-    uint32_t stack[4];                // the words at esp: the return address and what lies above it
-    std::vector<uint32_t> args;       // its stack arguments, first lowest
-    std::string text;                 // DRAW_TEXT: the text; SHOW_MODAL/SHOW_TEXT: the heading line
-    std::vector<std::string> labels;  // SHOW_MODAL / SHOW_TEXT: the labels
-    std::string buffer;               // SHOW_TEXT: the edit buffer at the call
+    Regs regs;                       // registers at the routine's entry (esp: pointing at the return address)
+    uint32_t ret;                    // return address
+    uint32_t stack[4];               // the words at esp: the return address and what lies above it
+    std::vector<uint32_t> args;      // its stack arguments, first lowest
+    std::string text;                // DRAW_TEXT: the text; SHOW_MODAL/SHOW_TEXT: the heading line
+    std::vector<std::string> labels; // SHOW_MODAL / SHOW_TEXT: the labels
+    std::string buffer;              // SHOW_TEXT: the edit buffer at the call
 };
 
 // A probe placed inside one of the game routines around the hook sites:
@@ -43,11 +53,11 @@ struct Probe {
 
 // Game routines built around the hook sites (all in the simulated image).
 enum : uint32_t {
-    PAGE_BUILD = 0x48f700,    // builds page `page_to_build()`; passes SITE_ENTRY
+    PAGE_BUILD = 0x48f700,         // builds page `page_to_build()`; passes SITE_ENTRY
     PAGE_BUILD_AT_SITE = 0x48f720, // probe right before the entry site
-    MODAL_FRAME = 0x484d20,   // probe; call modal_draw at 0x484d25; probe; ret
-    MODAL_KEY_HANDLER = 0x481c50, // push ecx; push edx; push ebp; mov ebp,esp; probe; eax = key_result; ...; ret
-    MENU_MOUSE = 0x49ea55,    // probe; call mouse_nav at 0x49ea5a; probe; ret
+    MODAL_FRAME = 0x484d20,        // probe; call modal_draw at 0x484d25; probe; ret
+    MODAL_KEY_HANDLER = 0x481c50,  // push ecx; push edx; push ebp; mov ebp,esp; probe; eax = key_result; ...; ret
+    MENU_MOUSE = 0x49ea55,         // probe; call mouse_nav at 0x49ea5a; probe; ret
 };
 
 // Maps (once) and resets the whole image: zeroes every variable, lays out the
@@ -67,8 +77,8 @@ void on(Routine r, std::function<uint32_t(const Call &)> behaviour);
 void set_entered_text(const std::string &text);
 
 // Inputs of the site routines.
-uint32_t &page_to_build();   // the page number PAGE_BUILD stores at EBP-0x18
-uint32_t &key_result();      // what MODAL_KEY_HANDLER returns in EAX
+uint32_t &page_to_build(); // the page number PAGE_BUILD stores at EBP-0x18
+uint32_t &key_result();    // what MODAL_KEY_HANDLER returns in EAX
 
 // Calls `address` with every register and the flags loaded from `in` (esp
 // ignored; only the arithmetic flags may be set) and `args` pushed as cdecl

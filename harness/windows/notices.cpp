@@ -42,16 +42,18 @@ Notice notice_of(Notice::Kind kind, const Caller &caller) {
 }
 
 void notify(const Notice &n) {
-    if (notice_hook) notice_hook(n);
+    if (notice_hook)
+        notice_hook(n);
     else
         fprintf(stderr, "%s: %s %s \"%s\" %s\n", n.caller.c_str(), kind_name(n.kind), n.function.c_str(),
                 n.text.c_str(), n.detail.c_str());
-    if (n.kind == Notice::UNPROVIDED_CALL || n.kind == Notice::WAITS_FOREVER) abort();
+    if (n.kind == Notice::UNPROVIDED_CALL || n.kind == Notice::WAITS_FOREVER)
+        abort();
 }
 
 const char *button_name(int answer) {
-    static const char *const names[] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No",
-                                        "", "", "Try Again", "Continue"};
+    static const char *const names[] = {"",    "OK", "Cancel", "Abort", "Retry",     "Ignore",
+                                        "Yes", "No", "",       "",      "Try Again", "Continue"};
     return answer > 0 && answer < int(sizeof names / sizeof *names) ? names[answer] : "?";
 }
 

@@ -32,22 +32,27 @@ struct Parts {
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
 
 bool same_name(const std::string &a, const std::string &b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
+        if (upper(a[i]) != upper(b[i]))
+            return false;
     return true;
 }
 
 void split_into(const std::string &path, size_t from, std::vector<std::string> *names) {
     for (size_t at = from; at <= path.size();) {
         size_t end = path.find('\\', at);
-        if (end == std::string::npos) end = path.size();
+        if (end == std::string::npos)
+            end = path.size();
         std::string name = path.substr(at, end - at);
         // Windows drops trailing dots and blanks of a component.
         if (name != "." && name != "..")
-            while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+            while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+                name.pop_back();
         if (name == "..") {
-            if (!names->empty()) names->pop_back();
+            if (!names->empty())
+                names->pop_back();
         } else if (!name.empty() && name != ".") {
             names->push_back(name);
         }
@@ -59,7 +64,8 @@ Parts executable_dir() {
     Parts p;
     std::string exe = executable_path();
     for (char &c : exe)
-        if (c == '/') c = '\\';
+        if (c == '/')
+            c = '\\';
     size_t slash = exe.find_last_of('\\');
     exe = slash == std::string::npos ? "" : exe.substr(0, slash);
     size_t from = 0;
@@ -76,15 +82,19 @@ Parts executable_dir() {
 bool absolute(const std::string &windows_path, Parts *out) {
     std::string path = windows_path;
     for (char &c : path)
-        if (c == '/') c = '\\';
-    if (path.compare(0, 2, "\\\\") == 0) return false;
+        if (c == '/')
+            c = '\\';
+    if (path.compare(0, 2, "\\\\") == 0)
+        return false;
     Parts cwd = executable_dir();
     size_t from = 0;
     if (path.size() >= 2 && path[1] == ':' && isalpha((unsigned char)path[0])) {
         out->drive = std::string(1, upper(path[0])) + ":";
         from = 2;
-        if (from < path.size() && path[from] == '\\') out->names.clear();
-        else out->names = out->drive == cwd.drive ? cwd.names : std::vector<std::string>();
+        if (from < path.size() && path[from] == '\\')
+            out->names.clear();
+        else
+            out->names = out->drive == cwd.drive ? cwd.names : std::vector<std::string>();
     } else if (!path.empty() && path[0] == '\\') {
         out->drive = cwd.drive;
     } else {
@@ -96,7 +106,8 @@ bool absolute(const std::string &windows_path, Parts *out) {
 
 bool valid_name(const std::string &name, bool wildcards) {
     for (unsigned char c : name)
-        if (c < 0x20 || strchr("<>:\"|", c) || (!wildcards && (c == '*' || c == '?'))) return false;
+        if (c < 0x20 || strchr("<>:\"|", c) || (!wildcards && (c == '*' || c == '?')))
+            return false;
     return true;
 }
 
@@ -108,7 +119,8 @@ bool exists(const std::string &host) {
 // The entry of `dir` that is `name` when letter case is ignored, as Windows
 // finds it; `name` itself when there is none.
 std::string entry_named(const std::string &dir, const std::string &name) {
-    if (exists(dir + "/" + name)) return name;
+    if (exists(dir + "/" + name))
+        return name;
     std::string found = name;
     if (DIR *d = opendir(dir.c_str())) {
         while (struct dirent *e = readdir(d))
@@ -125,30 +137,36 @@ std::string entry_named(const std::string &dir, const std::string &name) {
 // directory: its deepest existing ancestor, resolved, must lie inside.
 bool stays_inside(const std::string &host) {
     char root[PATH_MAX], real[PATH_MAX];
-    if (!realpath(game_dir.c_str(), root)) return true; // nothing there yet: nothing to lead out
+    if (!realpath(game_dir.c_str(), root))
+        return true; // nothing there yet: nothing to lead out
     std::string probe = host;
     while (!exists(probe)) {
         size_t slash = probe.find_last_of('/');
-        if (slash == std::string::npos || slash == 0) return false;
+        if (slash == std::string::npos || slash == 0)
+            return false;
         probe.erase(slash);
     }
-    if (!realpath(probe.c_str(), real)) return false;
+    if (!realpath(probe.c_str(), real))
+        return false;
     size_t n = strlen(root);
     return strncmp(real, root, n) == 0 && (real[n] == 0 || real[n] == '/' || (n == 1 && root[0] == '/'));
 }
 
 void make_directories(const std::string &dir) {
     for (size_t at = 1; at <= dir.size(); ++at)
-        if (at == dir.size() || dir[at] == '/') mkdir(dir.substr(0, at).c_str(), 0777);
+        if (at == dir.size() || dir[at] == '/')
+            mkdir(dir.substr(0, at).c_str(), 0777);
 }
 
 bool copy_file(const std::string &from, const std::string &to) {
     FILE *in = fopen(from.c_str(), "rb");
-    if (!in) return false;
+    if (!in)
+        return false;
     FILE *out = fopen(to.c_str(), "wb");
     bool ok = out != nullptr;
     char buffer[65536];
-    for (size_t n; ok && (n = fread(buffer, 1, sizeof buffer, in)) > 0;) ok = fwrite(buffer, 1, n, out) == n;
+    for (size_t n; ok && (n = fread(buffer, 1, sizeof buffer, in)) > 0;)
+        ok = fwrite(buffer, 1, n, out) == n;
     fclose(in);
     return out && fclose(out) == 0 && ok;
 }
@@ -158,16 +176,20 @@ bool copy_file(const std::string &from, const std::string &to) {
 // copied, a folder made, a link left where it is), and from then on the
 // upper folder alone answers, so that a file the run deletes stays deleted.
 std::string bring_up(const std::string &upper, const std::string &lower, const std::string &name) {
-    if (exists(upper + "/" + name)) return name;
+    if (exists(upper + "/" + name))
+        return name;
     std::string found = entry_named(lower, name), from = lower + "/" + found, to = upper + "/" + found;
-    if (!brought_up.insert(to).second) return name;
+    if (!brought_up.insert(to).second)
+        return name;
     struct stat st;
-    if (lstat(from.c_str(), &st) != 0) return name;
+    if (lstat(from.c_str(), &st) != 0)
+        return name;
     if (S_ISDIR(st.st_mode)) {
         make_directories(to);
     } else if (S_ISREG(st.st_mode)) {
         make_directories(upper);
-        if (!copy_file(from, to)) return name;
+        if (!copy_file(from, to))
+            return name;
     } else {
         return name;
     }
@@ -179,9 +201,11 @@ void bring_up_all(const std::string &upper, const std::string &lower) {
     if (DIR *d = opendir(lower.c_str())) {
         std::vector<std::string> names;
         while (struct dirent *e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
         closedir(d);
-        for (const std::string &n : names) bring_up(upper, lower, n);
+        for (const std::string &n : names)
+            bring_up(upper, lower, n);
     }
 }
 
@@ -197,57 +221,71 @@ void refuse(const Caller &caller, const std::string &path, const char *why) {
 
 void set_game_directory(const std::string &host_dir) {
     game_dir = host_dir;
-    while (game_dir.size() > 1 && game_dir.back() == '/') game_dir.pop_back();
+    while (game_dir.size() > 1 && game_dir.back() == '/')
+        game_dir.pop_back();
 }
 
 void set_game_layer(const std::string &host_dir) {
     lower_dir = host_dir;
-    while (lower_dir.size() > 1 && lower_dir.back() == '/') lower_dir.pop_back();
+    while (lower_dir.size() > 1 && lower_dir.back() == '/')
+        lower_dir.pop_back();
     brought_up.clear();
 }
 
 std::string current_directory() {
     Parts p = executable_dir();
     std::string out = p.drive;
-    for (const std::string &n : p.names) out += "\\" + n;
+    for (const std::string &n : p.names)
+        out += "\\" + n;
     return p.names.empty() ? out + "\\" : out;
 }
 
 std::string full_path(const std::string &windows_path) {
     Parts p;
-    if (!absolute(windows_path, &p)) return windows_path;
+    if (!absolute(windows_path, &p))
+        return windows_path;
     std::string out = p.drive;
-    for (const std::string &n : p.names) out += "\\" + n;
+    for (const std::string &n : p.names)
+        out += "\\" + n;
     std::string tail = windows_path.empty() ? "" : windows_path.substr(windows_path.size() - 1);
-    if (p.names.empty() || tail == "\\" || tail == "/") out += "\\";
+    if (p.names.empty() || tail == "\\" || tail == "/")
+        out += "\\";
     return out;
 }
 
 bool map_path(const Caller &caller, const std::string &windows_path, std::string *host, PathUse use,
               const char *why_outside) {
-    if (windows_path.empty()) return set_last_error(ERROR_PATH_NOT_FOUND), false;
+    if (windows_path.empty())
+        return set_last_error(ERROR_PATH_NOT_FOUND), false;
     Parts p, root = executable_dir();
     const char *outside = why_outside ? why_outside : "outside the game's directory";
-    if (!absolute(windows_path, &p)) return refuse(caller, windows_path, outside), false;
+    if (!absolute(windows_path, &p))
+        return refuse(caller, windows_path, outside), false;
     for (size_t i = 0; i < p.names.size(); ++i)
         if (!valid_name(p.names[i], use == PathUse::PATTERN && i + 1 == p.names.size()))
             return set_last_error(ERROR_INVALID_NAME), false;
     bool inside = same_name(p.drive, root.drive) && p.names.size() >= root.names.size();
-    for (size_t i = 0; inside && i < root.names.size(); ++i) inside = same_name(p.names[i], root.names[i]);
-    if (!inside) return refuse(caller, windows_path, outside), false;
-    if (game_dir.empty()) return refuse(caller, windows_path, "no game directory is set"), false;
+    for (size_t i = 0; inside && i < root.names.size(); ++i)
+        inside = same_name(p.names[i], root.names[i]);
+    if (!inside)
+        return refuse(caller, windows_path, outside), false;
+    if (game_dir.empty())
+        return refuse(caller, windows_path, "no game directory is set"), false;
     std::string out = game_dir, below = lower_dir;
     for (size_t i = root.names.size(); i < p.names.size(); ++i) {
         bool pattern = use == PathUse::PATTERN && i + 1 == p.names.size();
         std::string name = pattern ? p.names[i] : entry_named(out, p.names[i]);
         if (!below.empty()) {
-            if (pattern) bring_up_all(out, below);
-            else name = bring_up(out, below, name);
+            if (pattern)
+                bring_up_all(out, below);
+            else
+                name = bring_up(out, below, name);
             below += "/" + name;
         }
         out += "/" + name;
     }
-    if (!stays_inside(out)) return refuse(caller, windows_path, "leads outside the game's directory through a link"), false;
+    if (!stays_inside(out))
+        return refuse(caller, windows_path, "leads outside the game's directory through a link"), false;
     *host = out;
     return true;
 }
@@ -259,14 +297,18 @@ std::string host_path_of(const std::string &windows_path) {
 
 void make_game_directory() {
     for (size_t at = 1; at <= game_dir.size(); ++at)
-        if (at == game_dir.size() || game_dir[at] == '/') mkdir(game_dir.substr(0, at).c_str(), 0777);
+        if (at == game_dir.size() || game_dir[at] == '/')
+            mkdir(game_dir.substr(0, at).c_str(), 0777);
 }
 
 uint32_t error_of_errno(int e) {
     switch (e) {
     case ENOENT: return ERROR_FILE_NOT_FOUND;
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES: case EPERM: case EISDIR: case EROFS: return ERROR_ACCESS_DENIED;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return ERROR_ACCESS_DENIED;
     case EEXIST: return ERROR_ALREADY_EXISTS;
     case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
     case ENOSPC: return ERROR_DISK_FULL;

@@ -47,9 +47,11 @@ void stack_bounds(uint32_t *base, uint32_t *limit) {
 } // namespace
 
 bool install_teb() {
-    if (block) return true;
+    if (block)
+        return true;
     void *pages = mmap(nullptr, 3 * PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED) return false;
+    if (pages == MAP_FAILED)
+        return false;
     block = (uint8_t *)pages;
     word(TEB_EXCEPTION_LIST) = 0xffffffff; // end of the SEH chain
     stack_bounds(&word(TEB_STACK_BASE), &word(TEB_STACK_LIMIT));
@@ -82,7 +84,8 @@ uint8_t *teb_block() { return block; }
 uint32_t last_error_value() { return block ? word(TEB_LAST_ERROR) : 0; }
 
 void set_last_error(uint32_t code) {
-    if (block) word(TEB_LAST_ERROR) = code;
+    if (block)
+        word(TEB_LAST_ERROR) = code;
 }
 
 uint32_t alloc_implicit_tls(void *data) {
@@ -96,7 +99,8 @@ uint32_t alloc_implicit_tls(void *data) {
 }
 
 void free_implicit_tls(uint32_t index) {
-    if (index >= TLS_POINTER_COUNT) return;
+    if (index >= TLS_POINTER_COUNT)
+        return;
     implicit_used[index] = 0;
     ((void **)(block + PAGE))[index] = nullptr;
 }
@@ -130,25 +134,29 @@ DWORD WINAPI TlsAlloc() {
     return 0xffffffff; // TLS_OUT_OF_INDEXES
 }
 BOOL WINAPI TlsFree(DWORD index) {
-    if (index >= TLS_SLOT_COUNT || !slot_used[index]) return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    if (index >= TLS_SLOT_COUNT || !slot_used[index])
+        return set_last_error(ERROR_INVALID_PARAMETER), 0;
     slot_used[index] = false;
     slot(index) = nullptr;
     return 1;
 }
 void *WINAPI TlsGetValue(DWORD index) {
-    if (index >= TLS_SLOT_COUNT) return set_last_error(ERROR_INVALID_PARAMETER), nullptr;
+    if (index >= TLS_SLOT_COUNT)
+        return set_last_error(ERROR_INVALID_PARAMETER), nullptr;
     set_last_error(0); // callers tell a stored null from a failure by the last error
     return slot(index);
 }
 BOOL WINAPI TlsSetValue(DWORD index, void *value) {
-    if (index >= TLS_SLOT_COUNT) return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    if (index >= TLS_SLOT_COUNT)
+        return set_last_error(ERROR_INVALID_PARAMETER), 0;
     slot(index) = value;
     return 1;
 }
 
 } // namespace
 
-#define E(name) {#name, (const void *)&name}
+#define E(name) \
+    { #name, (const void *)&name }
 
 std::vector<Export> teb_exports() {
     return {E(GetLastError), E(SetLastError), E(TlsAlloc), E(TlsFree), E(TlsGetValue), E(TlsSetValue)};

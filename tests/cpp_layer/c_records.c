@@ -3,15 +3,13 @@
 #include <stddef.h>
 #include "c_records.h"
 
-static int QD_CDECL no_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL no_get(qd_int32 field, QdOptionsValue *value) {
     (void)field;
     (void)value;
     return 0;
 }
 
-static qd_int32 QD_CDECL no_set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL no_set(qd_int32 field, qd_int32 choice, const char *text) {
     (void)field;
     (void)choice;
     (void)text;
@@ -37,7 +35,8 @@ static const QdOptionsField tuning_fields[] = {
 static const QdOptionsSlider *const tuning_cells[] = {&speed_scale, &zoom_scale};
 
 static const char *const slot_options[] = {"Empty", "Potion", "Antidote", "Scroll", "Bomb"};
-#define SLOT(n) {"Slot " #n, "Item on quick slot " #n ".", 5, slot_options, 0}
+#define SLOT(n) \
+    { "Slot " #n, "Item on quick slot " #n ".", 5, slot_options, 0 }
 static const QdOptionsField slot_fields[] = {
     SLOT(1), SLOT(2), SLOT(3), SLOT(4), SLOT(5), SLOT(6), SLOT(7), SLOT(8), SLOT(9),
 };

@@ -12,8 +12,7 @@
 #include <windows.h>
 #endif
 
-FARPROC find_register()
-{
+FARPROC find_register() {
     HMODULE tarvel = GetModuleHandleA("tarvel_options.vrx");
     return tarvel ? GetProcAddress(tarvel, "QdOptions_Register") : nullptr;
 }

@@ -9,10 +9,7 @@
 
 #include "qd_options.h"
 
-static void fault(void)
-{
-    *(volatile int *)0 = 1;
-}
+static void fault(void) { *(volatile int *)0 = 1; }
 
 static const char *const off_on[] = {"Off", "On"};
 static const QdOptionsField fields[] = {
@@ -20,16 +17,14 @@ static const QdOptionsField fields[] = {
     {"Faulty", "Its get faults.", 2, off_on, 0},
 };
 
-static int QD_CDECL get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL get(qd_int32 field, QdOptionsValue *value) {
     if (field == 1)
         fault();
     value->choice = 0;
     return 0;
 }
 
-static qd_int32 QD_CDECL set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL set(qd_int32 field, qd_int32 choice, const char *text) {
     (void)field, (void)choice, (void)text;
     fault();
     return QD_SET_SAVED;
@@ -40,15 +35,13 @@ static const QdOptionsPage page = {"crashing", "Crashing", "Callbacks that fault
 #endif
 
 #ifdef CRASH_IN_GROUP
-static int QD_CDECL get_sound(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL get_sound(qd_int32 field, QdOptionsValue *value) {
     (void)field;
     value->choice = 0;
     return 0;
 }
 
-static qd_int32 QD_CDECL set_sound(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL set_sound(qd_int32 field, qd_int32 choice, const char *text) {
     (void)field, (void)choice, (void)text;
     return QD_SET_SAVED;
 }
@@ -59,16 +52,14 @@ static const QdOptionsPage pages[] = {
 };
 static const QdOptionsGroup group = {"camera", "Camera", "A page that works and one that faults.", 2, pages, NULL};
 
-__declspec(dllexport) int QD_CDECL CrashProvider_Register(void)
-{
+__declspec(dllexport) int QD_CDECL CrashProvider_Register(void) {
     HMODULE module = GetModuleHandleA("tarvel_options.vrx");
     QdOptionsRegisterGroupFn f =
         module ? (QdOptionsRegisterGroupFn)(void (*)(void))GetProcAddress(module, "QdOptions_RegisterGroup") : NULL;
     return f ? f(QD_OPTIONS_VERSION, &group) : 0;
 }
 #else
-__declspec(dllexport) int QD_CDECL CrashProvider_Register(void)
-{
+__declspec(dllexport) int QD_CDECL CrashProvider_Register(void) {
     HMODULE module = GetModuleHandleA("tarvel_options.vrx");
     QdOptionsRegisterFn f =
         module ? (QdOptionsRegisterFn)(void (*)(void))GetProcAddress(module, "QdOptions_Register") : NULL;
@@ -77,8 +68,7 @@ __declspec(dllexport) int QD_CDECL CrashProvider_Register(void)
 #endif
 
 #ifdef CRASH_IN_DLLMAIN
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
-{
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     (void)instance, (void)reserved;
     if (reason == DLL_PROCESS_ATTACH)
         fault();

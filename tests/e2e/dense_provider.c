@@ -22,24 +22,20 @@
 static const char *const power_modes[] = {"Battery", "Mains"};
 
 static const QdOptionsField reading_fields[] = {
-    {"Level", "Output level.", 0, NULL, 0},
-    {"Mode", "Where the power comes from.", 2, power_modes, 0},
-    {"Station", "The radio station.", 0, NULL, 0},
-    {"Resolution", "The screen's resolution.", 0, NULL, 0},
-    {"Status", "The sensors' status.", 0, NULL, 0},
-    {"Zone", "The time zone.", 0, NULL, 0},
+    {"Level", "Output level.", 0, NULL, 0},         {"Mode", "Where the power comes from.", 2, power_modes, 0},
+    {"Station", "The radio station.", 0, NULL, 0},  {"Resolution", "The screen's resolution.", 0, NULL, 0},
+    {"Status", "The sensors' status.", 0, NULL, 0}, {"Zone", "The time zone.", 0, NULL, 0},
     {"Feed", "The weather feed.", 0, NULL, 0},
 };
 static const char *const reading_texts[] = {
     "-3 dB", NULL, "101.7 FM", "2560x1440", "all nominal", "UTC+01:00", "offline",
 };
 static const char *const reading_notes[] = {
-    "limited", "on battery since 12:40", "strong signal", "native, 144 Hz",
-    "last checked 3 min ago", "daylight saving", "retrying in 30 s",
+    "limited",         "on battery since 12:40", "strong signal", "native, 144 Hz", "last checked 3 min ago",
+    "daylight saving", "retrying in 30 s",
 };
 
-static void reading(qd_int32 field, QdOptionsValue *value)
-{
+static void reading(qd_int32 field, QdOptionsValue *value) {
     if (reading_texts[field])
         strcpy(value->text, reading_texts[field]);
     else
@@ -47,19 +43,17 @@ static void reading(qd_int32 field, QdOptionsValue *value)
     value->note = reading_notes[field];
 }
 
-static int QD_CDECL readings_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL readings_get(qd_int32 field, QdOptionsValue *value) {
     reading(field, value);
     return 0;
 }
 
 /* A single-field page shows reading N as its field 0. */
-#define READING_GET(n)                                                    \
-    static int QD_CDECL reading##n##_get(qd_int32 field, QdOptionsValue *value) \
-    {                                                                     \
-        (void)field;                                                      \
-        reading(n, value);                                                \
-        return 0;                                                         \
+#define READING_GET(n)                                                            \
+    static int QD_CDECL reading##n##_get(qd_int32 field, QdOptionsValue *value) { \
+        (void)field;                                                              \
+        reading(n, value);                                                        \
+        return 0;                                                                 \
     }
 READING_GET(0)
 READING_GET(1)
@@ -69,8 +63,7 @@ READING_GET(4)
 READING_GET(5)
 READING_GET(6)
 
-static qd_int32 QD_CDECL refuse_set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL refuse_set(qd_int32 field, qd_int32 choice, const char *text) {
     (void)field, (void)choice, (void)text;
     return QD_SET_INVALID;
 }
@@ -98,15 +91,13 @@ static char span[32] = "1";
 
 static const QdOptionsField span_fields[] = {{"Span", "A value from -2e+20 to 1e+20.", 0, NULL, QD_FIELD_SLIDER}};
 
-static int QD_CDECL span_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL span_get(qd_int32 field, QdOptionsValue *value) {
     (void)field;
     strcpy(value->text, span);
     return 0;
 }
 
-static qd_int32 QD_CDECL span_set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL span_set(qd_int32 field, qd_int32 choice, const char *text) {
     (void)field, (void)choice;
     if (!text || strlen(text) >= sizeof span)
         return QD_SET_INVALID;
@@ -126,12 +117,8 @@ static const QdOptionsGroup wide_group = {
 /* ---- registration ---------------------------------------------------------- */
 
 /* Returns how many of the seven pages were accepted. */
-__declspec(dllexport) int QD_CDECL DenseProvider_RegisterPages(void)
-{
+__declspec(dllexport) int QD_CDECL DenseProvider_RegisterPages(void) {
     return register_pages(single_pages, COUNT(single_pages));
 }
 
-__declspec(dllexport) int QD_CDECL DenseProvider_RegisterGroup(void)
-{
-    return register_group(&wide_group);
-}
+__declspec(dllexport) int QD_CDECL DenseProvider_RegisterGroup(void) { return register_group(&wide_group); }

@@ -9,8 +9,7 @@
 
 #include "qd_options.h"
 
-static void forever(void)
-{
+static void forever(void) {
     volatile int spin = 1;
     while (spin)
         ;
@@ -22,16 +21,14 @@ static const QdOptionsField fields[] = {
     {"Stuck", "Its get never returns.", 2, off_on, 0},
 };
 
-static int QD_CDECL get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL get(qd_int32 field, QdOptionsValue *value) {
     if (field == 1)
         forever();
     value->choice = 0;
     return 0;
 }
 
-static qd_int32 QD_CDECL set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL set(qd_int32 field, qd_int32 choice, const char *text) {
     (void)field, (void)choice, (void)text;
     forever();
     return QD_SET_SAVED;
@@ -39,22 +36,19 @@ static qd_int32 QD_CDECL set(qd_int32 field, qd_int32 choice, const char *text)
 
 static const QdOptionsPage page = {"hanging", "Hanging", "Callbacks that never return.", 2, fields, get, set};
 
-__declspec(dllexport) int QD_CDECL HangProvider_Register(void)
-{
+__declspec(dllexport) int QD_CDECL HangProvider_Register(void) {
     HMODULE module = GetModuleHandleA("tarvel_options.vrx");
     QdOptionsRegisterFn f =
         module ? (QdOptionsRegisterFn)(void (*)(void))GetProcAddress(module, "QdOptions_Register") : NULL;
     return f ? f(QD_OPTIONS_VERSION, &page) : 0;
 }
 
-__declspec(dllexport) int QD_CDECL HangProvider_Forever(void)
-{
+__declspec(dllexport) int QD_CDECL HangProvider_Forever(void) {
     forever();
     return 0;
 }
 
-__declspec(dllexport) int QD_CDECL HangProvider_Chatter(void)
-{
+__declspec(dllexport) int QD_CDECL HangProvider_Chatter(void) {
     for (;;)
         printf("still here\n");
     return 0;

@@ -15,8 +15,7 @@ namespace {
 HMODULE self;
 
 // "C:\Game\ini_provider.dll" -> "C:\Game\ini_provider" + extension.
-std::string beside_dll(const char *extension)
-{
+std::string beside_dll(const char *extension) {
     char path[MAX_PATH];
     DWORD n = GetModuleFileNameA(self, path, sizeof path);
     std::string file(path, n);
@@ -30,8 +29,7 @@ const QdOptionsField fields[] = {
     {"Saves", "How often a setting was saved.", 0, nullptr, 0},
 };
 
-int saves()
-{
+int saves() {
     std::ifstream log(beside_dll(".log"));
     int count = 0;
     for (std::string line; std::getline(log, line);)
@@ -40,8 +38,7 @@ int saves()
     return count;
 }
 
-int QD_CDECL get(qd_int32 field, QdOptionsValue *value)
-{
+int QD_CDECL get(qd_int32 field, QdOptionsValue *value) {
     std::string ini = beside_dll(".ini");
     if (field == 0)
         GetPrivateProfileStringA("General", "Name", "nobody", value->text, sizeof value->text, ini.c_str());
@@ -52,8 +49,7 @@ int QD_CDECL get(qd_int32 field, QdOptionsValue *value)
     return 0;
 }
 
-qd_int32 QD_CDECL set(qd_int32 field, qd_int32 choice, const char *text)
-{
+qd_int32 QD_CDECL set(qd_int32 field, qd_int32 choice, const char *text) {
     std::string ini = beside_dll(".ini");
     std::string value = field == 0 ? std::string(text ? text : "") : std::to_string(choice);
     if (field == 2 || !WritePrivateProfileStringA("General", field == 0 ? "Name" : "Mode", value.c_str(), ini.c_str()))
@@ -67,25 +63,23 @@ const QdOptionsPage page = {"ini", "Ini provider", "Settings kept in an ini file
 
 } // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
-{
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH)
         self = instance;
     return TRUE;
 }
 
-extern "C" __declspec(dllexport) int QD_CDECL IniProvider_Register()
-{
+extern "C" __declspec(dllexport) int QD_CDECL IniProvider_Register() {
     OutputDebugStringA(("ini_provider: settings in " + beside_dll(".ini") + "\n").c_str());
     HMODULE tarvel = GetModuleHandleA("tarvel_options.vrx");
-    QdOptionsRegisterFn reg = tarvel ? (QdOptionsRegisterFn)(void *)GetProcAddress(tarvel, "QdOptions_Register") : nullptr;
+    QdOptionsRegisterFn reg =
+        tarvel ? (QdOptionsRegisterFn)(void *)GetProcAddress(tarvel, "QdOptions_Register") : nullptr;
     return reg ? reg(QD_OPTIONS_VERSION, &page) : 0;
 }
 
 // Two slips an author makes: an ini file named without its folder, which
 // Windows looks for in its own directory, and asking the player.
-extern "C" __declspec(dllexport) int QD_CDECL IniProvider_Slips()
-{
+extern "C" __declspec(dllexport) int QD_CDECL IniProvider_Slips() {
     char name[32];
     GetPrivateProfileStringA("General", "Name", "", name, sizeof name, "ini_provider.ini");
     return MessageBoxA(nullptr, "Reset every setting?", "Ini provider", MB_OKCANCEL | MB_DEFBUTTON2);

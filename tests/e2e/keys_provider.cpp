@@ -19,8 +19,7 @@ int volume = 50;
 double opacity = 1.0;
 int saves;
 
-void applied(const char *key, const char *value)
-{
+void applied(const char *key, const char *value) {
     char path[MAX_PATH];
     DWORD n = GetModuleFileNameA(NULL, path, MAX_PATH);
     while (n > 0 && path[n - 1] != '\\' && path[n - 1] != '/')
@@ -29,22 +28,19 @@ void applied(const char *key, const char *value)
     WritePrivateProfileStringA("Applied", key, value, path);
 }
 
-void quality_changed(Quality q)
-{
+void quality_changed(Quality q) {
     static const char *const names[] = {"low", "medium", "high"};
     applied("quality", names[int(q)]);
 }
 
-void volume_changed(int v)
-{
+void volume_changed(int v) {
     char text[16];
     snprintf(text, sizeof text, "%d", v);
     applied("volume", text);
 }
 
 // Once for each value stored on the page.
-void page_changed(const opt::Change &change)
-{
+void page_changed(const opt::Change &change) {
     char text[64];
     snprintf(text, sizeof text, "%d, the last %s=%s", ++saves, change.key, change.value);
     applied("saves", text);
@@ -71,8 +67,7 @@ constexpr auto settings = opt::group<sound>("keys", "Keys", "Settings that outli
 
 } // namespace
 
-extern "C" __declspec(dllexport) int QD_CDECL KeysProvider_Register(void)
-{
+extern "C" __declspec(dllexport) int QD_CDECL KeysProvider_Register(void) {
     opt::load<settings>();
     return opt::register_settings<settings>() ? 1 : 0;
 }

@@ -27,8 +27,7 @@ static const char *const long_choices[] = {
 };
 
 static const QdOptionsField long_fields[] = {
-    {"A setting with a name as long as a provider cares to give it, drawn whole", "Thirty-one characters.", 0,
-     NULL, 0},
+    {"A setting with a name as long as a provider cares to give it, drawn whole", "Thirty-one characters.", 0, NULL, 0},
     {"A choice with a name as long as a provider cares to give it, drawn whole", "A label past the line.",
      COUNT(long_choices), long_choices, 0},
     {"Another setting with a long name, drawn whole by the game", "Thirty-one characters.", 0, NULL, 0},
@@ -41,8 +40,7 @@ static const QdOptionsField long_fields[] = {
 static const char long_note[] = "a note far longer than what is left of the line once the value and its "
                                 "bracket have taken their part";
 
-static int QD_CDECL long_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL long_get(qd_int32 field, QdOptionsValue *value) {
     if (field == 1)
         value->choice = 0;
     else
@@ -51,18 +49,16 @@ static int QD_CDECL long_get(qd_int32 field, QdOptionsValue *value)
     return 0;
 }
 
-static qd_int32 QD_CDECL refuse_set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL refuse_set(qd_int32 field, qd_int32 choice, const char *text) {
     (void)field, (void)choice, (void)text;
     return QD_SET_INVALID;
 }
 
 /* A single-field page shows field N as its field 0. */
-#define LONG_GET(n)                                                       \
-    static int QD_CDECL long##n##_get(qd_int32 field, QdOptionsValue *value) \
-    {                                                                     \
-        (void)field;                                                      \
-        return long_get(n, value);                                        \
+#define LONG_GET(n)                                                            \
+    static int QD_CDECL long##n##_get(qd_int32 field, QdOptionsValue *value) { \
+        (void)field;                                                           \
+        return long_get(n, value);                                             \
     }
 LONG_GET(0)
 LONG_GET(1)
@@ -95,11 +91,8 @@ static const QdOptionsPage single_pages[] = {
  * the subnormals: six magnitudes, no two alike, each written with six
  * significant digits and an exponent of three. */
 static const QdOptionsBand dear_bands[] = {
-    {-2.2250738585072014e-308, 3, 0},
-    {4.9406564584124654e-324, 3, 0},
-    {2.2250738585072009e-308, 3, 0},
-    {1.2345678901234567e+300, 3, 0},
-    {1.7976931348623155e+308, 3, 0},
+    {-2.2250738585072014e-308, 3, 0}, {4.9406564584124654e-324, 3, 0}, {2.2250738585072009e-308, 3, 0},
+    {1.2345678901234567e+300, 3, 0},  {1.7976931348623155e+308, 3, 0},
 };
 static const QdOptionsSlider dear_scale = {-1.7976931348623157e+308, 5, dear_bands};
 
@@ -108,15 +101,13 @@ static char dear[32] = "-1.23456789012e-300";
 static const QdOptionsField dear_fields[] = {
     {"Dearest scale", "The ends of the double range.", 0, NULL, QD_FIELD_SLIDER}};
 
-static int QD_CDECL dear_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL dear_get(qd_int32 field, QdOptionsValue *value) {
     (void)field;
     strcpy(value->text, dear);
     return 0;
 }
 
-static qd_int32 QD_CDECL dear_set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL dear_set(qd_int32 field, qd_int32 choice, const char *text) {
     (void)field, (void)choice;
     if (!text || strlen(text) >= sizeof dear)
         return QD_SET_INVALID;
@@ -125,24 +116,24 @@ static qd_int32 QD_CDECL dear_set(qd_int32 field, qd_int32 choice, const char *t
 }
 
 static const QdOptionsPage group_pages[] = {
-    {"values", "A page with a name as long as a provider cares to give it",
-     "Seven values with notes, every line cut.", COUNT(long_fields), long_fields, long_get, refuse_set},
+    {"values", "A page with a name as long as a provider cares to give it", "Seven values with notes, every line cut.",
+     COUNT(long_fields), long_fields, long_get, refuse_set},
     {"scale", "Dearest scale", "A slider of five bands.", 1, dear_fields, dear_get, dear_set},
 };
 static const QdOptionsGroup long_group = {
-    "longest", "A group with a name as long as a provider cares to give it, for the title's cut",
-    "Long values and the dearest scale.", COUNT(group_pages), group_pages, &dear_scale,
+    "longest",
+    "A group with a name as long as a provider cares to give it, for the title's cut",
+    "Long values and the dearest scale.",
+    COUNT(group_pages),
+    group_pages,
+    &dear_scale,
 };
 
 /* ---- registration ---------------------------------------------------------- */
 
 /* Returns how many of the seven pages were accepted. */
-__declspec(dllexport) int QD_CDECL LongestProvider_RegisterPages(void)
-{
+__declspec(dllexport) int QD_CDECL LongestProvider_RegisterPages(void) {
     return register_pages(single_pages, COUNT(single_pages));
 }
 
-__declspec(dllexport) int QD_CDECL LongestProvider_RegisterGroup(void)
-{
-    return register_group(&long_group);
-}
+__declspec(dllexport) int QD_CDECL LongestProvider_RegisterGroup(void) { return register_group(&long_group); }

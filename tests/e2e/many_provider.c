@@ -36,28 +36,24 @@ static const QdOptionsField two_choices[] = {
     {"Second", "The second switch.", 2, off_on, 0},
 };
 
-static int QD_CDECL debug_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL debug_get(qd_int32 field, QdOptionsValue *value) {
     (void)field;
     value->choice = debug_overlay;
     return 0;
 }
-static qd_int32 QD_CDECL debug_set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL debug_set(qd_int32 field, qd_int32 choice, const char *text) {
     (void)field, (void)text;
     debug_overlay = choice;
     return QD_SET_SAVED;
 }
 
-static int QD_CDECL volume_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL volume_get(qd_int32 field, QdOptionsValue *value) {
     (void)field;
     strcpy(value->text, volume);
     value->note = "percent";
     return 0;
 }
-static qd_int32 QD_CDECL volume_set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL volume_set(qd_int32 field, qd_int32 choice, const char *text) {
     (void)field, (void)choice;
     if (!text || strlen(text) >= sizeof volume)
         return QD_SET_INVALID;
@@ -66,85 +62,72 @@ static qd_int32 QD_CDECL volume_set(qd_int32 field, qd_int32 choice, const char 
 }
 
 /* A stored choice outside the options: shown as "-". */
-static int QD_CDECL difficulty_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL difficulty_get(qd_int32 field, QdOptionsValue *value) {
     (void)field;
     value->choice = -1;
     return 0;
 }
 
 /* A text that fills all 32 bytes: 31 of them count. */
-static int QD_CDECL font_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL font_get(qd_int32 field, QdOptionsValue *value) {
     (void)field;
     memcpy(value->text, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 32);
     return 0;
 }
 
 /* Nothing filled in: an empty text, shown as "-". */
-static int QD_CDECL empty_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL empty_get(qd_int32 field, QdOptionsValue *value) {
     (void)field, (void)value;
     return 0;
 }
 
-static qd_int32 QD_CDECL refuse_set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL refuse_set(qd_int32 field, qd_int32 choice, const char *text) {
     (void)field, (void)choice, (void)text;
     return QD_SET_INVALID;
 }
 
-static int QD_CDECL network_a_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL network_a_get(qd_int32 field, QdOptionsValue *value) {
     (void)field;
     strcpy(value->text, network_a);
     return 0;
 }
-static int QD_CDECL network_b_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL network_b_get(qd_int32 field, QdOptionsValue *value) {
     (void)field;
     strcpy(value->text, network_b);
     return 0;
 }
 
-static int QD_CDECL beta_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL beta_get(qd_int32 field, QdOptionsValue *value) {
     value->choice = beta[field];
     return 0;
 }
-static qd_int32 QD_CDECL beta_set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL beta_set(qd_int32 field, qd_int32 choice, const char *text) {
     (void)text;
     beta[field] = choice;
     return QD_SET_SAVED;
 }
 
-static int QD_CDECL camera_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL camera_get(qd_int32 field, QdOptionsValue *value) {
     value->choice = camera[field];
     return 0;
 }
-static qd_int32 QD_CDECL camera_set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL camera_set(qd_int32 field, qd_int32 choice, const char *text) {
     (void)text;
     camera[field] = choice;
     return QD_SET_SAVED;
 }
 
-static int QD_CDECL input_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL input_get(qd_int32 field, QdOptionsValue *value) {
     (void)field;
     value->choice = input[0];
     return 0;
 }
-static int QD_CDECL input_get_b(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL input_get_b(qd_int32 field, QdOptionsValue *value) {
     (void)field;
     value->choice = input[1];
     return 0;
 }
-static qd_int32 QD_CDECL input_set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL input_set(qd_int32 field, qd_int32 choice, const char *text) {
     (void)field, (void)text;
     input[0] = choice;
     return QD_SET_SAVED;
@@ -183,14 +166,10 @@ static const QdOptionsPage duplicate = {"AUDIO", "Audio again", "", 1, volume_fi
 static const QdOptionsPage no_fields = {"empty", "Empty", "", 0, volume_fields, volume_get, volume_set};
 static const QdOptionsPage late = {"aardvark", "Aardvark", "Registered late.", 1, debug_fields, debug_get, debug_set};
 
-static HMODULE tarvel(void)
-{
-    return GetModuleHandleA("tarvel_options.vrx");
-}
+static HMODULE tarvel(void) { return GetModuleHandleA("tarvel_options.vrx"); }
 
 /* Registers everything; returns how many registrations were accepted. */
-__declspec(dllexport) int QD_CDECL ManyProvider_Register(void)
-{
+__declspec(dllexport) int QD_CDECL ManyProvider_Register(void) {
     HMODULE m = tarvel();
     QdOptionsRegisterFn reg;
     QdOptionsRegisterGroupFn reg_group;
@@ -211,41 +190,35 @@ __declspec(dllexport) int QD_CDECL ManyProvider_Register(void)
 }
 
 /* Two registrations the module must refuse; returns how many it accepted. */
-__declspec(dllexport) int QD_CDECL ManyProvider_RegisterRefused(void)
-{
+__declspec(dllexport) int QD_CDECL ManyProvider_RegisterRefused(void) {
     QdOptionsRegisterFn reg = (QdOptionsRegisterFn)(void *)GetProcAddress(tarvel(), "QdOptions_Register");
     return reg(QD_OPTIONS_VERSION, &duplicate) + reg(QD_OPTIONS_VERSION, &no_fields);
 }
 
 /* One more entry, sorting near the top, for registering while the menu is open. */
-__declspec(dllexport) int QD_CDECL ManyProvider_RegisterLate(void)
-{
+__declspec(dllexport) int QD_CDECL ManyProvider_RegisterLate(void) {
     QdOptionsRegisterFn reg = (QdOptionsRegisterFn)(void *)GetProcAddress(tarvel(), "QdOptions_Register");
     return reg(QD_OPTIONS_VERSION, &late);
 }
 
 /* A provider that faults, for qdsim's report of a crash. */
-__declspec(dllexport) int QD_CDECL ManyProvider_Crash(void)
-{
+__declspec(dllexport) int QD_CDECL ManyProvider_Crash(void) {
     *(volatile int *)0 = 1;
     return 0;
 }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
-{
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     (void)instance, (void)reason, (void)reserved;
     return TRUE;
 }
 
-static DWORD WINAPI worker(LPVOID unused)
-{
+static DWORD WINAPI worker(LPVOID unused) {
     (void)unused;
     return 0;
 }
 
 /* A worker thread, which qdsim does not run: the script ends at the call. */
-__declspec(dllexport) int QD_CDECL ManyProvider_StartWorker(void)
-{
+__declspec(dllexport) int QD_CDECL ManyProvider_StartWorker(void) {
     HANDLE thread = CreateThread(NULL, 0, worker, NULL, 0, NULL);
     return thread != NULL;
 }

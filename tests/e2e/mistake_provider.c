@@ -109,8 +109,7 @@ static int GET_CONVENTION get_fields(qd_int32 field, QdOptionsValue *value)
     return 0;
 }
 
-static qd_int32 SET_CONVENTION set_fields(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 SET_CONVENTION set_fields(qd_int32 field, qd_int32 choice, const char *text) {
 #if MISTAKE == REFUSES_OWN
     if (field == 1 && text)
         return QD_SET_INVALID;
@@ -148,8 +147,7 @@ static QdOptionsPage pages[] = {
 };
 static const QdOptionsGroup group = {"camera", "Camera", "The chase camera.", 1, pages, &scale};
 
-__declspec(dllexport) int QD_CDECL Mistake_Register(void)
-{
+__declspec(dllexport) int QD_CDECL Mistake_Register(void) {
 #if MISTAKE == MODULE_MISNAMED
     HMODULE module = GetModuleHandleA("tarvel_option.vrx");
 #else

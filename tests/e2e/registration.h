@@ -8,15 +8,13 @@
 #ifndef TESTS_E2E_REGISTRATION_H
 #define TESTS_E2E_REGISTRATION_H
 
-static FARPROC module_export(const char *name)
-{
+static FARPROC module_export(const char *name) {
     HMODULE module = GetModuleHandleA("tarvel_options.vrx");
     return module ? GetProcAddress(module, name) : NULL;
 }
 
 /* Returns how many of the COUNT pages were accepted. */
-static int register_pages(const QdOptionsPage *pages, unsigned count)
-{
+static int register_pages(const QdOptionsPage *pages, unsigned count) {
     QdOptionsRegisterFn reg = (QdOptionsRegisterFn)(void *)module_export("QdOptions_Register");
     int accepted = 0;
     unsigned i;
@@ -28,14 +26,12 @@ static int register_pages(const QdOptionsPage *pages, unsigned count)
     return accepted;
 }
 
-static int register_group(const QdOptionsGroup *group)
-{
+static int register_group(const QdOptionsGroup *group) {
     QdOptionsRegisterGroupFn reg = (QdOptionsRegisterGroupFn)(void *)module_export("QdOptions_RegisterGroup");
     return reg ? reg(QD_OPTIONS_VERSION, group) : 0;
 }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
-{
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     (void)instance, (void)reason, (void)reserved;
     return TRUE;
 }

@@ -4,8 +4,7 @@
 
 static std::string greeting;
 
-extern "C" __declspec(dllexport) int Runtime_Register(void)
-{
+extern "C" __declspec(dllexport) int Runtime_Register(void) {
     try {
         greeting = std::string("hello, ") + "game";
     } catch (...) {

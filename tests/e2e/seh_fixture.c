@@ -69,8 +69,7 @@ int fault_write(void), fault_read(void), fault_divide(void), fault_illegal(void)
 extern char fault_write_at[], fault_read_at[], fault_divide_at[], fault_illegal_at[], with_handler_resume[];
 int with_handler(PEXCEPTION_HANDLER handler, Routine routine);
 
-static DWORD chain(void)
-{
+static DWORD chain(void) {
     DWORD head;
     __asm__ __volatile__("movl %%fs:0, %0" : "=r"(head));
     return head;
@@ -84,8 +83,7 @@ static struct Seen {
 } seen[4];
 static int calls;
 
-static void note(EXCEPTION_RECORD *record, void *frame, CONTEXT *context)
-{
+static void note(EXCEPTION_RECORD *record, void *frame, CONTEXT *context) {
     if (calls < 4) {
         seen[calls].record = *record;
         seen[calls].context = *context;
@@ -95,8 +93,7 @@ static void note(EXCEPTION_RECORD *record, void *frame, CONTEXT *context)
 }
 
 /* Steps over the two-byte instruction that faulted, with EAX = 42. */
-static EXCEPTION_DISPOSITION step_over(EXCEPTION_RECORD *record, void *frame, CONTEXT *context, void *dispatcher)
-{
+static EXCEPTION_DISPOSITION step_over(EXCEPTION_RECORD *record, void *frame, CONTEXT *context, void *dispatcher) {
     (void)dispatcher;
     note(record, frame, context);
     context->Eip += 2;
@@ -105,9 +102,7 @@ static EXCEPTION_DISPOSITION step_over(EXCEPTION_RECORD *record, void *frame, CO
 }
 
 /* Resumes its with_handler at the record, with EAX = 99. */
-static EXCEPTION_DISPOSITION catch_at_frame(EXCEPTION_RECORD *record, void *frame, CONTEXT *context,
-                                            void *dispatcher)
-{
+static EXCEPTION_DISPOSITION catch_at_frame(EXCEPTION_RECORD *record, void *frame, CONTEXT *context, void *dispatcher) {
     (void)dispatcher;
     note(record, frame, context);
     context->Eip = (DWORD)with_handler_resume;
@@ -116,16 +111,14 @@ static EXCEPTION_DISPOSITION catch_at_frame(EXCEPTION_RECORD *record, void *fram
     return ExceptionContinueExecution;
 }
 
-static EXCEPTION_DISPOSITION decline(EXCEPTION_RECORD *record, void *frame, CONTEXT *context, void *dispatcher)
-{
+static EXCEPTION_DISPOSITION decline(EXCEPTION_RECORD *record, void *frame, CONTEXT *context, void *dispatcher) {
     (void)dispatcher;
     note(record, frame, context);
     return ExceptionContinueSearch;
 }
 
 /* Each kind of fault, its code and record, resumed after the instruction. */
-__declspec(dllexport) int SehFaultRecords(void)
-{
+__declspec(dllexport) int SehFaultRecords(void) {
     static const struct {
         Routine routine;
         const char *at;
@@ -158,8 +151,7 @@ __declspec(dllexport) int SehFaultRecords(void)
 
 /* A handler resuming at its own frame: the established frame is its record,
  * the context's ESP the faulting routine's, and the chain as before. */
-__declspec(dllexport) int SehResumeAtFrame(void)
-{
+__declspec(dllexport) int SehResumeAtFrame(void) {
     DWORD before = chain();
     calls = 0;
     CHECK(with_handler(catch_at_frame, fault_divide) == 99);
@@ -171,20 +163,13 @@ __declspec(dllexport) int SehResumeAtFrame(void)
     return 0;
 }
 
-static int declining_inside(void)
-{
-    return with_handler(decline, fault_write);
-}
+static int declining_inside(void) { return with_handler(decline, fault_write); }
 
-static int resumed_inside(void)
-{
-    return with_handler(step_over, fault_read);
-}
+static int resumed_inside(void) { return with_handler(step_over, fault_read); }
 
 /* Nested handlers: the innermost is asked first; one that declines passes
  * the fault out, and one that resumes ends the search. */
-__declspec(dllexport) int SehNestedHandlers(void)
-{
+__declspec(dllexport) int SehNestedHandlers(void) {
     DWORD before = chain();
     calls = 0;
     CHECK(with_handler(catch_at_frame, declining_inside) == 99);
@@ -202,30 +187,26 @@ __declspec(dllexport) int SehNestedHandlers(void)
 }
 
 static EXCEPTION_DISPOSITION continue_raised(EXCEPTION_RECORD *record, void *frame, CONTEXT *context,
-                                             void *dispatcher)
-{
+                                             void *dispatcher) {
     (void)dispatcher;
     note(record, frame, context);
     return ExceptionContinueExecution;
 }
 
-static int raise_continued(void)
-{
+static int raise_continued(void) {
     ULONG_PTR arguments[2] = {5, 6};
     RaiseException(0xe0001234, 0, 2, arguments);
     return 7;
 }
 
-static int raise_caught(void)
-{
+static int raise_caught(void) {
     RaiseException(0xe0004321, 0, 0, NULL);
     return 1;
 }
 
 /* RaiseException: the handler sees the code and the arguments; continuing
  * returns from RaiseException, resuming elsewhere goes there. */
-__declspec(dllexport) int SehRaise(void)
-{
+__declspec(dllexport) int SehRaise(void) {
     DWORD before = chain();
     calls = 0;
     CHECK(with_handler(continue_raised, raise_continued) == 7);
@@ -246,8 +227,7 @@ __declspec(dllexport) int SehRaise(void)
 static int unwinds;
 static DWORD head_after_unwind;
 
-static EXCEPTION_DISPOSITION note_unwind(EXCEPTION_RECORD *record, void *frame, CONTEXT *context, void *dispatcher)
-{
+static EXCEPTION_DISPOSITION note_unwind(EXCEPTION_RECORD *record, void *frame, CONTEXT *context, void *dispatcher) {
     (void)dispatcher;
     if (record->ExceptionFlags & EXCEPTION_UNWINDING)
         unwinds++;
@@ -259,8 +239,7 @@ static EXCEPTION_DISPOSITION note_unwind(EXCEPTION_RECORD *record, void *frame, 
 /* Takes the fault as MSVC's runtime does: unwinds the nearer handlers, then
  * resumes at its own frame. */
 static EXCEPTION_DISPOSITION unwind_and_catch(EXCEPTION_RECORD *record, void *frame, CONTEXT *context,
-                                              void *dispatcher)
-{
+                                              void *dispatcher) {
     (void)dispatcher;
     if (record->ExceptionFlags & EXCEPTION_UNWINDING)
         return ExceptionContinueSearch;
@@ -273,13 +252,9 @@ static EXCEPTION_DISPOSITION unwind_and_catch(EXCEPTION_RECORD *record, void *fr
     return ExceptionContinueExecution;
 }
 
-static int noting_inside(void)
-{
-    return with_handler(note_unwind, fault_write);
-}
+static int noting_inside(void) { return with_handler(note_unwind, fault_write); }
 
-__declspec(dllexport) int SehUnwind(void)
-{
+__declspec(dllexport) int SehUnwind(void) {
     DWORD before = chain();
     calls = unwinds = 0;
     CHECK(with_handler(unwind_and_catch, noting_inside) == 99);
@@ -291,8 +266,7 @@ __declspec(dllexport) int SehUnwind(void)
 }
 
 /* An exception nothing catches: qdsim names it and stops, as the game would. */
-__declspec(dllexport) int SehUncaught(void)
-{
+__declspec(dllexport) int SehUncaught(void) {
     RaiseException(0xe0005678, 0, 0, NULL);
     return 0;
 }

@@ -21,37 +21,27 @@ static const char *const off_on[] = {"Off", "On"};
 static const QdOptionsField mode[] = {{"Mode", "Off or on.", 2, off_on, 0}};
 static qd_int32 stored;
 
-static void fault(void)
-{
-    *(volatile int *)0 = 1;
-}
+static void fault(void) { *(volatile int *)0 = 1; }
 
-static int QD_CDECL get_stored(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL get_stored(qd_int32 field, QdOptionsValue *value) {
     (void)field;
     value->choice = stored;
     return 0;
 }
 
-static qd_int32 QD_CDECL set_stored(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL set_stored(qd_int32 field, qd_int32 choice, const char *text) {
     (void)field, (void)text;
     stored = choice;
     return QD_SET_SAVED;
 }
 
-static int __stdcall stdcall_get(qd_int32 field, QdOptionsValue *value)
-{
-    return get_stored(field, value);
-}
+static int __stdcall stdcall_get(qd_int32 field, QdOptionsValue *value) { return get_stored(field, value); }
 
-static qd_int32 __stdcall stdcall_set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 __stdcall stdcall_set(qd_int32 field, qd_int32 choice, const char *text) {
     return set_stored(field, choice, text);
 }
 
-static int QD_CDECL precision_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL precision_get(qd_int32 field, QdOptionsValue *value) {
     unsigned short single = 0x007f;
     __asm__ __volatile__("fldcw %0" : : "m"(single));
     return get_stored(field, value);
@@ -59,22 +49,19 @@ static int QD_CDECL precision_get(qd_int32 field, QdOptionsValue *value)
 
 static int first_gets, fifth_gets;
 
-static int QD_CDECL first_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL first_get(qd_int32 field, QdOptionsValue *value) {
     if (++first_gets == 1)
         fault();
     return get_stored(field, value);
 }
 
-static int QD_CDECL fifth_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL fifth_get(qd_int32 field, QdOptionsValue *value) {
     if (++fifth_gets == 5)
         fault();
     return get_stored(field, value);
 }
 
-static qd_int32 QD_CDECL faulting_set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL faulting_set(qd_int32 field, qd_int32 choice, const char *text) {
     (void)field, (void)choice, (void)text;
     fault();
     return QD_SET_SAVED;
@@ -84,8 +71,7 @@ static qd_int32 QD_CDECL faulting_set(qd_int32 field, qd_int32 choice, const cha
 static int caught;
 
 static EXCEPTION_DISPOSITION skip_store(struct _EXCEPTION_RECORD *record, void *frame, struct _CONTEXT *context,
-                                        void *dispatcher)
-{
+                                        void *dispatcher) {
     (void)frame, (void)dispatcher;
     if (record->ExceptionFlags || record->ExceptionCode != EXCEPTION_ACCESS_VIOLATION)
         return ExceptionContinueSearch;
@@ -94,13 +80,13 @@ static EXCEPTION_DISPOSITION skip_store(struct _EXCEPTION_RECORD *record, void *
     return ExceptionContinueExecution;
 }
 
-static int QD_CDECL careful_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL careful_get(qd_int32 field, QdOptionsValue *value) {
     (void)field;
-    __try1(skip_store)
-    __asm__ __volatile__("xorl %%eax, %%eax\n\tmovl %%eax, (%%eax)" : : : "eax", "memory"); /* 89 00 */
-    __except1
-    value->choice = caught > 0;
+    __try1(skip_store) __asm__ __volatile__("xorl %%eax, %%eax\n\tmovl %%eax, (%%eax)"
+                                            :
+                                            :
+                                            : "eax", "memory"); /* 89 00 */
+    __except1 value->choice = caught > 0;
     return 0;
 }
 
@@ -117,8 +103,7 @@ static const QdOptionsPage pages[] = {
     {"thrown", "Thrown", "A get that throws and catches a C++ exception.", 1, mode, thrown_get, set_stored},
 };
 
-__declspec(dllexport) int QD_CDECL UnrulyProvider_Register(void)
-{
+__declspec(dllexport) int QD_CDECL UnrulyProvider_Register(void) {
     HMODULE module = GetModuleHandleA("tarvel_options.vrx");
     QdOptionsRegisterFn f =
         module ? (QdOptionsRegisterFn)(void (*)(void))GetProcAddress(module, "QdOptions_Register") : NULL;

@@ -6,14 +6,12 @@
 
 static int throws;
 
-static void refuse(int n)
-{
+static void refuse(int n) {
     if (n % 2 == 0)
         throw std::runtime_error("even");
 }
 
-extern "C" int QD_CDECL thrown_get(qd_int32 field, QdOptionsValue *value)
-{
+extern "C" int QD_CDECL thrown_get(qd_int32 field, QdOptionsValue *value) {
     (void)field;
     try {
         refuse(++throws);

@@ -12,32 +12,27 @@
 
 #define COUNT(a) (sizeof(a) / sizeof((a)[0]))
 
-static void *module_export(const char *name)
-{
+static void *module_export(const char *name) {
     HMODULE options = GetModuleHandleA("tarvel_options.vrx");
     return options ? (void *)GetProcAddress(options, name) : NULL;
 }
 
-static int register_page(qd_int32 version, const QdOptionsPage *page)
-{
+static int register_page(qd_int32 version, const QdOptionsPage *page) {
     QdOptionsRegisterFn f = (QdOptionsRegisterFn)module_export("QdOptions_Register");
     return f ? f(version, page) : 0;
 }
 
-static int register_group(const QdOptionsGroup *group)
-{
+static int register_group(const QdOptionsGroup *group) {
     QdOptionsRegisterGroupFn f = (QdOptionsRegisterGroupFn)module_export("QdOptions_RegisterGroup");
     return f ? f(1, group) : 0;
 }
 
-static qd_int32 QD_CDECL set_any(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL set_any(qd_int32 field, qd_int32 choice, const char *text) {
     (void)field, (void)choice, (void)text;
     return QD_SET_SAVED;
 }
 
-static int QD_CDECL get_plain(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL get_plain(qd_int32 field, QdOptionsValue *value) {
     (void)field;
     strcpy(value->text, "1");
     return 0;
@@ -60,8 +55,7 @@ static const QdOptionsField answer_fields[] = {
 
 static char *heap_note;
 
-static int QD_CDECL get_answers(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL get_answers(qd_int32 field, QdOptionsValue *value) {
     switch (field) {
     case 0: value->choice = 5; break;
     case 2: strcpy(value->text, "12 km/h"); break;
@@ -85,10 +79,7 @@ static const QdOptionsPage answer_pages[] = {
 };
 static const QdOptionsGroup answers = {"warn", "Warnings", "Values a player sees wrongly.", 1, answer_pages, &percent};
 
-__declspec(dllexport) int Warn_Register(void)
-{
-    return register_group(&answers);
-}
+__declspec(dllexport) int Warn_Register(void) { return register_group(&answers); }
 
 /* Warn_RegisterOnStack: a group, its pages and one page's fields on the
  * stack, and a name on the heap; nothing the module may keep a pointer to. */
@@ -97,8 +88,7 @@ static const QdOptionsField plain_fields[] = {
     {"Two", "", 0, NULL, 0},
 };
 
-__declspec(dllexport) int Warn_RegisterOnStack(void)
-{
+__declspec(dllexport) int Warn_RegisterOnStack(void) {
     QdOptionsField fields[2];
     QdOptionsPage pages[2];
     QdOptionsGroup group = {"stack", "Stack", "Records that do not last.", 2, pages, NULL};
@@ -127,8 +117,7 @@ static const QdOptionsPage own_slider = {"alone", "Alone", "", 1, slider_field, 
 static const QdOptionsPage future = {"future", "Future", "", 1, plain_fields, get_plain, set_any};
 static const QdOptionsPage again = {"WARN", "Again", "", 1, plain_fields, get_plain, set_any};
 
-__declspec(dllexport) int Warn_RegisterBroken(void)
-{
+__declspec(dllexport) int Warn_RegisterBroken(void) {
     return register_group(&broken) + register_page(1, &own_slider) + register_page(2, &future) +
            register_page(1, &again);
 }
@@ -136,8 +125,7 @@ __declspec(dllexport) int Warn_RegisterBroken(void)
 /* Warn_FillTable: registers pages until the module's table is full. */
 static char fill_ids[40][8];
 
-__declspec(dllexport) int Warn_FillTable(void)
-{
+__declspec(dllexport) int Warn_FillTable(void) {
     static QdOptionsPage pages[40];
     int i, accepted = 0;
     for (i = 0; i < 40; i++) {
@@ -155,8 +143,7 @@ __declspec(dllexport) int Warn_FillTable(void)
 #ifdef WARN_IN_DLLMAIN
 static const QdOptionsPage early = {"early", "Early", "", 1, plain_fields, get_plain, set_any};
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
-{
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     (void)instance, (void)reserved;
     if (reason == DLL_PROCESS_ATTACH)
         register_page(1, &early);

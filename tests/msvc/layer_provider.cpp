@@ -20,18 +20,17 @@ int wind = 10;
 double fog = 0.5;
 char station[12] = "North";
 
-constexpr auto sky = opt::page(
-    "sky", "Sky", "", opt::ini("msvc_layer.ini", "Sky"),
-    opt::choice(weather, "Weather", "", {"Clear", "Rain", "Storm"}).key("weather"),
-    opt::slider(wind, "Wind", "In knots.", opt::scale(0, {{50, opt::by(5)}}), 10).key("wind"),
-    opt::slider(fog, "Fog", "", opt::scale(0, {{1, opt::by(0.1)}})).key("fog"),
-    opt::text(station, "Station", "", "North").key("station"));
+constexpr auto sky =
+    opt::page("sky", "Sky", "", opt::ini("msvc_layer.ini", "Sky"),
+              opt::choice(weather, "Weather", "", {"Clear", "Rain", "Storm"}).key("weather"),
+              opt::slider(wind, "Wind", "In knots.", opt::scale(0, {{50, opt::by(5)}}), 10).key("wind"),
+              opt::slider(fog, "Fog", "", opt::scale(0, {{1, opt::by(0.1)}})).key("fog"),
+              opt::text(station, "Station", "", "North").key("station"));
 constexpr auto settings = opt::group<sky>("msvc-layer", "MSVC layer", "The C++ layer built for the MSVC ABI.");
 
 } // namespace
 
-extern "C" __declspec(dllexport) int MsvcLayer_Register(void)
-{
+extern "C" __declspec(dllexport) int MsvcLayer_Register(void) {
     opt::load<settings>();
     return opt::register_settings<settings>() ? 1 : 0;
 }

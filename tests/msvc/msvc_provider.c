@@ -12,8 +12,7 @@ DLL_IMPORT HMODULE __stdcall GetModuleHandleA(const char *name);
 DLL_IMPORT FARPROC __stdcall GetProcAddress(HMODULE module, const char *name);
 
 /* The entry point the C runtime would supply: nothing to set up. */
-int __stdcall _DllMainCRTStartup(void *module, unsigned long reason, void *reserved)
-{
+int __stdcall _DllMainCRTStartup(void *module, unsigned long reason, void *reserved) {
     (void)module;
     (void)reason;
     (void)reserved;
@@ -30,22 +29,19 @@ static const QdOptionsField fields[] = {
     {"Call sign", "1 to 15 characters.", 0, 0, QD_FIELD_FALLBACK},
 };
 
-static unsigned length(const char *s)
-{
+static unsigned length(const char *s) {
     unsigned n = 0;
     while (s[n])
         ++n;
     return n;
 }
 
-static void copy(char *to, const char *from)
-{
+static void copy(char *to, const char *from) {
     while ((*to++ = *from++) != 0) {
     }
 }
 
-static int QD_CDECL get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL get(qd_int32 field, QdOptionsValue *value) {
     if (field == 0) {
         value->choice = difficulty;
     } else if (field == 1) {
@@ -61,8 +57,7 @@ static int QD_CDECL get(qd_int32 field, QdOptionsValue *value)
     return 0;
 }
 
-static qd_int32 QD_CDECL set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL set(qd_int32 field, qd_int32 choice, const char *text) {
     if (field == 0) {
         if (choice < 0 || choice >= 3)
             return QD_SET_INVALID;
@@ -83,8 +78,7 @@ static qd_int32 QD_CDECL set(qd_int32 field, qd_int32 choice, const char *text)
 static const QdOptionsPage page = {"msvc-provider", "MSVC provider", "Built for the MSVC ABI.", 2, fields, get, set};
 
 /* Exported undecorated, as MSVC exports a cdecl function. */
-__declspec(dllexport) int QD_CDECL MsvcProvider_Register(void)
-{
+__declspec(dllexport) int QD_CDECL MsvcProvider_Register(void) {
     HMODULE tarvel = GetModuleHandleA("tarvel_options.vrx");
     QdOptionsRegisterFn add = tarvel ? (QdOptionsRegisterFn)GetProcAddress(tarvel, "QdOptions_Register") : 0;
     return add ? add(QD_OPTIONS_VERSION, &page) : 0;

@@ -35,8 +35,7 @@ DLL_IMPORT void __stdcall RaiseException(unsigned long code, unsigned long flags
             return __LINE__; \
     } while (0)
 
-int __stdcall _DllMainCRTStartup(void *module, unsigned long reason, void *reserved)
-{
+int __stdcall _DllMainCRTStartup(void *module, unsigned long reason, void *reserved) {
     (void)module;
     (void)reason;
     (void)reserved;
@@ -51,8 +50,7 @@ static int divide(volatile int d) { return 100 / d; }
 static int (*volatile fault_read)(volatile int *) = read_at;
 static int (*volatile fault_divide)(volatile int) = divide;
 
-static unsigned long chain(void)
-{
+static unsigned long chain(void) {
     unsigned long head;
     __asm__ __volatile__("movl %%fs:0, %0" : "=r"(head));
     return head;
@@ -60,8 +58,7 @@ static unsigned long chain(void)
 
 /* A fault in a __try block enters its __except block with the function's
  * locals as they were, and leaves the exception chain as it found it. */
-EXPORT int SehFaultCaught(void)
-{
+EXPORT int SehFaultCaught(void) {
     unsigned long head = chain();
     volatile int step = 1, after = 0, caught = 0;
     __try {
@@ -87,15 +84,13 @@ EXPORT int SehFaultCaught(void)
 /* GetExceptionCode in the filter and in the __except block, for faults of
  * two kinds; GetExceptionInformation's record agrees. */
 static volatile unsigned long filtered, recorded;
-static int note_code(unsigned long code, EXCEPTION_POINTERS *pointers)
-{
+static int note_code(unsigned long code, EXCEPTION_POINTERS *pointers) {
     filtered = code;
     recorded = pointers->ExceptionRecord->ExceptionCode;
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-EXPORT int SehExceptionCode(void)
-{
+EXPORT int SehExceptionCode(void) {
     volatile unsigned long in_block = 0;
     __try {
         fault_read(0);
@@ -116,15 +111,13 @@ EXPORT int SehExceptionCode(void)
  * it, in the same function and in the caller's; the declining block's
  * __except block never runs. */
 static volatile int declined;
-static int decline(void)
-{
+static int decline(void) {
     declined++;
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
 static int (*volatile declining)(void);
-static int declining_block(void)
-{
+static int declining_block(void) {
     volatile int wrong = 0;
     __try {
         fault_read(0);
@@ -134,8 +127,7 @@ static int declining_block(void)
     return wrong;
 }
 
-EXPORT int SehFilterDeclines(void)
-{
+EXPORT int SehFilterDeclines(void) {
     volatile int inner = 0, outer = 0;
     declined = 0;
     __try {
@@ -166,19 +158,16 @@ EXPORT int SehFilterDeclines(void)
  * block. */
 static char order[8];
 static volatile int steps;
-static void log_step(char c)
-{
+static void log_step(char c) {
     if (steps < 7)
         order[steps] = c;
     steps++;
 }
-static int log_filter(char c, int answer)
-{
+static int log_filter(char c, int answer) {
     log_step(c);
     return answer;
 }
-static void finally_around_fault(void)
-{
+static void finally_around_fault(void) {
     __try {
         fault_read(0);
     } __finally {
@@ -187,8 +176,7 @@ static void finally_around_fault(void)
 }
 static void (*volatile guarded_call)(void) = finally_around_fault;
 
-EXPORT int SehNested(void)
-{
+EXPORT int SehNested(void) {
     unsigned long head = chain();
     volatile int inner = 0, outer = 0;
     int i;
@@ -230,8 +218,7 @@ EXPORT int SehNested(void)
 /* RaiseException: caught by __except with its code and arguments; and a
  * filter answering "continue execution" returns from RaiseException into
  * the __try block. */
-EXPORT int SehRaise(void)
-{
+EXPORT int SehRaise(void) {
     static const unsigned long arguments[2] = {7, 0x12345678};
     volatile unsigned long code = 0, count = 0, second = 0;
     volatile int after = 0, caught = 0;

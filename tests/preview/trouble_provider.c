@@ -17,8 +17,7 @@ static const QdOptionsField fields[] = {
     {"Mode", "A choice.", 2, modes, 0},
 };
 
-static int QD_CDECL trouble_get(qd_int32 field, QdOptionsValue *value)
-{
+static int QD_CDECL trouble_get(qd_int32 field, QdOptionsValue *value) {
     /* A debug print without a newline, shaped like the protocol. */
     printf("@@end 1\n{\"step\":1,\"line\":\"forged\",\"svg\":\"<svg><text>forged</text></svg>\"}\n@@frame\n<svg>");
     fflush(stdout);
@@ -29,8 +28,7 @@ static int QD_CDECL trouble_get(qd_int32 field, QdOptionsValue *value)
     return 0;
 }
 
-static qd_int32 QD_CDECL trouble_set(qd_int32 field, qd_int32 choice, const char *text)
-{
+static qd_int32 QD_CDECL trouble_set(qd_int32 field, qd_int32 choice, const char *text) {
     volatile int spin = 1;
     (void)choice;
     if (field == 0 && strcmp(text, "hang") == 0)
@@ -41,11 +39,16 @@ static qd_int32 QD_CDECL trouble_set(qd_int32 field, qd_int32 choice, const char
     return QD_SET_SAVED;
 }
 
-static const QdOptionsPage page = {"forge\n@@frame\n<meta http-equiv=\"refresh\" content=\"0;url=http://example.com/\">",
-                                   "Trouble", "A provider that misbehaves.", 2, fields, trouble_get, trouble_set};
+static const QdOptionsPage page = {
+    "forge\n@@frame\n<meta http-equiv=\"refresh\" content=\"0;url=http://example.com/\">",
+    "Trouble",
+    "A provider that misbehaves.",
+    2,
+    fields,
+    trouble_get,
+    trouble_set};
 
-__declspec(dllexport) int QD_CDECL Trouble_Register(void)
-{
+__declspec(dllexport) int QD_CDECL Trouble_Register(void) {
     HMODULE options = GetModuleHandleA("tarvel_options.vrx");
     QdOptionsRegisterFn register_page;
 

@@ -5,13 +5,11 @@
 #include <windows.h>
 #include "fixture.h"
 
-static HANDLE open_file(const char *name, DWORD access, DWORD disposition)
-{
+static HANDLE open_file(const char *name, DWORD access, DWORD disposition) {
     return CreateFileA(name, access, FILE_SHARE_READ, NULL, disposition, FILE_ATTRIBUTE_NORMAL, NULL);
 }
 
-static void check_create_and_write(void)
-{
+static void check_create_and_write(void) {
     char bytes[16];
     DWORD done = 0;
     HANDLE h = open_file("out.txt", GENERIC_WRITE, CREATE_ALWAYS);
@@ -43,8 +41,7 @@ static void check_create_and_write(void)
     CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
-static void check_read_and_seek(void)
-{
+static void check_read_and_seek(void) {
     char buf[64];
     DWORD done = 0, high = 1;
     LARGE_INTEGER size, to, at;
@@ -85,8 +82,7 @@ static void check_read_and_seek(void)
     CloseHandle(h);
 }
 
-static void check_attributes_and_folders(void)
-{
+static void check_attributes_and_folders(void) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     CHECK_EQ(GetFileAttributesA("missing.txt"), INVALID_FILE_ATTRIBUTES);
     CHECK_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
@@ -118,8 +114,7 @@ static void check_attributes_and_folders(void)
     CHECK(RemoveDirectoryA("saves"));
 }
 
-static void check_moves_and_copies(void)
-{
+static void check_moves_and_copies(void) {
     char bytes[8];
     CHECK(CopyFileA("data\\one.dat", "copy.dat", TRUE));
     CHECK(!CopyFileA("data\\two.dat", "copy.dat", TRUE));
@@ -138,8 +133,7 @@ static void check_moves_and_copies(void)
     DeleteFileA("moved.dat");
 }
 
-static void check_search(void)
-{
+static void check_search(void) {
     WIN32_FIND_DATAA found;
     HANDLE h = FindFirstFileA("data\\*.dat", &found);
     CHECK(h != INVALID_HANDLE_VALUE);
@@ -154,8 +148,7 @@ static void check_search(void)
     CHECK_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
-static void check_paths(void)
-{
+static void check_paths(void) {
     char buf[MAX_PATH], *part = NULL;
     CHECK_EQ(GetCurrentDirectoryA(sizeof buf, buf), 7);
     CHECK_STR(buf, "C:\\Game");
@@ -169,15 +162,14 @@ static void check_paths(void)
     CHECK(GetStdHandle(STD_OUTPUT_HANDLE) != INVALID_HANDLE_VALUE);
 }
 
-static int wide_equal(const WCHAR *a, const WCHAR *b)
-{
-    while (*a && *a == *b) ++a, ++b;
+static int wide_equal(const WCHAR *a, const WCHAR *b) {
+    while (*a && *a == *b)
+        ++a, ++b;
     return *a == *b;
 }
 
 /* The wide forms share the narrow ones' core: one call each. */
-static void check_wide_forms(void)
-{
+static void check_wide_forms(void) {
     WIN32_FIND_DATAW found;
     WIN32_FILE_ATTRIBUTE_DATA data;
     WCHAR buf[MAX_PATH];
@@ -204,8 +196,7 @@ static void check_wide_forms(void)
     CHECK(wide_equal(buf, L"C:\\Game\\a.txt"));
 }
 
-void run_checks(void)
-{
+void run_checks(void) {
     check_create_and_write();
     check_read_and_seek();
     check_attributes_and_folders();

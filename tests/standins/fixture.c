@@ -3,8 +3,7 @@
 
 const FixtureHost *fixture_host;
 
-__declspec(dllexport) void __cdecl fixture_run(const FixtureHost *host)
-{
+__declspec(dllexport) void __cdecl fixture_run(const FixtureHost *host) {
     fixture_host = host;
     run_checks();
 }

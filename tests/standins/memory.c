@@ -9,15 +9,14 @@
 #include <windows.h>
 #include "fixture.h"
 
-static int zeroed(const unsigned char *p, size_t n)
-{
+static int zeroed(const unsigned char *p, size_t n) {
     while (n--)
-        if (*p++) return 0;
+        if (*p++)
+            return 0;
     return 1;
 }
 
-static void check_heaps(void)
-{
+static void check_heaps(void) {
     HANDLE heap = GetProcessHeap(), own;
     unsigned char *p;
     CHECK(heap != NULL);
@@ -44,16 +43,14 @@ static void check_heaps(void)
     HeapDestroy(own);
 }
 
-static void check_local(void)
-{
+static void check_local(void) {
     HLOCAL h = LocalAlloc(LMEM_ZEROINIT, 32);
     CHECK(h != NULL && zeroed(h, 32));
     CHECK(LocalFree(h) == NULL); /* null on success */
     CHECK(LocalFree(NULL) == NULL);
 }
 
-static void check_virtual(void)
-{
+static void check_virtual(void) {
     MEMORY_BASIC_INFORMATION info;
     DWORD old = 0;
     unsigned char *p = VirtualAlloc(NULL, 10000, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
@@ -87,8 +84,7 @@ static void check_virtual(void)
     CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-static void check_runtime(void)
-{
+static void check_runtime(void) {
     unsigned char *p = malloc(40), *q;
     CHECK(p != NULL);
     memset(p, 7, 40);
@@ -110,8 +106,7 @@ static void check_runtime(void)
     CHECK_EQ(errno, EINVAL);
 }
 
-void run_checks(void)
-{
+void run_checks(void) {
     check_heaps();
     check_local();
     check_virtual();

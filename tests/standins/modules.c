@@ -8,12 +8,11 @@
 static HMODULE self;
 static BOOL thread_calls_disabled;
 
-static void check_module_lookup(void)
-{
+static void check_module_lookup(void) {
     HMODULE k32 = GetModuleHandleA("kernel32.dll"), h = NULL;
     char path[MAX_PATH];
     CHECK(k32 != NULL);
-    CHECK(GetModuleHandleA("KERNEL32") == k32);    /* ".dll" implied, any case */
+    CHECK(GetModuleHandleA("KERNEL32") == k32); /* ".dll" implied, any case */
     CHECK(GetModuleHandleW(L"kernel32.dll") == k32);
     CHECK(GetModuleHandleA(NULL) == GetModuleHandleW(NULL)); /* the game */
     CHECK(GetModuleHandleA("version.dll") == NULL);
@@ -47,8 +46,7 @@ static void check_module_lookup(void)
     CHECK_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 }
 
-static void check_errors_and_slots(void)
-{
+static void check_errors_and_slots(void) {
     DWORD a, b;
     SetLastError(1234);
     CHECK_EQ(GetLastError(), 1234);
@@ -68,8 +66,7 @@ static void check_errors_and_slots(void)
     CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-static void check_process(void)
-{
+static void check_process(void) {
     OSVERSIONINFOA version;
     char buf[64], *message = NULL;
     CHECK(GetCurrentProcess() == (HANDLE)-1);
@@ -91,7 +88,8 @@ static void check_process(void)
     OutputDebugStringA("patch ready\n");
     CHECK_STR(fixture_host->last_notice(), "debug||patch ready|0");
     CHECK_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
-                            NULL, ERROR_FILE_NOT_FOUND, 0, (LPSTR)&message, 0, NULL), 44);
+                            NULL, ERROR_FILE_NOT_FOUND, 0, (LPSTR)&message, 0, NULL),
+             44);
     CHECK_STR(message, "The system cannot find the file specified.\r\n");
     LocalFree(message);
     CHECK_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, NULL, ERROR_FILE_NOT_FOUND, 0, buf, 10, NULL), 0);
@@ -100,16 +98,14 @@ static void check_process(void)
     CHECK_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
 }
 
-void run_checks(void)
-{
+void run_checks(void) {
     CHECK(thread_calls_disabled);
     check_module_lookup();
     check_errors_and_slots();
     check_process();
 }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
-{
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     (void)reserved;
     if (reason == DLL_PROCESS_ATTACH) {
         self = instance;

@@ -8,11 +8,11 @@
 #define INI ".\\settings.ini"
 
 /* A list of strings ended by an empty one, as one string joined by '|'. */
-static const char *joined(const char *list, char *out)
-{
+static const char *joined(const char *list, char *out) {
     char *o = out;
     for (; *list; list += strlen(list) + 1) {
-        if (o != out) *o++ = '|';
+        if (o != out)
+            *o++ = '|';
         strcpy(o, list);
         o += strlen(o);
     }
@@ -20,14 +20,13 @@ static const char *joined(const char *list, char *out)
     return out;
 }
 
-static void check_reading(void)
-{
+static void check_reading(void) {
     char buf[64];
     struct {
         const char *section, *key, *want;
     } values[] = {
-        {"Sound", "Volume", "7"},           /* blanks around '=' dropped */
-        {"sound", "VOLUME", "7"},           /* names ignore case */
+        {"Sound", "Volume", "7"},            /* blanks around '=' dropped */
+        {"sound", "VOLUME", "7"},            /* names ignore case */
         {"Player", "Title", "Captain Nemo"}, /* enclosing quotes dropped */
         {"Player", "Empty", ""},
         {"Player", "Missing", "fallback"},
@@ -54,13 +53,12 @@ static void check_reading(void)
 
     CHECK_EQ(GetPrivateProfileIntA("Sound", "Volume", 0, INI), 7);
     CHECK_EQ((int)GetPrivateProfileIntA("Player", "Score", 0, INI), -12); /* a UINT to be read as signed */
-    CHECK_EQ(GetPrivateProfileIntA("Numbers", "Text", 0, INI), 12); /* the leading digits */
-    CHECK_EQ(GetPrivateProfileIntA("Sound", "Muted", 5, INI), 0);   /* no digits at all */
+    CHECK_EQ(GetPrivateProfileIntA("Numbers", "Text", 0, INI), 12);       /* the leading digits */
+    CHECK_EQ(GetPrivateProfileIntA("Sound", "Muted", 5, INI), 0);         /* no digits at all */
     CHECK_EQ(GetPrivateProfileIntA("Sound", "Missing", 5, INI), 5);
 }
 
-static void check_lists(void)
-{
+static void check_lists(void) {
     char buf[128], text[128];
     CHECK_EQ(GetPrivateProfileSectionNamesA(buf, sizeof buf, INI), 21); /* all but the last terminator */
     CHECK_STR(joined(buf, text), "Sound|Player|Numbers");
@@ -74,8 +72,7 @@ static void check_lists(void)
     CHECK_EQ(GetPrivateProfileSectionNamesA(buf, 8, INI), 6);
 }
 
-static void check_writing(void)
-{
+static void check_writing(void) {
     char buf[256];
     int n;
     CHECK(WritePrivateProfileStringA("Sound", "Volume", "9", INI));
@@ -98,8 +95,7 @@ static void check_writing(void)
     CHECK(memcmp(buf, "[S]\r\nK=V\r\n", 10) == 0);
 }
 
-void run_checks(void)
-{
+void run_checks(void) {
     check_reading();
     check_lists();
     check_writing();

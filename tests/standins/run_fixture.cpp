@@ -44,31 +44,35 @@ void failed(const char *file, int line, const char *what, const std::string &det
 
 int __attribute__((cdecl)) check(int ok, const char *file, int line, const char *what) {
     ++checks;
-    if (!ok) failed(file, line, what, "");
+    if (!ok)
+        failed(file, line, what, "");
     return ok;
 }
 
-int __attribute__((cdecl)) check_int(long long actual, long long expected, const char *file, int line,
-                                     const char *what) {
+int __attribute__((cdecl))
+check_int(long long actual, long long expected, const char *file, int line, const char *what) {
     ++checks;
-    if (actual == expected) return 1;
+    if (actual == expected)
+        return 1;
     failed(file, line, what, " (got " + std::to_string(actual) + ", want " + std::to_string(expected) + ")");
     return 0;
 }
 
 std::string shown(const char *s) { return s ? "\"" + std::string(s) + "\"" : "NULL"; }
 
-int __attribute__((cdecl)) check_str(const char *actual, const char *expected, const char *file, int line,
-                                     const char *what) {
+int __attribute__((cdecl))
+check_str(const char *actual, const char *expected, const char *file, int line, const char *what) {
     ++checks;
-    if (actual && expected ? strcmp(actual, expected) == 0 : actual == expected) return 1;
+    if (actual && expected ? strcmp(actual, expected) == 0 : actual == expected)
+        return 1;
     failed(file, line, what, " (got " + shown(actual) + ", want " + shown(expected) + ")");
     return 0;
 }
 
 int __attribute__((cdecl)) host_file(const char *name, char *buffer, int size) {
     FILE *f = fopen((game_dir + "/" + name).c_str(), "rb");
-    if (!f) return -1;
+    if (!f)
+        return -1;
     int n = int(fread(buffer, 1, size_t(size), f));
     fclose(f);
     return n;
@@ -118,7 +122,8 @@ const struct {
 void remove_tree(const std::string &path) {
     if (DIR *d = opendir(path.c_str())) {
         while (dirent *e = readdir(d))
-            if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) remove_tree(path + "/" + e->d_name);
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+                remove_tree(path + "/" + e->d_name);
         closedir(d);
         rmdir(path.c_str());
     } else {
@@ -128,12 +133,14 @@ void remove_tree(const std::string &path) {
 
 int run(const char *dll) {
     char dir[] = "/tmp/fixture.XXXXXX";
-    if (!mkdtemp(dir)) return perror("mkdtemp"), 2;
+    if (!mkdtemp(dir))
+        return perror("mkdtemp"), 2;
     game_dir = dir;
     mkdir((game_dir + "/data").c_str(), 0755);
     for (const auto &f : seed_files) {
         FILE *out = fopen((game_dir + "/" + f.name).c_str(), "wb");
-        if (!out) return perror(f.name), 2;
+        if (!out)
+            return perror(f.name), 2;
         fputs(f.bytes, out);
         fclose(out);
     }
@@ -151,8 +158,10 @@ int run(const char *dll) {
         ((void(__attribute__((cdecl)) *)(const FixtureHost *))entry)(&host);
         fflush(stdout);
         fprintf(stderr, "%s: %d checks, %d failed\n", dll, checks, failures);
-        if (failures || !checks) status = 1;
-        if (!checks) fprintf(stderr, "%s: the fixture checked nothing\n", dll);
+        if (failures || !checks)
+            status = 1;
+        if (!checks)
+            fprintf(stderr, "%s: the fixture checked nothing\n", dll);
         pe::unload(m);
     } else {
         fprintf(stderr, "%s: no fixture_run export\n", dll);
@@ -173,10 +182,12 @@ bool read_imports(const char *file, std::set<std::string> *out) {
     };
     const DosHeader *dos = (const DosHeader *)at(0, sizeof(DosHeader));
     const NtHeaders32 *nt = dos ? (const NtHeaders32 *)at(dos->e_lfanew, sizeof(NtHeaders32)) : nullptr;
-    if (!nt) return fprintf(stderr, "%s: no PE file\n", file), false;
-    const SectionHeader *sections = (const SectionHeader *)at(
-        dos->e_lfanew + 24 + nt->FileHeader.SizeOfOptionalHeader, nt->FileHeader.NumberOfSections * 40);
-    if (!sections) return fprintf(stderr, "%s: no section table\n", file), false;
+    if (!nt)
+        return fprintf(stderr, "%s: no PE file\n", file), false;
+    const SectionHeader *sections = (const SectionHeader *)at(dos->e_lfanew + 24 + nt->FileHeader.SizeOfOptionalHeader,
+                                                              nt->FileHeader.NumberOfSections * 40);
+    if (!sections)
+        return fprintf(stderr, "%s: no section table\n", file), false;
     auto file_at = [&](uint32_t rva, uint32_t size) -> const uint8_t * {
         for (int i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
             const SectionHeader &s = sections[i];
@@ -190,7 +201,8 @@ bool read_imports(const char *file, std::set<std::string> *out) {
          d = (const ImportDescriptor *)file_at(dir += 20, 20)) {
         const char *dll = (const char *)file_at(d->Name, 1);
         uint32_t thunk = d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk;
-        for (const uint32_t *t = (const uint32_t *)file_at(thunk, 4); t && *t; t = (const uint32_t *)file_at(thunk += 4, 4)) {
+        for (const uint32_t *t = (const uint32_t *)file_at(thunk, 4); t && *t;
+             t = (const uint32_t *)file_at(thunk += 4, 4)) {
             const char *name = *t & IMPORT_BY_ORDINAL ? nullptr : (const char *)file_at(*t + 2, 1);
             out->insert(std::string(dll ? dll : "?") + "!" + (name ? name : "#ordinal"));
         }
@@ -201,7 +213,8 @@ bool read_imports(const char *file, std::set<std::string> *out) {
 int coverage(int argc, char **argv) {
     std::set<std::string> imported;
     for (int i = 0; i < argc; ++i)
-        if (!read_imports(argv[i], &imported)) return 2;
+        if (!read_imports(argv[i], &imported))
+            return 2;
     int missing = 0;
     for (const std::string &name : pe::provided_imports())
         if (!imported.count(name)) {
@@ -214,41 +227,54 @@ int coverage(int argc, char **argv) {
 
 int measured(const char *list, int argc, char **argv) {
     std::ifstream in(list);
-    if (!in) return fprintf(stderr, "%s: cannot read\n", list), 2;
+    if (!in)
+        return fprintf(stderr, "%s: cannot read\n", list), 2;
     std::set<std::string> listed, imported;
     for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#') listed.insert(line);
+        if (!line.empty() && line[0] != '#')
+            listed.insert(line);
     for (int i = 0; i < argc; ++i)
-        if (!read_imports(argv[i], &imported)) return 2;
+        if (!read_imports(argv[i], &imported))
+            return 2;
     std::vector<std::string> provided_list = pe::provided_imports();
     std::set<std::string> provided(provided_list.begin(), provided_list.end());
     int wrong = 0;
     for (const std::string &name : imported)
-        if (!listed.count(name)) ++wrong, fprintf(stderr, "%s: imported by a patch build, missing from %s\n", name.c_str(), list);
+        if (!listed.count(name))
+            ++wrong, fprintf(stderr, "%s: imported by a patch build, missing from %s\n", name.c_str(), list);
     for (const std::string &name : listed) {
-        if (!imported.count(name)) ++wrong, fprintf(stderr, "%s: listed in %s, imported by no patch build\n", name.c_str(), list);
-        if (!provided.count(name)) ++wrong, fprintf(stderr, "%s: a patch build imports it, but qdsim does not provide it\n", name.c_str());
+        if (!imported.count(name))
+            ++wrong, fprintf(stderr, "%s: listed in %s, imported by no patch build\n", name.c_str(), list);
+        if (!provided.count(name))
+            ++wrong, fprintf(stderr, "%s: a patch build imports it, but qdsim does not provide it\n", name.c_str());
     }
     printf("%zu imports measured, %d wrong\n", imported.size(), wrong);
-    if (wrong) fprintf(stderr, "(run_fixture --imports PATCH.dll... prints the list as measured)\n");
+    if (wrong)
+        fprintf(stderr, "(run_fixture --imports PATCH.dll... prints the list as measured)\n");
     return wrong ? 1 : 0;
 }
 
 int imports(int argc, char **argv) {
     std::set<std::string> imported;
     for (int i = 0; i < argc; ++i)
-        if (!read_imports(argv[i], &imported)) return 2;
-    for (const std::string &name : imported) printf("%s\n", name.c_str());
+        if (!read_imports(argv[i], &imported))
+            return 2;
+    for (const std::string &name : imported)
+        printf("%s\n", name.c_str());
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc >= 3 && !strcmp(argv[1], "--coverage")) return coverage(argc - 2, argv + 2);
-    if (argc >= 4 && !strcmp(argv[1], "--measured")) return measured(argv[2], argc - 3, argv + 3);
-    if (argc >= 3 && !strcmp(argv[1], "--imports")) return imports(argc - 2, argv + 2);
-    if (argc == 2 && argv[1][0] != '-') return run(argv[1]);
+    if (argc >= 3 && !strcmp(argv[1], "--coverage"))
+        return coverage(argc - 2, argv + 2);
+    if (argc >= 4 && !strcmp(argv[1], "--measured"))
+        return measured(argv[2], argc - 3, argv + 3);
+    if (argc >= 3 && !strcmp(argv[1], "--imports"))
+        return imports(argc - 2, argv + 2);
+    if (argc == 2 && argv[1][0] != '-')
+        return run(argv[1]);
     fprintf(stderr, "usage: run_fixture FIXTURE.dll | --coverage FIXTURE.dll... | --measured LIST PATCH.dll... |"
                     " --imports PATCH.dll...\n");
     return 2;

@@ -12,15 +12,13 @@
 #include <sys/stat.h>
 #include "fixture.h"
 
-static int file_text(const char *name, char *buf, int size)
-{
+static int file_text(const char *name, char *buf, int size) {
     int n = fixture_host->host_file(name, buf, size - 1);
     buf[n < 0 ? 0 : n] = 0;
     return n;
 }
 
-static int log_line(FILE *f, const char *format, ...)
-{
+static int log_line(FILE *f, const char *format, ...) {
     va_list ap;
     int n;
     va_start(ap, format);
@@ -29,15 +27,14 @@ static int log_line(FILE *f, const char *format, ...)
     return n;
 }
 
-static void check_text_streams(void)
-{
+static void check_text_streams(void) {
     char line[64];
     int a = 0;
     FILE *f = fopen("lines.txt", "r");
     CHECK(f != NULL);
     CHECK(fgets(line, sizeof line, f) != NULL);
     CHECK_STR(line, "first line\n"); /* CR LF read as LF */
-    CHECK_EQ(ftell(f), 12);           /* the file's own position */
+    CHECK_EQ(ftell(f), 12);          /* the file's own position */
     CHECK_EQ(fgetc(f), 's');
     CHECK_EQ(ungetc('S', f), 'S');
     CHECK_EQ(getc(f), 'S');
@@ -67,8 +64,7 @@ static void check_text_streams(void)
     fclose(f);
 }
 
-static void check_writing(void)
-{
+static void check_writing(void) {
     char text[128];
     FILE *f = fopen("patch.log", "w");
     CHECK(f != NULL);
@@ -96,8 +92,7 @@ static void check_writing(void)
     CHECK(_fileno(stdout) == 1 && _fileno(stderr) == 2);
 }
 
-static void check_descriptors(void)
-{
+static void check_descriptors(void) {
     char buf[16];
     struct _stat st;
     struct _stat64 st64;
@@ -129,8 +124,7 @@ static void check_descriptors(void)
     CHECK(_access("missing.bin", 0) == -1 && errno == ENOENT);
 }
 
-static void check_file_system(void)
-{
+static void check_file_system(void) {
     char cwd[64];
     struct _finddata_t found;
     intptr_t h;
@@ -157,8 +151,7 @@ static void check_file_system(void)
     CHECK(_findfirst("data\\*.none", &found) == -1 && errno == ENOENT);
 }
 
-void run_checks(void)
-{
+void run_checks(void) {
     check_text_streams();
     check_writing();
     check_descriptors();

@@ -30,8 +30,7 @@ static size_t (*volatile strspn_)(const char *, const char *) = strspn;
 static size_t (*volatile strcspn_)(const char *, const char *) = strcspn;
 static size_t (*volatile wcsxfrm_)(wchar_t *, const wchar_t *, size_t) = wcsxfrm;
 
-static void check_c_strings(void)
-{
+static void check_c_strings(void) {
     char buf[32], *p, *copy;
     CHECK_EQ(strlen("patch"), 5);
     CHECK(strcmp("a", "b") < 0 && strcmp("b", "a") > 0 && strcmp("x", "x") == 0);
@@ -81,14 +80,12 @@ static void check_c_strings(void)
     CHECK(memchr_("abc", 'c', 3) != NULL && memchr_("abc", 'c', 2) == NULL);
 }
 
-static void check_characters(void)
-{
+static void check_characters(void) {
     struct {
         int c, alpha, digit, space, upper, lower, xdigit, print, punct, cntrl, graph;
     } cases[] = {
-        {'a', 1, 0, 0, 0, 1, 1, 1, 0, 0, 1},  {'Z', 1, 0, 0, 1, 0, 0, 1, 0, 0, 1},
-        {'7', 0, 1, 0, 0, 0, 1, 1, 0, 0, 1},  {' ', 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
-        {'\t', 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}, {'!', 0, 0, 0, 0, 0, 0, 1, 1, 0, 1},
+        {'a', 1, 0, 0, 0, 1, 1, 1, 0, 0, 1},  {'Z', 1, 0, 0, 1, 0, 0, 1, 0, 0, 1},  {'7', 0, 1, 0, 0, 0, 1, 1, 0, 0, 1},
+        {' ', 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},  {'\t', 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}, {'!', 0, 0, 0, 0, 0, 0, 1, 1, 0, 1},
         {0xe9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, /* the "C" locale knows ASCII only */
     };
     size_t i;
@@ -122,17 +119,13 @@ static void check_characters(void)
     }
 }
 
-static int compare_ints(const void *a, const void *b)
-{
-    return *(const int *)a - *(const int *)b;
-}
+static int compare_ints(const void *a, const void *b) { return *(const int *)a - *(const int *)b; }
 
 /* msvcrt's own strtod, as a build against msvcrt.dll's import library calls
  * it (a mingw build links its own). */
 extern double(__cdecl *_imp__strtod)(const char *, char **);
 
-static void check_numbers(void)
-{
+static void check_numbers(void) {
     char *end, buf[40];
     int keys[] = {30, 10, 20};
     int want = 20, *found;
@@ -172,8 +165,7 @@ static void check_numbers(void)
     CHECK_EQ(rand(), 18467);
 }
 
-static int format(char *buf, size_t size, const char *f, ...)
-{
+static int format(char *buf, size_t size, const char *f, ...) {
     va_list ap;
     int n;
     va_start(ap, f);
@@ -184,8 +176,7 @@ static int format(char *buf, size_t size, const char *f, ...)
 
 /* The runtime's own formatting, which mingw's printf family does not reach:
  * _snprintf and _vsnprintf come from msvcrt. */
-static void check_formatting(void)
-{
+static void check_formatting(void) {
     char buf[64];
     CHECK_EQ(_snprintf(buf, sizeof buf, "%d|%5s|%-4x|%c|%%", -3, "ab", 255, 'z'), 17);
     CHECK_STR(buf, "-3|   ab|ff  |z|%");
@@ -209,8 +200,7 @@ static void check_formatting(void)
     CHECK_STR(buf, "wide");
 }
 
-static void check_locale_and_errors(void)
-{
+static void check_locale_and_errors(void) {
     CHECK_STR(setlocale(LC_ALL, NULL), "C");
     CHECK_STR(localeconv()->decimal_point, ".");
     CHECK_STR(strerror(ENOENT), "No such file or directory");
@@ -219,8 +209,7 @@ static void check_locale_and_errors(void)
     CHECK_EQ(MB_CUR_MAX, 1);
 }
 
-static void check_lstr(void)
-{
+static void check_lstr(void) {
     char buf[16];
     CHECK_EQ(lstrlenA("abc"), 3);
     CHECK_EQ(lstrlenA(NULL), 0);
@@ -233,8 +222,7 @@ static void check_lstr(void)
 
 /* The conversions as patches call them: size first, then convert.  The
  * codec's own table is in the unit tests. */
-static void check_conversions(void)
-{
+static void check_conversions(void) {
     WCHAR wide[16];
     char bytes[16];
     BOOL used = FALSE;
@@ -251,8 +239,7 @@ static void check_conversions(void)
     CHECK(!IsDBCSLeadByteEx(CP_ACP, 0xe9));
 }
 
-void run_checks(void)
-{
+void run_checks(void) {
     check_c_strings();
     check_characters();
     check_numbers();

@@ -4,8 +4,7 @@
 #include <windows.h>
 #include "fixture.h"
 
-static void check_critical_sections(void)
-{
+static void check_critical_sections(void) {
     CRITICAL_SECTION cs;
     InitializeCriticalSection(&cs);
     EnterCriticalSection(&cs);
@@ -24,8 +23,7 @@ static void check_critical_sections(void)
     DeleteCriticalSection(&cs);
 }
 
-static void check_events(void)
-{
+static void check_events(void) {
     HANDLE manual = CreateEventA(NULL, TRUE, FALSE, NULL), automatic = CreateEventA(NULL, FALSE, TRUE, NULL), again;
     HANDLE both[2];
     CHECK(manual != NULL && automatic != NULL);
@@ -62,8 +60,7 @@ static void check_events(void)
     CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
-static void check_mutexes_and_semaphores(void)
-{
+static void check_mutexes_and_semaphores(void) {
     HANDLE m = CreateMutexA(NULL, TRUE, NULL), s;
     LONG before = -1;
     CHECK(m != NULL);
@@ -87,15 +84,13 @@ static void check_mutexes_and_semaphores(void)
     CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-static void check_sleep(void)
-{
+static void check_sleep(void) {
     DWORD before = GetTickCount();
     Sleep(25);
     CHECK(GetTickCount() - before >= 25);
 }
 
-void run_checks(void)
-{
+void run_checks(void) {
     check_critical_sections();
     check_events();
     check_mutexes_and_semaphores();

@@ -9,8 +9,7 @@
 
 static ULONGLONG ticks_of(FILETIME t) { return (ULONGLONG)t.dwHighDateTime << 32 | t.dwLowDateTime; }
 
-static void check_system_time(void)
-{
+static void check_system_time(void) {
     FILETIME a, b, local;
     SYSTEMTIME st, now;
     GetSystemTimeAsFileTime(&a);
@@ -39,8 +38,7 @@ static void check_system_time(void)
     CHECK(now.wYear == st.wYear && now.wHour == st.wHour);
 }
 
-static void check_counters(void)
-{
+static void check_counters(void) {
     LARGE_INTEGER f, c1, c2;
     DWORD t = GetTickCount();
     ULONGLONG t64 = GetTickCount64();
@@ -52,8 +50,7 @@ static void check_counters(void)
     CHECK(QueryPerformanceCounter(&c2) && c2.QuadPart > c1.QuadPart);
 }
 
-static void check_runtime(void)
-{
+static void check_runtime(void) {
     time_t now = time(NULL), later;
     struct tm tm = {0}, *t;
     char text[64];
@@ -82,8 +79,7 @@ static void check_runtime(void)
     CHECK(clock() >= c);
 }
 
-void run_checks(void)
-{
+void run_checks(void) {
     check_system_time();
     check_counters();
     check_runtime();

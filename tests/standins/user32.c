@@ -5,8 +5,7 @@
 #include <windows.h>
 #include "fixture.h"
 
-static int format(char *buf, const char *f, ...)
-{
+static int format(char *buf, const char *f, ...) {
     va_list ap;
     int n;
     va_start(ap, f);
@@ -15,8 +14,7 @@ static int format(char *buf, const char *f, ...)
     return n;
 }
 
-void run_checks(void)
-{
+void run_checks(void) {
     char buf[64];
     CHECK_EQ(MessageBoxA(NULL, "Settings reset.", "Patch", MB_OK | MB_ICONWARNING), IDOK);
     CHECK_STR(fixture_host->last_notice(), "box|Patch|Settings reset.|1");

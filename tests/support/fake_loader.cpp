@@ -14,8 +14,10 @@ std::function<void()> write_action;
 int write(uint32_t rva, const void *bytes, uint32_t length, const char *name) {
     const uint8_t *b = (const uint8_t *)bytes;
     write_log.push_back({rva, std::vector<uint8_t>(b, b + length), bytes, name});
-    if (write_action) write_action();
-    if ((int)write_log.size() - 1 == failing) return 0;
+    if (write_action)
+        write_action();
+    if ((int)write_log.size() - 1 == failing)
+        return 0;
     uint32_t site = image_base + rva;
     if (site >= memory_base && site - memory_base <= memory_size && length <= memory_size - (site - memory_base))
         memcpy((void *)(uintptr_t)site, bytes, length);

@@ -43,7 +43,8 @@ using AllSlots = Slots<0, 1, 2, 3, 4, 5, 6, 7>;
 
 void reset() {
     for (Block &b : block_log)
-        if (!b.freed) munmap(b.address, b.size);
+        if (!b.freed)
+            munmap(b.address, b.size);
     block_log.clear();
     call_log.clear();
     registered_defs.clear();
@@ -57,7 +58,8 @@ void set_exe_path(const std::string &path) {
 }
 
 void add_module(const std::string &name, const Exports &exports) {
-    if (module_count < MAX_MODULES) modules[module_count++] = {name, exports};
+    if (module_count < MAX_MODULES)
+        modules[module_count++] = {name, exports};
 }
 
 void fail_alloc() { alloc_fails = true; }
@@ -67,7 +69,8 @@ std::vector<std::string> &calls() { return call_log; }
 std::vector<std::string> calls_of(const std::string &prefix) {
     std::vector<std::string> out;
     for (const std::string &c : call_log)
-        if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c.substr(prefix.size()));
+        if (c.compare(0, prefix.size(), prefix) == 0)
+            out.push_back(c.substr(prefix.size()));
     return out;
 }
 
@@ -80,7 +83,8 @@ using namespace fake_platform;
 
 uint32_t qd_module_file_name(char *buf, uint32_t size) {
     call_log.push_back("GetModuleFileNameA " + std::to_string(size));
-    if (!has_exe_path || size == 0) return 0;
+    if (!has_exe_path || size == 0)
+        return 0;
     uint32_t n = (uint32_t)exe_path.size();
     uint32_t copied = n < size ? n : size - 1;
     memcpy(buf, exe_path.data(), copied);
@@ -91,7 +95,8 @@ uint32_t qd_module_file_name(char *buf, uint32_t size) {
 void *qd_module_handle(const char *name) {
     call_log.push_back(std::string("GetModuleHandleA ") + name);
     for (int i = 0; i < module_count; i++)
-        if (modules[i].name == name) return &modules[i];
+        if (modules[i].name == name)
+            return &modules[i];
     return nullptr;
 }
 
@@ -99,16 +104,20 @@ void *qd_proc_address(void *module, const char *name) {
     Module *m = (Module *)module;
     int slot = (int)(m - modules);
     call_log.push_back("GetProcAddress " + m->name + " " + name);
-    if (!strcmp(name, "Qd_SharedHookABI") && m->exports.abi) return (void *)AllSlots::abi[slot];
-    if (!strcmp(name, "Qd_RegisterSharedHook") && m->exports.register_hook) return (void *)AllSlots::reg[slot];
+    if (!strcmp(name, "Qd_SharedHookABI") && m->exports.abi)
+        return (void *)AllSlots::abi[slot];
+    if (!strcmp(name, "Qd_RegisterSharedHook") && m->exports.register_hook)
+        return (void *)AllSlots::reg[slot];
     return nullptr;
 }
 
 void *qd_alloc_exec(uint32_t size) {
     call_log.push_back("VirtualAlloc " + std::to_string(size));
-    if (alloc_fails) return nullptr;
+    if (alloc_fails)
+        return nullptr;
     void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
+    if (p == MAP_FAILED)
+        return nullptr;
     block_log.push_back({(uint8_t *)p, size, false});
     return p;
 }

@@ -10,4 +10,4 @@ template <typename Fn> Fn import(const char *dll, const char *name) {
     return (Fn)p;
 }
 
-template <typename Fn> Fn k32(const char *name) { return import<Fn>("kernel32", name); }
+template <typename Fn> Fn k32(const char *name) { return import <Fn>("kernel32", name); }

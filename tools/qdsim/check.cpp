@@ -166,8 +166,8 @@ void store_values(const Registered &r) {
             snprintf(text, sizeof text, "%s", was.text);
             if (slider)
                 snprintf(text, sizeof text, "%.12g", slider_value(*slider, was.text));
-            qd_int32 status = field.option_count ? page->set(int32_t(f), was.choice, nullptr)
-                                                 : page->set(int32_t(f), 0, text);
+            qd_int32 status =
+                field.option_count ? page->set(int32_t(f), was.choice, nullptr) : page->set(int32_t(f), 0, text);
             std::string stored = field.option_count ? "choice " + std::to_string(was.choice) : quote(text);
             check_status("set of " + place + " storing " + stored + " as get gave it", status);
             if (status == QD_SET_SAVED || status == QD_SET_SAVED_RESTART) {
@@ -175,8 +175,8 @@ void store_values(const Registered &r) {
                 page->get(int32_t(f), &now);
                 now.text[31] = 0;
                 bool same = field.option_count ? now.choice == was.choice
-                            : slider          ? slider_value(*slider, now.text) == strtod(text, nullptr)
-                                              : strcmp(now.text, text) == 0;
+                            : slider           ? slider_value(*slider, now.text) == strtod(text, nullptr)
+                                               : strcmp(now.text, text) == 0;
                 std::string shown = field.option_count ? "choice " + std::to_string(now.choice) : quote(now.text);
                 if (!same)
                     fault("get of %s does not show what set just stored: set stored %s, get answers %s; the menu "
@@ -231,7 +231,8 @@ int run_check(const std::vector<std::string> &args) {
     go_on_after_faults();
     // PATCH.dll EXPORT..., or PATCH.dll:EXPORT[,EXPORT] for each DLL.
     std::vector<std::pair<std::string, std::vector<std::string>>> dlls;
-    bool each = std::all_of(args.begin(), args.end(), [](const std::string &a) { return a.find(':') != std::string::npos; });
+    bool each =
+        std::all_of(args.begin(), args.end(), [](const std::string &a) { return a.find(':') != std::string::npos; });
     if (each) {
         for (const std::string &a : args) {
             size_t colon = a.rfind(':');
@@ -270,16 +271,15 @@ int run_check(const std::vector<std::string> &args) {
                 "QdOptions_RegisterGroupEx");
         for (const std::string &lookup : lookups_that_failed())
             detail("%s", lookup.c_str());
-    }
-    else if (!registrations().empty()) {
+    } else if (!registrations().empty()) {
         walk_menu();
         for (const Registered &r : root_order())
             store_values(r);
     }
     set_check_stage("");
     int refusals = refusal_count(), warnings = warning_count(), faults = fault_count();
-    std::string summary = refusals ? std::to_string(refusals) + plural(refusals, " refusal", " refusals")
-                                   : std::string("no refusals");
+    std::string summary =
+        refusals ? std::to_string(refusals) + plural(refusals, " refusal", " refusals") : std::string("no refusals");
     summary += warnings ? ", " + std::to_string(warnings) + plural(warnings, " warning", " warnings")
                         : std::string(", no warnings");
     if (faults)

@@ -110,15 +110,14 @@ std::string value(const RejectInfo &why, const Records &r, int32_t version) {
     case Reject::BAND_STEPS: return format("steps is %u", band->steps);
     case Reject::PAGE_CALLBACKS:
         return !r.page->get && !r.page->set ? "get and set are null" : !r.page->get ? "get is null" : "set is null";
-    case Reject::DUPLICATE_PAGE_ID:
-        return named("page", why.index, r.group->pages[why.index].id);
+    case Reject::DUPLICATE_PAGE_ID: return named("page", why.index, r.group->pages[why.index].id);
     default: return "";
     }
 }
 
-template <class Walk> std::vector<std::string> reasons(Walk walk, const QdOptionsGroup *group,
-                                                       const QdOptionsPage *own, QdOptionsSliderTable sliders,
-                                                       int32_t version) {
+template <class Walk>
+std::vector<std::string> reasons(Walk walk, const QdOptionsGroup *group, const QdOptionsPage *own,
+                                 QdOptionsSliderTable sliders, int32_t version) {
     rules::AllRejects all;
     walk(all);
     std::vector<std::string> out;
@@ -173,8 +172,8 @@ std::vector<std::string> page_reasons(int32_t version, const QdOptionsPage *page
 
 std::vector<std::string> group_reasons(int32_t version, const QdOptionsGroup *group, QdOptionsSliderTable sliders,
                                        uint32_t max_fields) {
-    return reasons([&](rules::AllRejects &all) { rules::group_rules(version, group, sliders, max_fields, all); },
-                   group, nullptr, sliders, version);
+    return reasons([&](rules::AllRejects &all) { rules::group_rules(version, group, sliders, max_fields, all); }, group,
+                   nullptr, sliders, version);
 }
 
 // ---- records that must outlive the registration ---------------------------
@@ -276,13 +275,14 @@ void check_answer(const Answer &a) {
         double x = text.empty() ? 1 : strtod(text.c_str(), &stop);
         double loaded = tarvel::slider_start(&s, text.c_str());
         if (text.empty())
-            tell(2, format("an empty slider value: the menu shows \"-\" and the slider editor starts at %.12g", loaded));
+            tell(2,
+                 format("an empty slider value: the menu shows \"-\" and the slider editor starts at %.12g", loaded));
         else if (*stop || stop == text.c_str())
             tell(3, format("%s is not a number that strtod reads whole: the slider editor starts at %.12g",
                            quote(text.c_str()).c_str(), loaded));
         else if (loaded != x)
-            tell(4, format("%.12g lies outside the slider's range %.12g to %.12g: the slider editor starts at %.12g",
-                           x, s.minimum, high, loaded));
+            tell(4, format("%.12g lies outside the slider's range %.12g to %.12g: the slider editor starts at %.12g", x,
+                           s.minimum, high, loaded));
     }
     if (v.note) {
         std::string place = place_of(v.note, a.owner);

@@ -57,7 +57,8 @@ std::vector<std::string> width_problems(const Frame &frame, const Style &style) 
         Span s = span(t, style);
         if (panel && (s.left < panel->x || s.right > panel->x + panel->width)) {
             char edge[64];
-            snprintf(edge, sizeof edge, " runs past the panel's edge (x %.0f..%.0f)", panel->x, panel->x + panel->width);
+            snprintf(edge, sizeof edge, " runs past the panel's edge (x %.0f..%.0f)", panel->x,
+                     panel->x + panel->width);
             out.push_back(name + where(t.text, s) + edge);
         }
         for (size_t j = 0; j < i; j++) {

@@ -14,14 +14,14 @@ namespace {
 
 enum ModalKind { MODAL_NONE, MODAL_LIST, MODAL_TEXT };
 ModalKind modal_kind;
-int32_t label_count;  // labels of the open modal
-std::vector<std::string> open_labels; // and the labels themselves
-uint32_t tarvel_item; // index of the appended options item, 0 for none
-bool nav_left_down;   // mouse_nav's own memory of the left button
-uint8_t keep_open;    // the byte whose address a modal callback gets
-int32_t text_limit;   // characters the open text box accepts
+int32_t label_count;                   // labels of the open modal
+std::vector<std::string> open_labels;  // and the labels themselves
+uint32_t tarvel_item;                  // index of the appended options item, 0 for none
+bool nav_left_down;                    // mouse_nav's own memory of the left button
+uint8_t keep_open;                     // the byte whose address a modal callback gets
+int32_t text_limit;                    // characters the open text box accepts
 std::string text_heading, text_buffer; // the open text box's, as opened
-bool appended;        // the options page has an appended item
+bool appended;                         // the options page has an appended item
 std::string appended_label;
 
 const uint32_t OPTIONS_PAGE = 2;
@@ -173,13 +173,20 @@ sim::Regs game_pass(const char *pass, uint32_t address, sim::Regs in) {
 // Everything the game calls in the module must keep every register but EAX.
 void check_registers(const sim::Regs &in, const sim::Regs &out) {
     std::string changed;
-    if (out.ebx != in.ebx) changed += " ebx";
-    if (out.ecx != in.ecx) changed += " ecx";
-    if (out.edx != in.edx) changed += " edx";
-    if (out.esi != in.esi) changed += " esi";
-    if (out.edi != in.edi) changed += " edi";
-    if (out.ebp != in.ebp) changed += " ebp";
-    if (out.esp != sim::call_esp()) changed += " esp";
+    if (out.ebx != in.ebx)
+        changed += " ebx";
+    if (out.ecx != in.ecx)
+        changed += " ecx";
+    if (out.edx != in.edx)
+        changed += " edx";
+    if (out.esi != in.esi)
+        changed += " esi";
+    if (out.edi != in.edi)
+        changed += " edi";
+    if (out.ebp != in.ebp)
+        changed += " ebp";
+    if (out.esp != sim::call_esp())
+        changed += " esp";
     if (!changed.empty())
         event("registers changed:%s", changed.c_str());
 }
@@ -275,8 +282,9 @@ void describe_copy(uint32_t index) {
     uint8_t *hud = game::menu_item(HUD_ITEM);
     event("item %u: label %s key %s id %s type %u page %u input %s", index,
           quote(field<const char *>(item, game::ITEM_LABEL)).c_str(),
-          quote(field<const char *>(item, game::ITEM_KEY)).c_str(), quote(field<const char *>(item, game::ITEM_ID)).c_str(),
-          field<uint32_t>(item, game::ITEM_TYPE), field<uint16_t>(item, game::ITEM_OWNER_PAGE),
+          quote(field<const char *>(item, game::ITEM_KEY)).c_str(),
+          quote(field<const char *>(item, game::ITEM_ID)).c_str(), field<uint32_t>(item, game::ITEM_TYPE),
+          field<uint16_t>(item, game::ITEM_OWNER_PAGE),
           code_name(field<uint32_t>(item, game::ITEM_INPUT_HANDLER)).c_str());
     event("item %u: 0x0c %u 0x0e %u 0x14 %u 0x6a %u (item %u: %u %u %u %u)", index,
           field<uint16_t>(item, game::ITEM_SHIFT_A), field<uint16_t>(item, game::ITEM_SHIFT_B),
@@ -284,8 +292,8 @@ void describe_copy(uint32_t index) {
           field<uint16_t>(hud, game::ITEM_SHIFT_A), field<uint16_t>(hud, game::ITEM_SHIFT_B),
           field<uint32_t>(hud, game::ITEM_CLEARED), field<uint16_t>(hud, game::ITEM_BUMPED));
     static const uint32_t written[][2] = {
-        {game::ITEM_SHIFT_A, 4}, {game::ITEM_SHIFT_B, 4}, {game::ITEM_CLEARED, 4}, {game::ITEM_KEY, 4},
-        {game::ITEM_INPUT_HANDLER, 4}, {game::ITEM_LABEL, 4}, {game::ITEM_ID, 4}, {game::ITEM_BUMPED, 2},
+        {game::ITEM_SHIFT_A, 4},       {game::ITEM_SHIFT_B, 4}, {game::ITEM_CLEARED, 4}, {game::ITEM_KEY, 4},
+        {game::ITEM_INPUT_HANDLER, 4}, {game::ITEM_LABEL, 4},   {game::ITEM_ID, 4},      {game::ITEM_BUMPED, 2},
     };
     std::string differs;
     for (uint32_t i = 0; i < game::ITEM_SIZE; i++) {
@@ -329,8 +337,7 @@ void build_options_page() {
     for (const sim::Probe &p : sim::probes())
         if (p.address == GAME_APPEND_RESUME)
             resumed = p.regs.eax;
-    event("page %u \"options\": items %u..%u, build goes on with eax %u", OPTIONS_PAGE, FIRST_ITEM, HUD_ITEM,
-          resumed);
+    event("page %u \"options\": items %u..%u, build goes on with eax %u", OPTIONS_PAGE, FIRST_ITEM, HUD_ITEM, resumed);
     uint32_t last = game::menu_item_last();
     tarvel_item = 0;
     appended = last != HUD_ITEM;
@@ -381,11 +388,8 @@ void key(int32_t code) {
                     s, label_count - 1);
         activate(1);
         break;
-    case GAME_KEY_ESCAPE:
-        activate(3);
-        break;
-    default:
-        break;
+    case GAME_KEY_ESCAPE: activate(3); break;
+    default: break;
     }
 }
 

@@ -149,10 +149,10 @@ void step_value(const std::string &page, const QdOptionsField *field, int32_t in
         known_memory(field->options) && known_memory(field->options[value.choice]))
         label = json_text(field->options[value.choice]);
     values += std::string(values.empty() ? "" : ",") + "{\"page\":" + cp1252(page) +
-              ",\"field\":" + std::to_string(index) + ",\"name\":" + name + ",\"choice\":" +
-              std::to_string(value.choice) + ",\"label\":" + label + ",\"text\":" +
-              json_text(value.text, sizeof value.text) + ",\"note\":" +
-              (known_memory(value.note) ? json_text(value.note) : "null") + "}";
+              ",\"field\":" + std::to_string(index) + ",\"name\":" + name +
+              ",\"choice\":" + std::to_string(value.choice) + ",\"label\":" + label +
+              ",\"text\":" + json_text(value.text, sizeof value.text) +
+              ",\"note\":" + (known_memory(value.note) ? json_text(value.note) : "null") + "}";
 }
 
 void end_step(int number, const std::string &line) {

@@ -67,15 +67,16 @@ std::string default_vrx() {
 
 // The usage: on stdout for --help, else on stderr with exit status 2.
 void usage(FILE *to = stderr) {
-    fprintf(to, "usage: qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [--write-dir DIR] [-L DIR]...\n"
-                "             [--time-limit SECONDS] [--cost] [--no-module] [--svg DIR] [--html FILE] [--font-size PX]\n"
-                "             SCRIPT\n"
-                "       qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [--write-dir DIR] [-L DIR]...\n"
-                "             [--time-limit SECONDS] --check PATCH.dll EXPORT...\n"
-                "       qdsim [OPTIONS...] --check PATCH.dll:EXPORT[,EXPORT]...\n"
-                "       qdsim --list-imports\n"
-                "       qdsim --interactive [OPTIONS...] [-]\n"
-                "       qdsim --help | --version\n");
+    fprintf(to,
+            "usage: qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [--write-dir DIR] [-L DIR]...\n"
+            "             [--time-limit SECONDS] [--cost] [--no-module] [--svg DIR] [--html FILE] [--font-size PX]\n"
+            "             SCRIPT\n"
+            "       qdsim [--vrx PATH] [--exe PATH] [--game-dir DIR] [--write-dir DIR] [-L DIR]...\n"
+            "             [--time-limit SECONDS] --check PATCH.dll EXPORT...\n"
+            "       qdsim [OPTIONS...] --check PATCH.dll:EXPORT[,EXPORT]...\n"
+            "       qdsim --list-imports\n"
+            "       qdsim --interactive [OPTIONS...] [-]\n"
+            "       qdsim --help | --version\n");
     if (to == stderr)
         exit(EXIT_BAD_SCRIPT);
 }
@@ -157,7 +158,7 @@ bool key_code(const std::string &name, int32_t &code) {
         int32_t code;
     } keys[] = {
         {"Enter", GAME_KEY_ENTER}, {"Escape", GAME_KEY_ESCAPE}, {"Left", GAME_KEY_LEFT},
-        {"Right", GAME_KEY_RIGHT},  {"Up", GAME_KEY_UP},          {"Down", GAME_KEY_DOWN},
+        {"Right", GAME_KEY_RIGHT}, {"Up", GAME_KEY_UP},         {"Down", GAME_KEY_DOWN},
     };
     for (const auto &k : keys)
         if (strcasecmp(name.c_str(), k.name) == 0) {
@@ -168,8 +169,7 @@ bool key_code(const std::string &name, int32_t &code) {
         code = number(name);
         return true;
     }
-    warning("unknown key %s, not pressed: the keys are Enter, Escape, Left, Right, Up, Down or a number",
-            name.c_str());
+    warning("unknown key %s, not pressed: the keys are Enter, Escape, Left, Right, Up, Down or a number", name.c_str());
     return false;
 }
 
@@ -449,7 +449,9 @@ int main(int argc, char **argv) {
         bad_option("--check needs PATCH.dll and at least one EXPORT, or PATCH.dll:EXPORT[,EXPORT]...");
     if (check && (cost || !with_module || interactive))
         bad_option(std::string("--check does not go with ") +
-                   (cost ? "--cost" : !with_module ? "--no-module" : "--interactive") +
+                   (cost           ? "--cost"
+                    : !with_module ? "--no-module"
+                                   : "--interactive") +
                    ": it loads the module itself and plays no script");
     if (!check && !script_given)
         bad_option(interactive ? "--interactive reads the script from standard input: give no SCRIPT, or -"

@@ -63,8 +63,8 @@ void text(std::string &out, const Draw &d, const Style &style) {
     const char *anchor = d.alignment >= 0 && d.alignment <= 2 ? anchors[d.alignment] : "start";
     char dy[32];
     snprintf(dy, sizeof dy, "%.2f", ascent(style.font_size));
-    out += "<text x=\"" + number(d.x) + "\" y=\"" + number(d.y) + "\" dy=\"" + dy +
-           "\" text-anchor=\"" + anchor + "\" " + paint("fill", "fill-opacity", d.colour[0]) + ">" + xml_text(d.text) + "</text>\n";
+    out += "<text x=\"" + number(d.x) + "\" y=\"" + number(d.y) + "\" dy=\"" + dy + "\" text-anchor=\"" + anchor +
+           "\" " + paint("fill", "fill-opacity", d.colour[0]) + ">" + xml_text(d.text) + "</text>\n";
 }
 
 void border(std::string &out, const Draw &d, int32_t fade) {
@@ -122,9 +122,9 @@ std::string xml_text(const std::string &bytes) {
 
 std::string svg(const Frame &frame, const Style &style, const std::string &id_prefix, const std::string &title) {
     std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(SCREEN_WIDTH) + "\" height=\"" +
-                      number(SCREEN_HEIGHT) + "\" viewBox=\"0 0 " + number(SCREEN_WIDTH) + " " +
-                      number(SCREEN_HEIGHT) + "\" font-family=\"" + FONT_FAMILY + "\" font-size=\"" +
-                      number(style.font_size) + "\" xml:space=\"preserve\">\n";
+                      number(SCREEN_HEIGHT) + "\" viewBox=\"0 0 " + number(SCREEN_WIDTH) + " " + number(SCREEN_HEIGHT) +
+                      "\" font-family=\"" + FONT_FAMILY + "\" font-size=\"" + number(style.font_size) +
+                      "\" xml:space=\"preserve\">\n";
     out += "<title>" + xml_text(title) + "</title>\n";
     out += "<rect class=\"screen\" x=\"0\" y=\"0\" width=\"" + number(SCREEN_WIDTH) + "\" height=\"" +
            number(SCREEN_HEIGHT) + "\" fill=\"" + SCREEN_COLOUR + "\"/>\n";

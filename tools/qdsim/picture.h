@@ -25,9 +25,9 @@ struct Draw {
 };
 
 struct Frame {
-    std::vector<Draw> draws;  // in the order drawn: later ones cover earlier
-    int32_t fade = 255;       // the game's fade_alpha, which also fades its frame
-    bool game_modal = false;  // the game drew a modal of its own
+    std::vector<Draw> draws; // in the order drawn: later ones cover earlier
+    int32_t fade = 255;      // the game's fade_alpha, which also fades its frame
+    bool game_modal = false; // the game drew a modal of its own
 };
 
 // How the unknown parts of the game are stood in for.

@@ -37,11 +37,11 @@ const int TRACED_GROUPS = MAX_ENTRIES + 1;
 
 struct TracedPage {
     const QdOptionsPage *original;
-    std::string label; // "id", or "group/id" for a page of a group
-    const pe::Module *owner; // the DLL that registered it
+    std::string label;                                  // "id", or "group/id" for a page of a group
+    const pe::Module *owner;                            // the DLL that registered it
     const QdOptionsSlider *sliders[MAX_PAGE_FIELDS_EX]; // each field's slider, null for other fields
-    std::string dll;   // its file name, for the message of a crash
-    std::string where; // "page "id"", or "group "g", page "id""
+    std::string dll;                                    // its file name, for the message of a crash
+    std::string where;                                  // "page "id"", or "group "g", page "id""
     // The records as registered, for what changes later.
     const QdOptionsField *fields_at;
     std::vector<QdOptionsField> fields;
@@ -208,8 +208,8 @@ qd_int32 trace_set(int slot, qd_int32 field, qd_int32 choice, const char *text) 
     qd_int32 status;
     {
         CrashPlace place("%s", who.c_str());
-        status = qd_int32(call_provider((const void *)t.original->set,
-                                        {uint32_t(field), uint32_t(choice), uint32_t(text)}, who));
+        status = qd_int32(
+            call_provider((const void *)t.original->set, {uint32_t(field), uint32_t(choice), uint32_t(text)}, who));
     }
     event("set %s %d choice %d text %s -> %d", shown_label(t.label).c_str(), field, choice, shown.c_str(), status);
     check_unchanged(slot);
@@ -223,8 +223,7 @@ template <int N> DLL_CALLBACK qd_int32 traced_set(qd_int32 field, qd_int32 choic
     return trace_set(N, field, choice, text);
 }
 
-template <size_t... N>
-const std::pair<QdOptionsGetFn, QdOptionsSetFn> *make_thunks(std::index_sequence<N...>) {
+template <size_t... N> const std::pair<QdOptionsGetFn, QdOptionsSetFn> *make_thunks(std::index_sequence<N...>) {
     static const std::pair<QdOptionsGetFn, QdOptionsSetFn> table[] = {
         {(QdOptionsGetFn)&traced_get<N>, (QdOptionsSetFn)&traced_set<N>}...};
     return table;
@@ -241,9 +240,17 @@ const QdOptionsPage *trace_pages(const QdOptionsPage *pages, uint32_t count, con
     for (uint32_t i = 0; i < count; i++, page_count++) {
         const QdOptionsPage &p = pages[i];
         TracedPage &t = traced[page_count];
-        t = {&p, group ? std::string(group->id) + "/" + p.id : std::string(p.id), owner, {}, dll_name(owner),
-             (group ? "group " + quote(group->id) + ", " : std::string()) + "page " + quote(p.id), p.fields,
-             std::vector<QdOptionsField>(p.fields, p.fields + p.field_count), {}, {}, {}};
+        t = {&p,
+             group ? std::string(group->id) + "/" + p.id : std::string(p.id),
+             owner,
+             {},
+             dll_name(owner),
+             (group ? "group " + quote(group->id) + ", " : std::string()) + "page " + quote(p.id),
+             p.fields,
+             std::vector<QdOptionsField>(p.fields, p.fields + p.field_count),
+             {},
+             {},
+             {}};
         t.labels.resize(p.field_count);
         t.scales.resize(p.field_count);
         for (uint32_t f = 0; f < p.field_count; f++)
@@ -252,8 +259,9 @@ const QdOptionsPage *trace_pages(const QdOptionsPage *pages, uint32_t count, con
         // Each slider field's slider, as the menu picks it: its own, else the group's.
         for (uint32_t f = 0; f < p.field_count; f++)
             if ((t.sliders[f] = tarvel::slider_of_field(group, sliders, i, f))) {
-                t.scales[f] = {t.sliders[f]->minimum, std::vector<QdOptionsBand>(t.sliders[f]->bands,
-                                                                                 t.sliders[f]->bands + t.sliders[f]->band_count)};
+                t.scales[f] = {
+                    t.sliders[f]->minimum,
+                    std::vector<QdOptionsBand>(t.sliders[f]->bands, t.sliders[f]->bands + t.sliders[f]->band_count)};
             }
         copies[page_count] = p;
         copies[page_count].get = thunks[page_count].first;
@@ -277,8 +285,8 @@ template <class Record> const char *id_of(int32_t version, const Record *record)
 void table_reasons(const char *id, std::vector<std::string> &reasons) {
     // The module's own rule over what it accepted; a missing id is validation's to report.
     uint32_t match = 0;
-    Reject rule = tarvel::table_rule(uint32_t(accepted.size()), id && id[0] ? id : "",
-                                     [](uint32_t i) { return accepted[i].id.c_str(); }, &match);
+    Reject rule = tarvel::table_rule(
+        uint32_t(accepted.size()), id && id[0] ? id : "", [](uint32_t i) { return accepted[i].id.c_str(); }, &match);
     if (rule == Reject::TABLE_FULL) {
         reasons.push_back(reject_text(rule));
     } else if (rule == Reject::DUPLICATE_ID) {
@@ -351,8 +359,8 @@ DLL_CALLBACK int shim_register(qd_int32 version, const QdOptionsPage *page) {
 }
 
 template <typename F>
-int register_group(const char *export_name, const void *return_address, qd_int32 version,
-                   const QdOptionsGroup *group, QdOptionsSliderTable sliders, uint32_t max_fields, F call) {
+int register_group(const char *export_name, const void *return_address, qd_int32 version, const QdOptionsGroup *group,
+                   QdOptionsSliderTable sliders, uint32_t max_fields, F call) {
     const pe::Module *owner = caller(return_address);
     int pages = page_count, groups = group_count;
     std::vector<std::string> reasons = group_reasons(version, group, sliders, max_fields);
@@ -386,8 +394,7 @@ DLL_CALLBACK int shim_register_group(qd_int32 version, const QdOptionsGroup *gro
                           MAX_PAGE_FIELDS, [&](const QdOptionsGroup *g) { return real_register_group(version, g); });
 }
 
-DLL_CALLBACK int shim_register_group_ex(qd_int32 version, const QdOptionsGroup *group,
-                                        QdOptionsSliderTable sliders) {
+DLL_CALLBACK int shim_register_group_ex(qd_int32 version, const QdOptionsGroup *group, QdOptionsSliderTable sliders) {
     return register_group("QdOptions_RegisterGroupEx", __builtin_return_address(0), version, group, sliders,
                           MAX_PAGE_FIELDS_EX,
                           [&](const QdOptionsGroup *g) { return real_register_group_ex(version, g, sliders); });
@@ -396,8 +403,8 @@ DLL_CALLBACK int shim_register_group_ex(qd_int32 version, const QdOptionsGroup *
 // The lookups a provider makes to find the module, when they answer null:
 // what a registration that found nothing tells its author.
 std::vector<std::string> failed_lookups;
-typedef void *(__attribute__((stdcall)) *GetModuleHandleFn)(const char *);
-typedef void *(__attribute__((stdcall)) *GetProcAddressFn)(void *, const char *);
+typedef void *(__attribute__((stdcall)) * GetModuleHandleFn)(const char *);
+typedef void *(__attribute__((stdcall)) * GetProcAddressFn)(void *, const char *);
 GetModuleHandleFn real_get_module_handle;
 GetProcAddressFn real_get_proc_address;
 
@@ -410,7 +417,8 @@ __attribute__((stdcall, force_align_arg_pointer)) void *traced_get_module_handle
     bool for_module = n.find("tarvel") != std::string::npos || n.find("option") != std::string::npos ||
                       (n.size() > 4 && n.compare(n.size() - 4, 4, ".vrx") == 0);
     if (!answer && for_module && caller(__builtin_return_address(0)))
-        failed_lookups.push_back("GetModuleHandleA(" + quote(name) + ") returned null: no module of that name "
+        failed_lookups.push_back("GetModuleHandleA(" + quote(name) +
+                                 ") returned null: no module of that name "
                                  "is loaded (the module is \"tarvel_options.vrx\")");
     return answer;
 }
@@ -495,8 +503,8 @@ std::string decorated_form(const pe::Module *m, const std::string &name, bool &m
     for (const std::string &e : pe::export_names(m)) {
         mangled = e.compare(0, itanium.size(), itanium) == 0 || e.compare(0, msvc.size(), msvc) == 0;
         std::string plain = e[0] == '_' ? e.substr(1) : e;
-        bool stdcall = plain.size() > name.size() + 1 && plain.compare(0, name.size(), name) == 0 &&
-                       plain[name.size()] == '@';
+        bool stdcall =
+            plain.size() > name.size() + 1 && plain.compare(0, name.size(), name) == 0 && plain[name.size()] == '@';
         if (mangled || stdcall)
             return e;
     }

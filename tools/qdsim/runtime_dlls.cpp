@@ -53,8 +53,9 @@ int check_runtime_imports(const std::string &file) {
     const pe::NtHeaders32 *nt = dos ? (const pe::NtHeaders32 *)at(dos->e_lfanew, sizeof(pe::NtHeaders32)) : nullptr;
     if (!nt || nt->OptionalHeader.NumberOfRvaAndSizes <= pe::DIR_IMPORT)
         return found;
-    const pe::SectionHeader *sections = (const pe::SectionHeader *)at(
-        dos->e_lfanew + 24 + nt->FileHeader.SizeOfOptionalHeader, nt->FileHeader.NumberOfSections * sizeof(pe::SectionHeader));
+    const pe::SectionHeader *sections =
+        (const pe::SectionHeader *)at(dos->e_lfanew + 24 + nt->FileHeader.SizeOfOptionalHeader,
+                                      nt->FileHeader.NumberOfSections * sizeof(pe::SectionHeader));
     if (!sections)
         return found;
     // The file offset of an RVA, through the section that holds it.

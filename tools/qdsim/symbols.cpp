@@ -15,8 +15,8 @@ std::map<uint32_t, std::string> names; // address -> name
 
 #pragma pack(push, 1)
 struct CoffSymbol {
-    char name[8]; // inline, or zero and an offset into the string table
-    uint32_t value; // offset within the section
+    char name[8];    // inline, or zero and an offset into the string table
+    uint32_t value;  // offset within the section
     int16_t section; // 1-based
     uint16_t type;
     uint8_t storage_class;

@@ -26,13 +26,12 @@ void notice(const pe::Notice &n) {
         // patch looks for in the wrong folder is a fault of its own.
         refused_paths++;
         qdsim::notice("%s %s %s refused: %s", n.caller.c_str(), n.function.c_str(), quote(n.text.c_str()).c_str(),
-              n.detail.c_str());
+                      n.detail.c_str());
         break;
     case pe::Notice::UNPROVIDED_CALL:
         fail(EXIT_UNPROVIDED, "%s called %s, which qdsim does not provide", n.caller.c_str(), n.function.c_str());
     case pe::Notice::WAITS_FOREVER:
-        fail(EXIT_WAITS_FOREVER, "%s waits forever in %s: %s", n.caller.c_str(), n.function.c_str(),
-             n.detail.c_str());
+        fail(EXIT_WAITS_FOREVER, "%s waits forever in %s: %s", n.caller.c_str(), n.function.c_str(), n.detail.c_str());
     }
 }
 

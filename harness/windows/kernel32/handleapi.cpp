@@ -22,10 +22,13 @@ typedef uint32_t DWORD;
 
 // The pseudo handles of the current process and thread, and the standard
 // handles, which no call closes.
-bool pseudo(uint32_t h) { return h == 0xffffffff || h == 0xfffffffe || h == STD_INPUT || h == STD_OUTPUT || h == STD_ERROR; }
+bool pseudo(uint32_t h) {
+    return h == 0xffffffff || h == 0xfffffffe || h == STD_INPUT || h == STD_OUTPUT || h == STD_ERROR;
+}
 
 BOOL WINAPI CloseHandle(uint32_t h) {
-    if (pseudo(h)) return 1;
+    if (pseudo(h))
+        return 1;
     return close_handle(h) ? 1 : (set_last_error(ERROR_INVALID_HANDLE), 0);
 }
 
@@ -45,7 +48,8 @@ std::shared_ptr<Object> object_of(uint32_t h) {
 
 bool close_handle(uint32_t h) { return table().erase(h) > 0; }
 
-#define E(name) {#name, (const void *)&name}
+#define E(name) \
+    { #name, (const void *)&name }
 
 std::vector<Export> handle_exports() { return {E(CloseHandle)}; }
 

@@ -37,15 +37,19 @@ Heap *heap_of(void *handle) {
     return heaps.count(h) ? h : nullptr;
 }
 Header *header_of(Heap *heap, void *p) {
-    if (!p) return nullptr;
+    if (!p)
+        return nullptr;
     Header *h = (Header *)p - 1;
     return heap->blocks.count(h) ? h : nullptr;
 }
 
 void *allocate(Heap *heap, DWORD flags, uint32_t size) {
-    if (heap->maximum && size > heap->maximum - heap->used) return set_last_error(ERROR_NOT_ENOUGH_MEMORY), nullptr;
-    Header *h = (Header *)((flags & HEAP_ZERO_MEMORY) ? calloc(1, sizeof(Header) + size) : malloc(sizeof(Header) + size));
-    if (!h) return set_last_error(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+    if (heap->maximum && size > heap->maximum - heap->used)
+        return set_last_error(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+    Header *h =
+        (Header *)((flags & HEAP_ZERO_MEMORY) ? calloc(1, sizeof(Header) + size) : malloc(sizeof(Header) + size));
+    if (!h)
+        return set_last_error(ERROR_NOT_ENOUGH_MEMORY), nullptr;
     h->size = size;
     h->heap = heap;
     heap->blocks.insert(h);
@@ -62,8 +66,10 @@ void *WINAPI HeapCreate(DWORD, uint32_t, uint32_t maximum) {
 }
 BOOL WINAPI HeapDestroy(void *handle) {
     Heap *h = heap_of(handle);
-    if (!h || h == &process_heap) return set_last_error(ERROR_INVALID_HANDLE), 0;
-    for (void *b : h->blocks) free(b);
+    if (!h || h == &process_heap)
+        return set_last_error(ERROR_INVALID_HANDLE), 0;
+    for (void *b : h->blocks)
+        free(b);
     heaps.erase(h);
     delete h;
     return 1;
@@ -75,10 +81,13 @@ void *WINAPI HeapAlloc(void *handle, DWORD flags, uint32_t size) {
 }
 BOOL WINAPI HeapFree(void *handle, DWORD, void *p) {
     Heap *h = heap_of(handle);
-    if (!h) return set_last_error(ERROR_INVALID_HANDLE), 0;
-    if (!p) return 1;
+    if (!h)
+        return set_last_error(ERROR_INVALID_HANDLE), 0;
+    if (!p)
+        return 1;
     Header *b = header_of(h, p);
-    if (!b) return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    if (!b)
+        return set_last_error(ERROR_INVALID_PARAMETER), 0;
     h->blocks.erase(b);
     h->used -= b->size;
     free(b);
@@ -88,12 +97,14 @@ void *WINAPI HeapReAlloc(void *handle, DWORD flags, void *p, uint32_t size) {
     note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
     Heap *h = heap_of(handle);
     Header *b = h ? header_of(h, p) : nullptr;
-    if (!b) return set_last_error(h ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE), nullptr;
+    if (!b)
+        return set_last_error(h ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE), nullptr;
     uint32_t old = b->size;
     if (size > old && h->maximum && size - old > h->maximum - h->used)
         return set_last_error(ERROR_NOT_ENOUGH_MEMORY), nullptr;
     if (flags & HEAP_REALLOC_IN_PLACE_ONLY) {
-        if (size > old) return set_last_error(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+        if (size > old)
+            return set_last_error(ERROR_NOT_ENOUGH_MEMORY), nullptr;
         h->used = h->used - old + size;
         b->size = size;
         return p;
@@ -107,7 +118,8 @@ void *WINAPI HeapReAlloc(void *handle, DWORD flags, void *p, uint32_t size) {
     h->blocks.insert(n);
     h->used = h->used - old + size;
     n->size = size;
-    if ((flags & HEAP_ZERO_MEMORY) && size > old) memset((char *)(n + 1) + old, 0, size - old);
+    if ((flags & HEAP_ZERO_MEMORY) && size > old)
+        memset((char *)(n + 1) + old, 0, size - old);
     return n + 1;
 }
 uint32_t WINAPI HeapSize(void *handle, DWORD, const void *p) {
@@ -124,12 +136,13 @@ void *WINAPI LocalFree(void *p) { return !p || HeapFree(&process_heap, 0, p) ? n
 
 } // namespace
 
-#define E(name) {#name, (const void *)&name}
+#define E(name) \
+    { #name, (const void *)&name }
 
 std::vector<Export> heap_exports() {
     return {
-        E(GetProcessHeap), E(HeapCreate), E(HeapDestroy), E(HeapAlloc), E(HeapFree), E(HeapReAlloc), E(HeapSize),
-        E(LocalAlloc), E(LocalFree),
+        E(GetProcessHeap), E(HeapCreate), E(HeapDestroy), E(HeapAlloc), E(HeapFree),
+        E(HeapReAlloc),    E(HeapSize),   E(LocalAlloc),  E(LocalFree),
     };
 }
 

@@ -14,14 +14,17 @@ typedef uint32_t DWORD;
 
 std::string narrow(const WCHAR *w) {
     std::string s;
-    for (; *w; ++w) s += *w < 0x80 ? char(*w) : '?';
+    for (; *w; ++w)
+        s += *w < 0x80 ? char(*w) : '?';
     return s;
 }
 
 void *WINAPI GetModuleHandleA(const char *name) {
-    if (!name) return executable_handle();
+    if (!name)
+        return executable_handle();
     Module *m = find_module(name);
-    if (!m) set_last_error(ERROR_MOD_NOT_FOUND);
+    if (!m)
+        set_last_error(ERROR_MOD_NOT_FOUND);
     return m ? m->base : nullptr;
 }
 void *WINAPI GetModuleHandleW(const WCHAR *name) {
@@ -32,15 +35,18 @@ void *WINAPI LoadLibraryA(const char *name) { return GetModuleHandleA(name); }
 void *WINAPI LoadLibraryW(const WCHAR *name) { return GetModuleHandleW(name); }
 BOOL WINAPI DisableThreadLibraryCalls(void *module) { return module_by_handle(module) ? 1 : 0; }
 BOOL WINAPI FreeLibrary(void *module) {
-    if (!module_by_handle(module)) return set_last_error(ERROR_INVALID_HANDLE), 0;
+    if (!module_by_handle(module))
+        return set_last_error(ERROR_INVALID_HANDLE), 0;
     return 1; // modules stay for the life of the process
 }
 
 void *WINAPI GetProcAddress(void *module, const char *name) {
     Module *m = module_by_handle(module);
-    if (!m) return set_last_error(ERROR_INVALID_HANDLE), nullptr;
+    if (!m)
+        return set_last_error(ERROR_INVALID_HANDLE), nullptr;
     void *p = uintptr_t(name) < 0x10000 ? export_by_ordinal(m, uint32_t(uintptr_t(name))) : linked_export(m, name);
-    if (!p) set_last_error(ERROR_PROC_NOT_FOUND);
+    if (!p)
+        set_last_error(ERROR_PROC_NOT_FOUND);
     return p;
 }
 
@@ -50,10 +56,12 @@ DWORD WINAPI GetModuleFileNameA(void *module, char *buffer, DWORD size) {
     const std::string *path = &executable_path();
     if (module) {
         Module *m = module_by_handle(module);
-        if (!m) return set_last_error(ERROR_MOD_NOT_FOUND), 0;
+        if (!m)
+            return set_last_error(ERROR_MOD_NOT_FOUND), 0;
         path = &m->path;
     }
-    if (!size) return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0;
+    if (!size)
+        return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0;
     DWORD n = DWORD(path->size());
     if (n < size) {
         memcpy(buffer, path->c_str(), n + 1);
@@ -70,26 +78,32 @@ DWORD WINAPI GetModuleFileNameA(void *module, char *buffer, DWORD size) {
 // image holds the address.  Modules are never unloaded, so the reference
 // count flags change nothing.
 BOOL module_handle_ex(DWORD flags, const void *name_or_address, bool wide, void **out) {
-    if (!out) return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    if (!out)
+        return set_last_error(ERROR_INVALID_PARAMETER), 0;
     *out = nullptr;
     if (flags & 4) {
         uint32_t a = uint32_t(uintptr_t(name_or_address));
         for (Module *m : modules())
-            if (m->image && a - uint32_t(uintptr_t(m->base)) < m->size) return *out = m->base, 1;
+            if (m->image && a - uint32_t(uintptr_t(m->base)) < m->size)
+                return *out = m->base, 1;
         return set_last_error(ERROR_MOD_NOT_FOUND), 0;
     }
     *out = wide ? GetModuleHandleW((const WCHAR *)name_or_address) : GetModuleHandleA((const char *)name_or_address);
     return *out != nullptr;
 }
-BOOL WINAPI GetModuleHandleExA(DWORD flags, const char *name, void **out) { return module_handle_ex(flags, name, false, out); }
+BOOL WINAPI GetModuleHandleExA(DWORD flags, const char *name, void **out) {
+    return module_handle_ex(flags, name, false, out);
+}
 
 } // namespace
 
-#define E(name) {#name, (const void *)&name}
+#define E(name) \
+    { #name, (const void *)&name }
 
 std::vector<Export> module_exports() {
-    return {E(GetModuleHandleA), E(GetModuleHandleW), E(GetModuleHandleExA), E(LoadLibraryA),
-            E(LoadLibraryW), E(FreeLibrary), E(DisableThreadLibraryCalls), E(GetProcAddress), E(GetModuleFileNameA)};
+    return {E(GetModuleHandleA),  E(GetModuleHandleW), E(GetModuleHandleExA),        E(LoadLibraryA),
+            E(LoadLibraryW),      E(FreeLibrary),      E(DisableThreadLibraryCalls), E(GetProcAddress),
+            E(GetModuleFileNameA)};
 }
 
 } // namespace pe

@@ -32,7 +32,8 @@ struct VersionInfo {
     DWORD size, major, minor, build, platform;
 };
 BOOL WINAPI GetVersionExA(VersionInfo *v) {
-    if (v->size < 148) return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0; // OSVERSIONINFOA
+    if (v->size < 148)
+        return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0; // OSVERSIONINFOA
     memset((char *)v + sizeof(DWORD), 0, v->size - sizeof(DWORD));
     *v = {v->size, 6, 1, 7601, 2};
     memcpy((char *)v + 20, "Service Pack 1", 15);
@@ -47,14 +48,17 @@ const char *WINAPI GetCommandLineA() {
 }
 // The game's environment is not the host's: no variable is set.
 DWORD WINAPI GetEnvironmentVariableA(const char *, char *buffer, DWORD size) {
-    if (buffer && size) buffer[0] = 0;
+    if (buffer && size)
+        buffer[0] = 0;
     return set_last_error(ERROR_ENVVAR_NOT_FOUND), 0;
 }
 
 // Debug output: a notice, without the line end the text usually carries.
 void debug_string(const Caller &c, std::string text) {
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
     Notice n = notice_of(Notice::DEBUG_STRING, c);
     n.text = text;
     notify(n);
@@ -68,23 +72,33 @@ const char *system_message(DWORD code) {
         DWORD code;
         const char *text;
     } messages[] = {
-        {0, "The operation completed successfully."}, {2, "The system cannot find the file specified."},
-        {3, "The system cannot find the path specified."}, {5, "Access is denied."}, {6, "The handle is invalid."},
+        {0, "The operation completed successfully."},
+        {2, "The system cannot find the file specified."},
+        {3, "The system cannot find the path specified."},
+        {5, "Access is denied."},
+        {6, "The handle is invalid."},
         {8, "Not enough memory resources are available to process this command."},
-        {18, "There are no more files."}, {80, "The file exists."}, {87, "The parameter is incorrect."},
-        {112, "There is not enough space on the disk."}, {122, "The data area passed to a system call is too small."},
+        {18, "There are no more files."},
+        {80, "The file exists."},
+        {87, "The parameter is incorrect."},
+        {112, "There is not enough space on the disk."},
+        {122, "The data area passed to a system call is too small."},
         {123, "The filename, directory name, or volume label syntax is incorrect."},
-        {126, "The specified module could not be found."}, {127, "The specified procedure could not be found."},
-        {145, "The directory is not empty."}, {183, "Cannot create a file when that file already exists."},
+        {126, "The specified module could not be found."},
+        {127, "The specified procedure could not be found."},
+        {145, "The directory is not empty."},
+        {183, "Cannot create a file when that file already exists."},
         {203, "The system could not find the environment option that was entered."},
     };
     for (const auto &m : messages)
-        if (m.code == code) return m.text;
+        if (m.code == code)
+            return m.text;
     return nullptr;
 }
 template <class Char> DWORD format_message(DWORD flags, DWORD code, Char *buffer, DWORD size) {
     const char *text = (flags & FM_FROM_SYSTEM) ? system_message(code) : nullptr;
-    if (!text) return set_last_error(ERROR_MR_MID_NOT_FOUND), 0;
+    if (!text)
+        return set_last_error(ERROR_MR_MID_NOT_FOUND), 0;
     std::string line = std::string(text) + "\r\n";
     DWORD n = DWORD(line.size());
     Char *out = buffer;
@@ -94,7 +108,8 @@ template <class Char> DWORD format_message(DWORD flags, DWORD code, Char *buffer
     } else if (n + 1 > size) {
         return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0;
     }
-    for (DWORD i = 0; i <= n; ++i) out[i] = Char((unsigned char)line.c_str()[i]);
+    for (DWORD i = 0; i <= n; ++i)
+        out[i] = Char((unsigned char)line.c_str()[i]);
     return n;
 }
 DWORD WINAPI FormatMessageA(DWORD flags, const void *, DWORD code, DWORD, char *buffer, DWORD size, void *) {
@@ -103,10 +118,13 @@ DWORD WINAPI FormatMessageA(DWORD flags, const void *, DWORD code, DWORD, char *
 
 } // namespace
 
-#define E(name) {#name, (const void *)&name}
+#define E(name) \
+    { #name, (const void *)&name }
 
 std::vector<Export> process_exports() {
-    return {E(GetCurrentThreadId), E(GetCurrentProcessId), E(GetCurrentProcess), E(IsDebuggerPresent), E(GetVersion), E(GetVersionExA), E(GetCommandLineA), E(GetEnvironmentVariableA), E(OutputDebugStringA), E(FormatMessageA)};
+    return {E(GetCurrentThreadId), E(GetCurrentProcessId), E(GetCurrentProcess), E(IsDebuggerPresent),
+            E(GetVersion),         E(GetVersionExA),       E(GetCommandLineA),   E(GetEnvironmentVariableA),
+            E(OutputDebugStringA), E(FormatMessageA)};
 }
 
 } // namespace pe

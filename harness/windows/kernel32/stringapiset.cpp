@@ -14,8 +14,15 @@ typedef int32_t BOOL;
 typedef uint32_t DWORD;
 
 enum : DWORD {
-    CP_ACP = 0, CP_THREAD_ACP = 3, CP_1252 = 1252, CP_LATIN1 = 28591, CP_UTF8 = 65001,
-    MB_PRECOMPOSED = 1, MB_ERR_INVALID_CHARS = 8, WC_ERR_INVALID_CHARS = 0x80, WC_NO_BEST_FIT_CHARS = 0x400,
+    CP_ACP = 0,
+    CP_THREAD_ACP = 3,
+    CP_1252 = 1252,
+    CP_LATIN1 = 28591,
+    CP_UTF8 = 65001,
+    MB_PRECOMPOSED = 1,
+    MB_ERR_INVALID_CHARS = 8,
+    WC_ERR_INVALID_CHARS = 0x80,
+    WC_NO_BEST_FIT_CHARS = 0x400,
     ERROR_INVALID_FLAGS = 1004,
 };
 
@@ -24,7 +31,9 @@ enum : DWORD {
 enum class Page { NONE, ANSI, LATIN1, UTF8 };
 Page page_of(DWORD code_page) {
     switch (code_page) {
-    case CP_ACP: case CP_THREAD_ACP: case CP_1252: return Page::ANSI;
+    case CP_ACP:
+    case CP_THREAD_ACP:
+    case CP_1252: return Page::ANSI;
     case CP_LATIN1: return Page::LATIN1;
     case CP_UTF8: return Page::UTF8;
     }
@@ -47,7 +56,8 @@ int WINAPI MultiByteToWideChar(DWORD code_page, DWORD flags, const char *in, int
         int used = 1;
         if (page == Page::UTF8) {
             Utf8Char u = decode_utf8(s + i, n - i);
-            if (!u.valid && (flags & MB_ERR_INVALID_CHARS)) return set_last_error(ERROR_NO_UNICODE_TRANSLATION), 0;
+            if (!u.valid && (flags & MB_ERR_INVALID_CHARS))
+                return set_last_error(ERROR_NO_UNICODE_TRANSLATION), 0;
             c = u.code, used = u.length;
         } else if (page == Page::ANSI && unicode_of_cp1252(s[i]) != NOT_IN_CODE_PAGE) {
             c = unicode_of_cp1252(s[i]);
@@ -56,7 +66,8 @@ int WINAPI MultiByteToWideChar(DWORD code_page, DWORD flags, const char *in, int
         i += used;
     }
     if (out_size) {
-        if (wide.size() > size_t(out_size)) return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0;
+        if (wide.size() > size_t(out_size))
+            return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0;
         memcpy(out, wide.data(), wide.size() * sizeof(WCHAR));
     }
     return int(wide.size());
@@ -72,8 +83,10 @@ int WINAPI WideCharToMultiByte(DWORD code_page, DWORD flags, const WCHAR *in, in
         return set_last_error(ERROR_INVALID_PARAMETER), 0;
     if (page == Page::UTF8) {
         // UTF-8 has no default character to report.
-        if (default_char || used_default) return set_last_error(ERROR_INVALID_PARAMETER), 0;
-        if (flags & ~WC_ERR_INVALID_CHARS) return set_last_error(ERROR_INVALID_FLAGS), 0;
+        if (default_char || used_default)
+            return set_last_error(ERROR_INVALID_PARAMETER), 0;
+        if (flags & ~WC_ERR_INVALID_CHARS)
+            return set_last_error(ERROR_INVALID_FLAGS), 0;
     } else if (flags & ~WC_NO_BEST_FIT_CHARS) {
         return set_last_error(ERROR_INVALID_FLAGS), 0;
     }
@@ -87,7 +100,8 @@ int WINAPI WideCharToMultiByte(DWORD code_page, DWORD flags, const WCHAR *in, in
         Utf16Char c = decode_utf16(in + i, n - i);
         i += c.length;
         if (page == Page::UTF8) {
-            if (!c.valid && (flags & WC_ERR_INVALID_CHARS)) return set_last_error(ERROR_NO_UNICODE_TRANSLATION), 0;
+            if (!c.valid && (flags & WC_ERR_INVALID_CHARS))
+                return set_last_error(ERROR_NO_UNICODE_TRANSLATION), 0;
             append_utf8(bytes, c.code);
             continue;
         }
@@ -98,9 +112,11 @@ int WINAPI WideCharToMultiByte(DWORD code_page, DWORD flags, const WCHAR *in, in
         }
         bytes += char(b);
     }
-    if (used_default) *used_default = defaulted;
+    if (used_default)
+        *used_default = defaulted;
     if (out_size) {
-        if (bytes.size() > size_t(out_size)) return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0;
+        if (bytes.size() > size_t(out_size))
+            return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0;
         memcpy(out, bytes.data(), bytes.size());
     }
     return int(bytes.size());
@@ -109,13 +125,15 @@ int WINAPI WideCharToMultiByte(DWORD code_page, DWORD flags, const WCHAR *in, in
 DWORD WINAPI GetACP() { return CP_1252; }
 // Code page 1252 has no lead bytes; other code pages are not modelled.
 BOOL WINAPI IsDBCSLeadByteEx(DWORD code_page, uint8_t) {
-    if (page_of(code_page) == Page::NONE) return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    if (page_of(code_page) == Page::NONE)
+        return set_last_error(ERROR_INVALID_PARAMETER), 0;
     return 0;
 }
 
 } // namespace
 
-#define E(name) {#name, (const void *)&name}
+#define E(name) \
+    { #name, (const void *)&name }
 
 std::vector<Export> text_exports() {
     return {E(MultiByteToWideChar), E(WideCharToMultiByte), E(GetACP), E(IsDBCSLeadByteEx)};

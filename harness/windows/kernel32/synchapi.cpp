@@ -34,7 +34,8 @@ struct Event : Waitable {
     Event(bool m, bool s) : manual(m), set(s) {}
     bool ready() const override { return set; }
     void take() override {
-        if (!manual) set = false;
+        if (!manual)
+            set = false;
     }
 };
 struct Mutex : Waitable {
@@ -59,13 +60,15 @@ template <class T, class Make> uint32_t create(const std::string *name, Make mak
     if (name) {
         std::shared_ptr<Object> old = names()[*name].lock();
         if (old) {
-            if (!std::dynamic_pointer_cast<T>(old)) return set_last_error(6), 0; // ERROR_INVALID_HANDLE: another kind
+            if (!std::dynamic_pointer_cast<T>(old))
+                return set_last_error(6), 0; // ERROR_INVALID_HANDLE: another kind
             set_last_error(ERROR_ALREADY_EXISTS);
             return add_handle(old);
         }
     }
     std::shared_ptr<T> object = make();
-    if (name) names()[*name] = object;
+    if (name)
+        names()[*name] = object;
     set_last_error(0);
     return add_handle(object);
 }
@@ -73,7 +76,8 @@ template <class T, class Make> uint32_t create(const std::string *name, Make mak
 template <class T> uint32_t open_named(const std::string &name) {
     auto it = names().find(name);
     std::shared_ptr<Object> o = it == names().end() ? nullptr : it->second.lock();
-    if (!o || !std::dynamic_pointer_cast<T>(o)) return set_last_error(ERROR_FILE_NOT_FOUND), 0;
+    if (!o || !std::dynamic_pointer_cast<T>(o))
+        return set_last_error(ERROR_FILE_NOT_FOUND), 0;
     return add_handle(o);
 }
 
@@ -84,11 +88,14 @@ template <class Char> uint32_t create_event(const Char *name, BOOL manual, BOOL 
     std::string n = name ? name_of(name) : "";
     return create<Event>(name ? &n : nullptr, [&] { return std::make_shared<Event>(manual, initial); });
 }
-uint32_t WINAPI CreateEventA(void *, BOOL manual, BOOL initial, const char *name) { return create_event(name, manual, initial); }
+uint32_t WINAPI CreateEventA(void *, BOOL manual, BOOL initial, const char *name) {
+    return create_event(name, manual, initial);
+}
 
 BOOL set_event(uint32_t h, bool value) {
     std::shared_ptr<Event> e = object_as<Event>(h);
-    if (!e) return set_last_error(ERROR_INVALID_HANDLE), 0;
+    if (!e)
+        return set_last_error(ERROR_INVALID_HANDLE), 0;
     e->set = value;
     return 1;
 }
@@ -99,29 +106,38 @@ template <class Char> uint32_t create_mutex(const Char *name, BOOL owned) {
     std::string n = name ? name_of(name) : "";
     uint32_t h = create<Mutex>(name ? &n : nullptr, [] { return std::make_shared<Mutex>(); });
     // An existing mutex is not taken by its Create, whatever `owned` says.
-    if (h && owned && last_error_value() != ERROR_ALREADY_EXISTS) object_as<Mutex>(h)->take();
+    if (h && owned && last_error_value() != ERROR_ALREADY_EXISTS)
+        object_as<Mutex>(h)->take();
     return h;
 }
 uint32_t WINAPI CreateMutexA(void *, BOOL owned, const char *name) { return create_mutex(name, owned); }
 BOOL WINAPI ReleaseMutex(uint32_t h) {
     std::shared_ptr<Mutex> m = object_as<Mutex>(h);
-    if (!m) return set_last_error(ERROR_INVALID_HANDLE), 0;
-    if (!m->count) return set_last_error(ERROR_NOT_OWNER), 0;
+    if (!m)
+        return set_last_error(ERROR_INVALID_HANDLE), 0;
+    if (!m->count)
+        return set_last_error(ERROR_NOT_OWNER), 0;
     --m->count;
     return 1;
 }
 
 template <class Char> uint32_t create_semaphore(const Char *name, int32_t initial, int32_t max) {
-    if (max <= 0 || initial < 0 || initial > max) return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    if (max <= 0 || initial < 0 || initial > max)
+        return set_last_error(ERROR_INVALID_PARAMETER), 0;
     std::string n = name ? name_of(name) : "";
     return create<Semaphore>(name ? &n : nullptr, [&] { return std::make_shared<Semaphore>(initial, max); });
 }
-uint32_t WINAPI CreateSemaphoreW(void *, int32_t initial, int32_t max, const WCHAR *name) { return create_semaphore(name, initial, max); }
+uint32_t WINAPI CreateSemaphoreW(void *, int32_t initial, int32_t max, const WCHAR *name) {
+    return create_semaphore(name, initial, max);
+}
 BOOL WINAPI ReleaseSemaphore(uint32_t h, int32_t count, int32_t *previous) {
     std::shared_ptr<Semaphore> s = object_as<Semaphore>(h);
-    if (!s) return set_last_error(ERROR_INVALID_HANDLE), 0;
-    if (count <= 0 || count > s->max - s->count) return set_last_error(ERROR_TOO_MANY_POSTS), 0;
-    if (previous) *previous = s->count;
+    if (!s)
+        return set_last_error(ERROR_INVALID_HANDLE), 0;
+    if (count <= 0 || count > s->max - s->count)
+        return set_last_error(ERROR_TOO_MANY_POSTS), 0;
+    if (previous)
+        *previous = s->count;
     s->count += count;
     return 1;
 }
@@ -133,9 +149,12 @@ struct Target {
     bool valid, signalled;
 };
 Target target_of(uint32_t h) {
-    if (std::shared_ptr<Waitable> w = object_as<Waitable>(h)) return {w, true, w->ready()};
-    if (object_of(h)) return {nullptr, true, true};
-    if (h == 0xffffffff || h == 0xfffffffe) return {nullptr, true, false};
+    if (std::shared_ptr<Waitable> w = object_as<Waitable>(h))
+        return {w, true, w->ready()};
+    if (object_of(h))
+        return {nullptr, true, true};
+    if (h == 0xffffffff || h == 0xfffffffe)
+        return {nullptr, true, false};
     return {nullptr, false, false};
 }
 
@@ -150,35 +169,43 @@ DWORD time_out(const Caller &c, DWORD timeout) {
 }
 
 DWORD wait_all(const Caller &c, DWORD count, const uint32_t *handles, BOOL all, DWORD timeout) {
-    if (!count || count > 64 || !handles) return set_last_error(ERROR_INVALID_PARAMETER), WAIT_FAILED;
+    if (!count || count > 64 || !handles)
+        return set_last_error(ERROR_INVALID_PARAMETER), WAIT_FAILED;
     std::vector<Target> targets;
     for (DWORD i = 0; i < count; ++i) {
         targets.push_back(target_of(handles[i]));
-        if (!targets.back().valid) return set_last_error(ERROR_INVALID_HANDLE), WAIT_FAILED;
+        if (!targets.back().valid)
+            return set_last_error(ERROR_INVALID_HANDLE), WAIT_FAILED;
     }
     if (all) {
         for (const Target &t : targets)
-            if (!t.signalled) return time_out(c, timeout);
+            if (!t.signalled)
+                return time_out(c, timeout);
         for (const Target &t : targets)
-            if (t.object) t.object->take();
+            if (t.object)
+                t.object->take();
         return WAIT_OBJECT_0;
     }
     for (DWORD i = 0; i < count; ++i)
         if (targets[i].signalled) {
-            if (targets[i].object) targets[i].object->take();
+            if (targets[i].object)
+                targets[i].object->take();
             return WAIT_OBJECT_0 + i;
         }
     return time_out(c, timeout);
 }
 
-DWORD WINAPI WaitForSingleObject(uint32_t h, DWORD timeout) { return wait_all(CALLER("WaitForSingleObject"), 1, &h, 0, timeout); }
+DWORD WINAPI WaitForSingleObject(uint32_t h, DWORD timeout) {
+    return wait_all(CALLER("WaitForSingleObject"), 1, &h, 0, timeout);
+}
 DWORD WINAPI WaitForMultipleObjects(DWORD n, const uint32_t *h, BOOL all, DWORD timeout) {
     return wait_all(CALLER("WaitForMultipleObjects"), n, h, all, timeout);
 }
 
 // Sleep(INFINITE) never returns; any other sleep only moves the clock on.
 void WINAPI Sleep(DWORD ms) {
-    if (ms == INFINITE) time_out(CALLER("Sleep"), ms);
+    if (ms == INFINITE)
+        time_out(CALLER("Sleep"), ms);
     clock_advance(ms);
 }
 
@@ -220,10 +247,12 @@ BOOL WINAPI TryEnterCriticalSection(CriticalSection *cs) {
     return 1;
 }
 void WINAPI EnterCriticalSection(CriticalSection *cs) {
-    while (!TryEnterCriticalSection(cs)) sched_yield();
+    while (!TryEnterCriticalSection(cs))
+        sched_yield();
 }
 void WINAPI LeaveCriticalSection(CriticalSection *cs) {
-    if (cs->owning_thread != thread_id() || cs->recursion_count <= 0) return;
+    if (cs->owning_thread != thread_id() || cs->recursion_count <= 0)
+        return;
     if (--cs->recursion_count == 0) {
         cs->lock_count = -1;
         __atomic_store_n(&cs->owning_thread, 0u, __ATOMIC_RELEASE);
@@ -234,15 +263,28 @@ void WINAPI LeaveCriticalSection(CriticalSection *cs) {
 
 } // namespace
 
-#define E(name) {#name, (const void *)&name}
+#define E(name) \
+    { #name, (const void *)&name }
 
 std::vector<Export> sync_exports() {
     return {
-        E(CreateEventA), E(SetEvent), E(ResetEvent), E(CreateMutexA), E(ReleaseMutex),
-        E(CreateSemaphoreW), E(ReleaseSemaphore),
-        E(WaitForSingleObject), E(WaitForMultipleObjects), E(Sleep), E(InitializeCriticalSection), E(InitializeCriticalSectionAndSpinCount), E(DeleteCriticalSection),
-        E(EnterCriticalSection), E(TryEnterCriticalSection), E(LeaveCriticalSection),
-        };
+        E(CreateEventA),
+        E(SetEvent),
+        E(ResetEvent),
+        E(CreateMutexA),
+        E(ReleaseMutex),
+        E(CreateSemaphoreW),
+        E(ReleaseSemaphore),
+        E(WaitForSingleObject),
+        E(WaitForMultipleObjects),
+        E(Sleep),
+        E(InitializeCriticalSection),
+        E(InitializeCriticalSectionAndSpinCount),
+        E(DeleteCriticalSection),
+        E(EnterCriticalSection),
+        E(TryEnterCriticalSection),
+        E(LeaveCriticalSection),
+    };
 }
 
 } // namespace pe

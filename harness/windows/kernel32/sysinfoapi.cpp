@@ -47,9 +47,11 @@ SystemTime system_time_of(uint64_t ft) {
     uint64_t days = s / 86400;
     st.weekday = uint16_t((days + 1) % 7); // 1601-01-01 was a Monday
     int y = 1601;
-    while (days >= uint64_t(leap(y) ? 366 : 365)) days -= leap(y++) ? 366 : 365;
+    while (days >= uint64_t(leap(y) ? 366 : 365))
+        days -= leap(y++) ? 366 : 365;
     int m = 1;
-    while (days >= uint64_t(month_days(y, m))) days -= month_days(y, m++);
+    while (days >= uint64_t(month_days(y, m)))
+        days -= month_days(y, m++);
     st.year = uint16_t(y);
     st.month = uint16_t(m);
     st.day = uint16_t(days + 1);
@@ -57,17 +59,21 @@ SystemTime system_time_of(uint64_t ft) {
 }
 
 BOOL WINAPI FileTimeToSystemTime(const uint64_t *ft, SystemTime *st) {
-    if (!ft || !st || *ft >= 0x8000000000000000ull) return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    if (!ft || !st || *ft >= 0x8000000000000000ull)
+        return set_last_error(ERROR_INVALID_PARAMETER), 0;
     *st = system_time_of(*ft);
     return 1;
 }
 BOOL WINAPI SystemTimeToFileTime(const SystemTime *st, uint64_t *ft) {
     if (!st || !ft || st->year < 1601 || st->year > 30827 || st->month < 1 || st->month > 12 || st->day < 1 ||
-        st->day > month_days(st->year, st->month) || st->hour > 23 || st->minute > 59 || st->second > 59 || st->ms > 999)
+        st->day > month_days(st->year, st->month) || st->hour > 23 || st->minute > 59 || st->second > 59 ||
+        st->ms > 999)
         return set_last_error(ERROR_INVALID_PARAMETER), 0;
     uint64_t days = 0;
-    for (int y = 1601; y < st->year; ++y) days += leap(y) ? 366 : 365;
-    for (int m = 1; m < st->month; ++m) days += month_days(st->year, m);
+    for (int y = 1601; y < st->year; ++y)
+        days += leap(y) ? 366 : 365;
+    for (int m = 1; m < st->month; ++m)
+        days += month_days(st->year, m);
     days += st->day - 1;
     *ft = (((days * 24 + st->hour) * 60 + st->minute) * 60 + st->second) * 10000000ull + st->ms * TICKS_PER_MS;
     return 1;
@@ -90,12 +96,14 @@ uint64_t clock_now() { return START + read_clock(); }
 void clock_advance(uint64_t ms) { elapsed += ms * TICKS_PER_MS; }
 uint64_t clock_ms_since_boot() { return BOOT_MS + elapsed / TICKS_PER_MS; }
 
-#define E(name) {#name, (const void *)&name}
+#define E(name) \
+    { #name, (const void *)&name }
 
 std::vector<Export> clock_exports() {
     return {
-        E(GetSystemTimeAsFileTime), E(GetSystemTime), E(GetLocalTime), E(FileTimeToSystemTime),
-        E(SystemTimeToFileTime), E(FileTimeToLocalFileTime), E(GetTickCount), E(GetTickCount64), E(QueryPerformanceFrequency), E(QueryPerformanceCounter),
+        E(GetSystemTimeAsFileTime),   E(GetSystemTime),           E(GetLocalTime), E(FileTimeToSystemTime),
+        E(SystemTimeToFileTime),      E(FileTimeToLocalFileTime), E(GetTickCount), E(GetTickCount64),
+        E(QueryPerformanceFrequency), E(QueryPerformanceCounter),
     };
 }
 

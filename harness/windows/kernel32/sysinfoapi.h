@@ -5,8 +5,8 @@
 
 namespace pe {
 
-uint64_t clock_now();                 // FILETIME, UTC; each reading moves it 1 ms on
+uint64_t clock_now(); // FILETIME, UTC; each reading moves it 1 ms on
 void clock_advance(uint64_t ms);
-uint64_t clock_ms_since_boot();       // GetTickCount's reading, without moving the clock
+uint64_t clock_ms_since_boot(); // GetTickCount's reading, without moving the clock
 
 } // namespace pe

@@ -10,7 +10,8 @@ int WINAPI lstrlenA(const char *s) { return s ? int(strlen(s)) : 0; }
 char *WINAPI lstrcpyA(char *d, const char *s) { return strcpy(d, s); }
 char *WINAPI lstrcatA(char *d, const char *s) { return strcat(d, s); }
 char *WINAPI lstrcpynA(char *d, const char *s, int n) {
-    if (n <= 0) return d;
+    if (n <= 0)
+        return d;
     strncpy(d, s, size_t(n - 1));
     d[n - 1] = 0;
     return d;
@@ -21,11 +22,15 @@ template <class Char> int compare(const Char *a, const Char *b, bool fold) {
     for (;; ++a, ++b) {
         unsigned x = *a, y = *b;
         if (fold) {
-            if (x >= 'A' && x <= 'Z') x += 32;
-            if (y >= 'A' && y <= 'Z') y += 32;
+            if (x >= 'A' && x <= 'Z')
+                x += 32;
+            if (y >= 'A' && y <= 'Z')
+                y += 32;
         }
-        if (x != y) return x < y ? -1 : 1;
-        if (!x) return 0;
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (!x)
+            return 0;
     }
 }
 int WINAPI lstrcmpA(const char *a, const char *b) { return compare((const uint8_t *)a, (const uint8_t *)b, false); }
@@ -33,7 +38,8 @@ int WINAPI lstrcmpiA(const char *a, const char *b) { return compare((const uint8
 
 } // namespace
 
-#define E(name) {#name, (const void *)&name}
+#define E(name) \
+    { #name, (const void *)&name }
 
 std::vector<Export> lstr_exports() {
     return {E(lstrlenA), E(lstrcpyA), E(lstrcatA), E(lstrcpynA), E(lstrcmpA), E(lstrcmpiA)};

@@ -15,7 +15,8 @@ bool crt_vformat(std::string *out, const char *format, va_list args);
 template <class F> auto with_errno(F f) {
     errno = 0;
     auto r = f();
-    if (errno) crt_errno() = errno;
+    if (errno)
+        crt_errno() = errno;
     return r;
 }
 

@@ -110,7 +110,7 @@ uint32_t CRTAPI except_handler3(nt::ExceptionRecord *record, nt::ExceptionRegist
             return CONTINUE_EXECUTION;
         if (answer > 0) {
             RtlUnwind(registration, nullptr, record, nullptr); // the frames nearer than this one
-            local_unwind(r, level);                             // the __try blocks inside this one
+            local_unwind(r, level);                            // the __try blocks inside this one
             r->level = e.enclosing;
             pe_eh3_jump(e.handler, frame_ebp(r), r->saved_esp);
         }

@@ -32,7 +32,8 @@ typedef int(CRTAPI *InitFnE)(void);
 
 void CRTAPI _initterm(InitFn *begin, InitFn *end) {
     for (; begin < end; ++begin)
-        if (*begin) (*begin)();
+        if (*begin)
+            (*begin)();
 }
 void CRTAPI _amsg_exit(int code) {
     fprintf(stderr, "runtime error R60%02d\n", code);
@@ -51,7 +52,8 @@ pthread_mutex_t *crt_lock(int n) {
         pthread_mutexattr_t a;
         pthread_mutexattr_init(&a);
         pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
-        for (pthread_mutex_t &m : locks) pthread_mutex_init(&m, &a);
+        for (pthread_mutex_t &m : locks)
+            pthread_mutex_init(&m, &a);
         ready = true;
     }
     return &locks[unsigned(n) % 64];
@@ -102,7 +104,8 @@ int lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 int CRTAPI _strnicmp(const char *a, const char *b, size_t n) {
     for (; n; --n, ++a, ++b) {
         int x = lower((unsigned char)*a), y = lower((unsigned char)*b);
-        if (x != y || !x) return x - y;
+        if (x != y || !x)
+            return x - y;
     }
     return 0;
 }
@@ -110,7 +113,8 @@ int CRTAPI _stricmp(const char *a, const char *b) { return _strnicmp(a, b, size_
 
 size_t CRTAPI wcslen_(const uint16_t *s) {
     size_t n = 0;
-    while (s[n]) ++n;
+    while (s[n])
+        ++n;
     return n;
 }
 
@@ -131,9 +135,13 @@ int CRTAPI tolower_(int c) { return ::tolower(c); }
 // strtod: what the C++ layer and the examples parse slider values with; a
 // mingw build links its own, a build against msvcrt.dll's import library
 // takes this one.
-double CRTAPI strtod_(const char *s, char **end) { return with_errno([&] { return ::strtod(s, end); }); }
+double CRTAPI strtod_(const char *s, char **end) {
+    return with_errno([&] { return ::strtod(s, end); });
+}
 double CRTAPI atof_(const char *s) { return ::strtod(s, nullptr); }
-long CRTAPI strtol_(const char *s, char **end, int base) { return with_errno([&] { return ::strtol(s, end, base); }); }
+long CRTAPI strtol_(const char *s, char **end, int base) {
+    return with_errno([&] { return ::strtol(s, end, base); });
+}
 unsigned long CRTAPI strtoul_(const char *s, char **end, int base) {
     return with_errno([&] { return ::strtoul(s, end, base); });
 }
@@ -152,8 +160,8 @@ struct MsLconv {
     char p_sign_posn, n_sign_posn;
 };
 static_assert(sizeof(MsLconv) == 48, "msvcrt struct lconv");
-MsLconv c_lconv = {".", "", "", "", "", "", "", "", "", "", CHAR_MAX, CHAR_MAX, CHAR_MAX, CHAR_MAX,
-                   CHAR_MAX, CHAR_MAX, CHAR_MAX, CHAR_MAX};
+MsLconv c_lconv = {".", "",       "",       "",       "",       "",       "",       "",       "",
+                   "",  CHAR_MAX, CHAR_MAX, CHAR_MAX, CHAR_MAX, CHAR_MAX, CHAR_MAX, CHAR_MAX, CHAR_MAX};
 
 MsLconv *CRTAPI localeconv_() { return &c_lconv; }
 // Asked for the current locale, or to set "C" (or the user's default, ""),
@@ -165,25 +173,70 @@ const char *CRTAPI strerror_(int code) { return ::strerror(code); }
 
 } // namespace
 
-#define E(name) {#name, (const void *)&name}
-#define E_(name) {#name, (const void *)&name##_}
+#define E(name) \
+    { #name, (const void *)&name }
+#define E_(name) \
+    { #name, (const void *)&name##_ }
 
 std::vector<Export> msvcrt_exports() {
     std::vector<Export> list = {
         {"__mb_cur_max", &mb_cur_max},
-        E(_errno), E(_initterm), E(_amsg_exit), E_(abort), E(__setusermatherr), E(_lock), E(_unlock),
-        E_(malloc), E_(calloc), E_(realloc), E_(free),
-        E_(memcpy), E_(memmove), E_(memset), E_(memcmp), E_(memchr),
-        E_(strlen), E_(strcmp), E_(strncmp), E_(strcpy), E_(strncpy), E_(strcat), E_(strncat),
-        E_(strchr), E_(strrchr), E_(strstr), E_(strspn), E_(strcspn), E_(strpbrk), E(_strdup),
-        E(_stricmp), E(_strnicmp), E_(wcslen),
-        E_(isalpha), E_(isalnum), E_(isspace), E_(isupper), E_(islower), E_(isxdigit),
-        E_(isprint), E_(toupper), E_(tolower),
-        E_(strtod), E_(atof), E_(strtol), E_(strtoul), E_(atoi), E_(atol), E_(qsort),
-        E_(localeconv), E_(setlocale), E_(strerror),
+        E(_errno),
+        E(_initterm),
+        E(_amsg_exit),
+        E_(abort),
+        E(__setusermatherr),
+        E(_lock),
+        E(_unlock),
+        E_(malloc),
+        E_(calloc),
+        E_(realloc),
+        E_(free),
+        E_(memcpy),
+        E_(memmove),
+        E_(memset),
+        E_(memcmp),
+        E_(memchr),
+        E_(strlen),
+        E_(strcmp),
+        E_(strncmp),
+        E_(strcpy),
+        E_(strncpy),
+        E_(strcat),
+        E_(strncat),
+        E_(strchr),
+        E_(strrchr),
+        E_(strstr),
+        E_(strspn),
+        E_(strcspn),
+        E_(strpbrk),
+        E(_strdup),
+        E(_stricmp),
+        E(_strnicmp),
+        E_(wcslen),
+        E_(isalpha),
+        E_(isalnum),
+        E_(isspace),
+        E_(isupper),
+        E_(islower),
+        E_(isxdigit),
+        E_(isprint),
+        E_(toupper),
+        E_(tolower),
+        E_(strtod),
+        E_(atof),
+        E_(strtol),
+        E_(strtoul),
+        E_(atoi),
+        E_(atol),
+        E_(qsort),
+        E_(localeconv),
+        E_(setlocale),
+        E_(strerror),
     };
     for (auto part : {crt_io_exports, crt_text_exports, crt_exception_exports})
-        for (const Export &e : part()) list.push_back(e);
+        for (const Export &e : part())
+            list.push_back(e);
     return list;
 }
 

@@ -52,7 +52,7 @@ enum : uint32_t {
     EXCEPTION_PRIV_INSTRUCTION = 0xc0000096,
     EXCEPTION_FLT_INVALID_OPERATION = 0xc0000090,
     EXCEPTION_FLT_DIVIDE_BY_ZERO = 0xc000008e,
-    EXCEPTION_NONCONTINUABLE = 1,      // flags
+    EXCEPTION_NONCONTINUABLE = 1, // flags
     EXCEPTION_UNWINDING = 2,
     EXCEPTION_EXIT_UNWIND = 4,
     EXCEPTION_STACK_INVALID = 8,
@@ -62,9 +62,9 @@ enum : uint32_t {
 // What became of one fault.
 struct Dispatch {
     int signal;
-    ExceptionRecord record;   // as the handlers saw it
-    uint32_t handler;         // the handler that continued execution; 0: none did
-    uint32_t registration;    // its registration record
+    ExceptionRecord record;          // as the handlers saw it
+    uint32_t handler;                // the handler that continued execution; 0: none did
+    uint32_t registration;           // its registration record
     uint32_t resume_eip, resume_esp; // where the thread goes on (handler != 0)
 };
 

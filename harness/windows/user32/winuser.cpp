@@ -22,7 +22,8 @@ int default_button(DWORD type) {
         {1, 0, 0}, {1, 2, 0}, {3, 4, 5}, {6, 7, 2}, {6, 7, 0}, {4, 2, 0}, {2, 10, 11},
     };
     DWORD kind = type & 0xf, pick = (type >> 8) & 0xf;
-    if (kind > 6) return 1;
+    if (kind > 6)
+        return 1;
     int answer = pick < 3 ? buttons[kind][pick] : 0;
     return answer ? answer : buttons[kind][0];
 }
@@ -57,22 +58,35 @@ int WINAPI wvsprintfA(char *buffer, const char *format, va_list args) {
         }
         std::string spec = "%";
         ++f;
-        while (*f && strchr("-#0", *f)) spec += *f++;
-        while (*f >= '0' && *f <= '9') spec += *f++;
+        while (*f && strchr("-#0", *f))
+            spec += *f++;
+        while (*f >= '0' && *f <= '9')
+            spec += *f++;
         if (*f == '.')
-            for (spec += *f++; *f >= '0' && *f <= '9';) spec += *f++;
+            for (spec += *f++; *f >= '0' && *f <= '9';)
+                spec += *f++;
         bool wide = false, wide64 = false;
-        if (*f == 'l') wide = true, ++f;
-        else if (*f == 'h') ++f;
-        else if (!strncmp(f, "I64", 3)) wide64 = true, f += 3;
+        if (*f == 'l')
+            wide = true, ++f;
+        else if (*f == 'h')
+            ++f;
+        else if (!strncmp(f, "I64", 3))
+            wide64 = true, f += 3;
         char type = *f ? *f++ : 0, text[64];
         switch (type) {
-        case 'd': case 'i': case 'u': case 'x': case 'X':
-            if (wide64) snprintf(text, sizeof text, (spec + "ll" + type).c_str(), va_arg(args, long long));
-            else snprintf(text, sizeof text, (spec + type).c_str(), va_arg(args, int));
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+            if (wide64)
+                snprintf(text, sizeof text, (spec + "ll" + type).c_str(), va_arg(args, long long));
+            else
+                snprintf(text, sizeof text, (spec + type).c_str(), va_arg(args, int));
             out += text;
             break;
-        case 'c': case 'C': {
+        case 'c':
+        case 'C': {
             int c = va_arg(args, int);
             if (wide || type == 'C') {
                 WCHAR w[2] = {WCHAR(c), 0};
@@ -82,10 +96,12 @@ int WINAPI wvsprintfA(char *buffer, const char *format, va_list args) {
             out += text;
             break;
         }
-        case 's': case 'S': {
+        case 's':
+        case 'S': {
             const void *p = va_arg(args, const void *);
-            std::string s = !p ? "(null)" : wide || type == 'S' ? ansi_of_utf8(utf8_of_wide((const WCHAR *)p))
-                                                                : std::string((const char *)p);
+            std::string s = !p                    ? "(null)"
+                            : wide || type == 'S' ? ansi_of_utf8(utf8_of_wide((const WCHAR *)p))
+                                                  : std::string((const char *)p);
             std::vector<char> piece(s.size() + 1024);
             snprintf(piece.data(), piece.size(), (spec + 's').c_str(), s.c_str());
             out += piece.data();
@@ -95,7 +111,8 @@ int WINAPI wvsprintfA(char *buffer, const char *format, va_list args) {
         default: out += type; // "%%" among them
         }
     }
-    if (out.size() > 1023) out.resize(1023);
+    if (out.size() > 1023)
+        out.resize(1023);
     memcpy(buffer, out.c_str(), out.size() + 1);
     return int(out.size());
 }
@@ -109,7 +126,8 @@ int CRTAPI wsprintfA(char *buffer, const char *format, ...) {
 
 } // namespace
 
-#define E(name) {#name, (const void *)&name}
+#define E(name) \
+    { #name, (const void *)&name }
 
 std::vector<Export> user32_exports() {
     return {

@@ -10,8 +10,7 @@
 extern "C" {
 #endif
 int __cdecl _vsnprintf(char *buffer, size_t size, const char *format, va_list args);
-static __inline int __cdecl snprintf(char *buffer, size_t size, const char *format, ...)
-{
+static __inline int __cdecl snprintf(char *buffer, size_t size, const char *format, ...) {
     va_list args;
     int n;
     va_start(args, format);

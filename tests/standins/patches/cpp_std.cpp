@@ -23,16 +23,19 @@ void load(const std::string &path) {
     std::string line;
     while (std::getline(in, line)) {
         size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
+        if (eq == std::string::npos)
+            continue;
         std::string key = trim(line.substr(0, eq));
-        if (!settings.count(key)) order.push_back(key);
+        if (!settings.count(key))
+            order.push_back(key);
         settings[key] = trim(line.substr(eq + 1));
     }
 }
 
 bool save(const std::string &path) {
     std::ofstream out(path.c_str(), std::ios::trunc);
-    for (const std::string &k : order) out << k << " = " << settings[k] << "\n";
+    for (const std::string &k : order)
+        out << k << " = " << settings[k] << "\n";
     return bool(out);
 }
 
@@ -42,11 +45,12 @@ std::string dir_of_game() {
     std::string s(buf, n);
     return s.substr(0, s.find_last_of("\\/") + 1);
 }
-}
+} // namespace
 
 extern "C" __declspec(dllexport) int Patch_Get(const char *key, char *out, int size) {
     auto it = settings.find(key);
-    if (it == settings.end()) return 0;
+    if (it == settings.end())
+        return 0;
     std::snprintf(out, size, "%s", it->second.c_str());
     return 1;
 }
@@ -54,7 +58,8 @@ extern "C" __declspec(dllexport) int Patch_Get(const char *key, char *out, int s
 extern "C" __declspec(dllexport) int Patch_SetNumber(const char *key, double v) {
     std::ostringstream s;
     s << v;
-    if (!settings.count(key)) order.push_back(key);
+    if (!settings.count(key))
+        order.push_back(key);
     settings[key] = s.str();
     std::sort(order.begin(), order.end());
     int n;
@@ -63,6 +68,7 @@ extern "C" __declspec(dllexport) int Patch_SetNumber(const char *key, double v) 
 }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) load(dir_of_game() + "patch.cfg");
+    if (reason == DLL_PROCESS_ATTACH)
+        load(dir_of_game() + "patch.cfg");
     return TRUE;
 }
