@@ -1,5 +1,6 @@
 // Notices: what DLL code shows through the stand-ins (debug strings, message
-// boxes), the paths they refuse, and the calls the harness cannot follow.
+// boxes), the paths they refuse, and the calls the harness cannot follow;
+// and the host's hook on DLL code's requests for memory.
 #include <stdio.h>
 #include <stdlib.h>
 #include "loader/modules.h"
@@ -9,6 +10,7 @@ namespace pe {
 
 namespace {
 NoticeHook notice_hook;
+AllocationHook allocation_hook;
 
 const char *kind_name(Notice::Kind kind) {
     switch (kind) {
@@ -49,6 +51,13 @@ void notify(const Notice &n) {
                 n.text.c_str(), n.detail.c_str());
     if (n.kind == Notice::UNPROVIDED_CALL || n.kind == Notice::WAITS_FOREVER)
         abort();
+}
+
+void set_allocation_hook(AllocationHook hook) { allocation_hook = hook; }
+
+void note_allocation(uint32_t caller) {
+    if (allocation_hook)
+        allocation_hook(caller);
 }
 
 const char *button_name(int answer) {

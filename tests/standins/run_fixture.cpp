@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 #include "loader/loader.h"
+#include "windows/host.h"
 #include "loader/pe_format.h"
 
 namespace {

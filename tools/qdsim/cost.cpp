@@ -3,6 +3,7 @@
 // passes, and counts every allocation the module makes after it was loaded.
 #include <string.h>
 #include "loader/loader.h"
+#include "windows/host.h"
 #include "qdsim.h"
 #include "sim/sim.h"
 

@@ -18,6 +18,7 @@
 #include <string.h>
 #include <unistd.h>
 #include "loader/loader.h"
+#include "windows/host.h"
 #include "picture.h"
 #include "qdsim.h"
 

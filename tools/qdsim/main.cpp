@@ -33,6 +33,7 @@
 #include "bridge/asm.h"
 #include "bridge/game.h"
 #include "loader/loader.h"
+#include "windows/host.h"
 #include "qdsim.h"
 #include "sim/sim.h"
 

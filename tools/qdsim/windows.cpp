@@ -4,6 +4,7 @@
 // a function qdsim does not provide, a wait that would never end).
 #include <stdio.h>
 #include "loader/loader.h"
+#include "windows/host.h"
 #include "qdsim.h"
 
 namespace qdsim {

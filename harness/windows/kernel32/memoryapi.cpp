@@ -6,6 +6,7 @@
 #include <map>
 #include <sys/mman.h>
 #include "loader/modules.h"
+#include "windows/host.h"
 #include "windows/standin.h"
 #include "windows/teb.h"
 
