@@ -335,7 +335,7 @@ void build_options_page() {
     game_pass("page-build", sim::PAGE_BUILD, sim::sample_regs());
     uint32_t resumed = 0;
     for (const sim::Probe &p : sim::probes())
-        if (p.address == GAME_APPEND_RESUME)
+        if (p.address == game::APPEND_RESUME)
             resumed = p.regs.eax;
     event("page %u \"options\": items %u..%u, build goes on with eax %u", OPTIONS_PAGE, FIRST_ITEM, HUD_ITEM, resumed);
     uint32_t last = game::menu_item_last();
@@ -364,7 +364,7 @@ void key(int32_t code) {
     sim::Regs out = game_pass("key", sim::MODAL_KEY_HANDLER, in);
     bool ran = false;
     for (const sim::Probe &p : sim::probes())
-        ran = ran || p.address == GAME_MODAL_KEY_RESUME;
+        ran = ran || p.address == game::MODAL_KEY_RESUME;
     if (!ran) {
         event("key taken -> %d", int32_t(out.eax));
         return;
