@@ -74,6 +74,12 @@ namespace game {
 enum : uint32_t { GAME_ROUTINES(GAME_ROUTINE_ADDRESS) };
 #undef GAME_ROUTINE_ADDRESS
 
+// The screen the game's menus are laid out on, in menu coordinates.
+enum : int32_t { SCREEN_WIDTH = 640, SCREEN_HEIGHT = 480 };
+
+// draw_text's alignments: the text starts at x, ends at x, or is centred on x.
+enum : int32_t { ALIGN_LEFT = 0, ALIGN_RIGHT = 1, ALIGN_CENTRE = 2 };
+
 // What a list or text-entry modal's callback is given in EAX, and what an
 // item's input handler answers when it has opened a modal.
 enum : int32_t { MODAL_CHOSEN = 1, MODAL_CANCELLED = 3 };

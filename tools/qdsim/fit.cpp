@@ -14,9 +14,9 @@ struct Span {
 
 Span span(const Draw &t, const Style &style) {
     double w = text_width(t.text, style.font_size);
-    if (t.alignment == 1)
+    if (t.alignment == game::ALIGN_RIGHT)
         return {t.x - w, t.x};
-    if (t.alignment == 2)
+    if (t.alignment == game::ALIGN_CENTRE)
         return {t.x - w / 2, t.x + w / 2};
     return {t.x, t.x + w};
 }
@@ -51,7 +51,7 @@ std::vector<std::string> width_problems(const Frame &frame, const Style &style) 
         // none when the text is that label.
         const Draw *label = nullptr;
         for (const Draw *u : texts)
-            if (u->alignment == 0 && u->y <= t.y && (!label || u->y > label->y))
+            if (u->alignment == game::ALIGN_LEFT && u->y <= t.y && (!label || u->y > label->y))
                 label = u;
         std::string name = page + (label && label != &t ? " field " + quoted(label->text) : "") + ": ";
         Span s = span(t, style);

@@ -59,8 +59,9 @@ void rect(std::string &out, const Draw &d, const std::string &id) {
 
 // The game's y is the top of the text's line; SVG places the baseline.
 void text(std::string &out, const Draw &d, const Style &style) {
-    static const char *const anchors[] = {"start", "end", "middle"};
-    const char *anchor = d.alignment >= 0 && d.alignment <= 2 ? anchors[d.alignment] : "start";
+    const char *anchor = d.alignment == game::ALIGN_RIGHT    ? "end"
+                         : d.alignment == game::ALIGN_CENTRE ? "middle"
+                                                             : "start";
     char dy[32];
     snprintf(dy, sizeof dy, "%.2f", ascent(style.font_size));
     out += "<text x=\"" + number(d.x) + "\" y=\"" + number(d.y) + "\" dy=\"" + dy + "\" text-anchor=\"" + anchor +

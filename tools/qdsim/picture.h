@@ -6,12 +6,13 @@
 #include <stdint.h>
 #include <string>
 #include <vector>
+#include "bridge/game.h"
 
 namespace picture {
 
-// The screen the module lays its panel out for: centred on x 320, y 240.
-const int SCREEN_WIDTH = 640;
-const int SCREEN_HEIGHT = 480;
+// The screen the module lays its panel out for.
+using game::SCREEN_HEIGHT;
+using game::SCREEN_WIDTH;
 
 // One call of the game's drawing routines.
 struct Draw {
@@ -20,7 +21,7 @@ struct Draw {
     double x, y, width, height;
     // RECT: the game's four colours, ARGB; TEXT: colour[0].
     uint32_t colour[4];
-    int32_t alignment; // TEXT: 0 starts at x, 1 ends at x, 2 is centred on x
+    int32_t alignment; // TEXT: game::ALIGN_*
     std::string text;  // TEXT: the bytes as passed
 };
 

@@ -296,7 +296,7 @@ bool take_frame_svg(std::string &svg);
 // (with the message on stderr) when the file cannot be written.
 bool finish_storyboard(const std::string &ending);
 
-// ---- game.cpp: the simulated game around the menu ------------------------
+// ---- screens.cpp: qdsim's model of the game's screens around the menu -----
 
 void start_game();
 void build_options_page();
