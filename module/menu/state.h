@@ -28,10 +28,13 @@ struct MenuState {
     char title[128];   // heading's first line, made by show()
     const char *error; // message under the rows, or null
     int32_t restart_notice;
-    char edit_buffer[32]; // text handed to the game's text-entry modal
+    char edit_buffer[QD_MAX_TEXT + 1]; // text handed to the game's text-entry modal
     // The registrations whose names the root view lists, row by row.
     OptionsEntry root_rows[ROOT_WHOLE];
 };
+
+// The text box edits a copy of the field's value, of as many bytes.
+static_assert(sizeof MenuState::edit_buffer == sizeof QdOptionsValue::text, "a value's text fits the edit buffer");
 
 extern MenuState menu;
 

@@ -161,8 +161,8 @@ void store_values(const Registered &r) {
             set_check_stage("storing the value of " + place);
             QdOptionsValue was = {};
             page->get(int32_t(f), &was);
-            was.text[31] = 0;
-            char text[32];
+            was.text[QD_MAX_TEXT] = 0;
+            char text[sizeof was.text];
             snprintf(text, sizeof text, "%s", was.text);
             if (slider)
                 snprintf(text, sizeof text, "%.12g", slider_value(*slider, was.text));
@@ -173,7 +173,7 @@ void store_values(const Registered &r) {
             if (status == QD_SET_SAVED || status == QD_SET_SAVED_RESTART) {
                 QdOptionsValue now = {};
                 page->get(int32_t(f), &now);
-                now.text[31] = 0;
+                now.text[QD_MAX_TEXT] = 0;
                 bool same = field.option_count ? now.choice == was.choice
                             : slider           ? slider_value(*slider, now.text) == strtod(text, nullptr)
                                                : strcmp(now.text, text) == 0;
@@ -189,7 +189,7 @@ void store_values(const Registered &r) {
             check_status("set of " + place + " for \"Use fallback\"", page->set(int32_t(f), 0, nullptr));
             QdOptionsValue now = {};
             page->get(int32_t(f), &now);
-            now.text[31] = 0;
+            now.text[QD_MAX_TEXT] = 0;
             if (slider) {
                 double high = slider->bands[slider->band_count - 1].maximum;
                 char *stop;
