@@ -9,7 +9,19 @@
 #include <string.h>
 #include <algorithm>
 #include <filesystem>
-#include "qdsim.h"
+#include <vector>
+#include <string>
+#include <stdint.h>
+#include "check.h"
+#include "contract.h"
+#include "exit_status.h"
+#include "patch_loader.h"
+#include "providers.h"
+#include "runtime_dlls.h"
+#include "screens.h"
+#include "script.h"
+#include "transcript.h"
+#include "windows.h"
 #include "menu/paging.h"
 
 namespace qdsim {
@@ -212,7 +224,7 @@ std::string scratch_game_dir(const std::string &game_dir) {
     char name[] = "/tmp/qdsim-check-XXXXXX";
     if (!mkdtemp(name)) {
         fprintf(stderr, "qdsim: cannot make a scratch directory for --check: %s\n", strerror(errno));
-        exit(1);
+        exit(EXIT_NOT_LOADED);
     }
     std::error_code error;
     if (fs::is_directory(game_dir))
@@ -220,7 +232,7 @@ std::string scratch_game_dir(const std::string &game_dir) {
     if (error) {
         fprintf(stderr, "qdsim: cannot copy %s for --check: %s\n", game_dir.c_str(), error.message().c_str());
         fs::remove_all(name, error);
-        exit(1);
+        exit(EXIT_NOT_LOADED);
     }
     scratch = name;
     return scratch;
@@ -246,7 +258,7 @@ int run_check(const std::vector<std::string> &args) {
             }
             if (colon == 0 || exports.empty()) {
                 fprintf(stderr, "qdsim: --check %s: give PATCH.dll:EXPORT[,EXPORT...]\n", a.c_str());
-                exit(2);
+                exit(EXIT_BAD_SCRIPT);
             }
             dlls.push_back({a.substr(0, colon), exports});
         }

@@ -9,7 +9,12 @@
 #include <stdio.h>
 #include <set>
 #include <string>
-#include "qdsim.h"
+#include <stdint.h>
+#include "exit_status.h"
+#include "contract.h"
+#include "runtime_dlls.h"
+#include "script.h"
+#include "transcript.h"
 
 extern "C" uint32_t qdsim_provider_call(uint32_t target, const uint32_t *args, uint32_t n, void *state);
 
@@ -57,7 +62,7 @@ void fault(const char *format, ...) {
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    fault_text(3, text); // the status of a crash: the game would not go on either
+    fault_text(EXIT_CRASHED, text); // the game would not go on either
 }
 
 void load_fault(const char *format, ...) {
@@ -66,7 +71,7 @@ void load_fault(const char *format, ...) {
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    fault_text(1, text); // the status of a DLL that cannot be loaded
+    fault_text(EXIT_NOT_LOADED, text);
 }
 
 void go_on_after_faults() { go_on = true; }

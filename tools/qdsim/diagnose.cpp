@@ -10,8 +10,12 @@
 #include <unistd.h>
 #include <set>
 #include <tuple>
+#include <vector>
+#include <string>
+#include <stdint.h>
 #include "loader/loader.h"
-#include "qdsim.h"
+#include "diagnose.h"
+#include "transcript.h"
 #include "menu/slider.h"
 #include "registry/validate_rules.h"
 

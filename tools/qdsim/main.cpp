@@ -30,11 +30,26 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
+#include <string>
 #include "bridge/asm.h"
 #include "bridge/game.h"
 #include "loader/loader.h"
 #include "windows/host.h"
-#include "qdsim.h"
+#include "script.h"
+#include "check.h"
+#include "contract.h"
+#include "cost.h"
+#include "crash.h"
+#include "drawing.h"
+#include "exit_status.h"
+#include "interactive.h"
+#include "patch_loader.h"
+#include "providers.h"
+#include "runtime_dlls.h"
+#include "screens.h"
+#include "transcript.h"
+#include "windows.h"
 #include "sim/sim.h"
 
 namespace qdsim {
@@ -481,7 +496,7 @@ int main(int argc, char **argv) {
     }
     if (interactive) {
         if (!start_interactive())
-            return 4;
+            return EXIT_NOT_WRITTEN;
         // The program driving qdsim is its only reader: when it is gone, so
         // is qdsim, even inside a call that never returns.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -519,5 +534,5 @@ int main(int argc, char **argv) {
         fail(EXIT_BAD_SCRIPT, "cannot read the script after this line: %s", strerror(errno));
     report_allocations();
     bool written = finish_storyboard("");
-    return guarded_faults() || fault_count() ? 3 : written ? 0 : 4;
+    return guarded_faults() || fault_count() ? EXIT_CRASHED : written ? 0 : EXIT_NOT_WRITTEN;
 }

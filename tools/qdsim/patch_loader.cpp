@@ -4,10 +4,19 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <vector>
+#include <string>
+#include <stdint.h>
 #include "apply/loader_abi.h"
 #include "bridge/game.h"
 #include "loader/loader.h"
-#include "qdsim.h"
+#include "patch_loader.h"
+#include "contract.h"
+#include "crash.h"
+#include "exit_status.h"
+#include "script.h"
+#include "symbols.h"
+#include "transcript.h"
 #include "sim/sim.h"
 
 namespace qdsim {

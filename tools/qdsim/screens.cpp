@@ -4,9 +4,19 @@
 // does not contain.  The game's routines (harness/sim) answer
 // from here and print what the module asks of them.
 #include <string.h>
+#include <vector>
+#include <string>
+#include <stdint.h>
+#include "exit_status.h"
 #include "bridge/game.h"
 #include "menu/paging.h"
-#include "qdsim.h"
+#include "screens.h"
+#include "cost.h"
+#include "drawing.h"
+#include "get_cost.h"
+#include "script.h"
+#include "symbols.h"
+#include "transcript.h"
 #include "sim/sim.h"
 
 namespace qdsim {
@@ -418,7 +428,7 @@ void type_text(const std::string &text) {
 
 void choose(const std::string &label) {
     if (!modal_open() || modal_kind == MODAL_NONE)
-        fail(2, "choose %s: no list is open", quote(label.c_str()).c_str());
+        fail(EXIT_BAD_SCRIPT, "choose %s: no list is open", quote(label.c_str()).c_str());
     for (size_t i = 0; i < open_labels.size(); i++)
         if (open_labels[i] == label) {
             select(int32_t(i));
@@ -428,8 +438,8 @@ void choose(const std::string &label) {
     std::string rows;
     for (const std::string &l : open_labels)
         rows += (rows.empty() ? "" : ", ") + quote(l.c_str());
-    fail(2, "choose %s: no row of the open list has that label; its rows are %s", quote(label.c_str()).c_str(),
-         rows.c_str());
+    fail(EXIT_BAD_SCRIPT, "choose %s: no row of the open list has that label; its rows are %s",
+         quote(label.c_str()).c_str(), rows.c_str());
 }
 
 bool modal_is_open() { return modal_open(); }

@@ -5,7 +5,11 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
-#include "qdsim.h"
+#include <string>
+#include <stdint.h>
+#include "transcript.h"
+#include "drawing.h"
+#include "interactive.h"
 
 namespace qdsim {
 

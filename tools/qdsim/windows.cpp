@@ -3,9 +3,13 @@
 // strings, message boxes, refused paths) or cannot carry on from (a call of
 // a function qdsim does not provide, a wait that would never end).
 #include <stdio.h>
+#include <string>
 #include "loader/loader.h"
 #include "windows/host.h"
-#include "qdsim.h"
+#include "windows.h"
+#include "exit_status.h"
+#include "script.h"
+#include "transcript.h"
 
 namespace qdsim {
 
