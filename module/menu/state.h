@@ -8,7 +8,7 @@
 namespace tarvel {
 
 struct MenuState {
-    int32_t view; // MenuView
+    MenuView view;
     // The registration opened from the root list.  A copy, not a slot: a
     // registration accepted while the menu is open moves slots, and the menu
     // must keep acting on what the player chose.
@@ -43,7 +43,7 @@ const QdOptionsField *current_field();
 bool has_sections();
 const QdOptionsSlider *field_slider();
 const QdOptionsSlider *active_slider();
-void show(int32_t view, int32_t selected);
+void show(MenuView view, int32_t selected);
 void show_parent();
 void open_page(const QdOptionsPage *page);
 void open_field(int32_t index);
