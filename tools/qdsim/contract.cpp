@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <stdint.h>
+#include "formatted.h"
 #include "exit_status.h"
 #include "contract.h"
 #include "runtime_dlls.h"
@@ -57,21 +58,19 @@ void fault_text(int status, const char *text) {
 } // namespace
 
 void fault(const char *format, ...) {
-    char text[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    std::string text = vformatted(format, args);
     va_end(args);
-    fault_text(EXIT_CRASHED, text); // the game would not go on either
+    fault_text(EXIT_CRASHED, text.c_str()); // the game would not go on either
 }
 
 void load_fault(const char *format, ...) {
-    char text[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    std::string text = vformatted(format, args);
     va_end(args);
-    fault_text(EXIT_NOT_LOADED, text);
+    fault_text(EXIT_NOT_LOADED, text.c_str());
 }
 
 void go_on_after_faults() { go_on = true; }

@@ -3,6 +3,7 @@
 // same y) over each other, as a long value beside a long label would be.
 #include <stdio.h>
 #include "picture.h"
+#include "transcript_text.h"
 
 namespace picture {
 
@@ -24,7 +25,7 @@ Span span(const Draw &t, const Style &style) {
 std::string where(const std::string &text, Span s) {
     char at[64];
     snprintf(at, sizeof at, " at x %.0f..%.0f", s.left, s.right);
-    return quoted(text) + at;
+    return qdsim::quoted(text) + at;
 }
 
 } // namespace
@@ -41,7 +42,7 @@ std::vector<std::string> width_problems(const Frame &frame, const Style &style) 
     std::vector<std::string> out;
     if (texts.empty())
         return out;
-    const std::string page = "page " + quoted(texts[0]->text);
+    const std::string page = "page " + qdsim::quoted(texts[0]->text);
     for (size_t i = 0; i < texts.size(); i++) {
         const Draw &t = *texts[i];
         if (t.text.empty())
@@ -53,7 +54,7 @@ std::vector<std::string> width_problems(const Frame &frame, const Style &style) 
         for (const Draw *u : texts)
             if (u->alignment == game::ALIGN_LEFT && u->y <= t.y && (!label || u->y > label->y))
                 label = u;
-        std::string name = page + (label && label != &t ? " field " + quoted(label->text) : "") + ": ";
+        std::string name = page + (label && label != &t ? " field " + qdsim::quoted(label->text) : "") + ": ";
         Span s = span(t, style);
         if (panel && (s.left < panel->x || s.right > panel->x + panel->width)) {
             char edge[64];

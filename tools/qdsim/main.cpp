@@ -32,6 +32,7 @@
 #include <sstream>
 #include <vector>
 #include <string>
+#include "formatted.h"
 #include "bridge/asm.h"
 #include "bridge/game.h"
 #include "loader/loader.h"
@@ -374,12 +375,11 @@ void play(const std::string &raw) {
 
 void fail(int status, const char *format, ...) {
     fflush(stdout);
-    char message[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(message, sizeof message, format, args);
+    std::string message = vformatted(format, args);
     va_end(args);
-    fprintf(stderr, "%s: %s\n", origin().c_str(), message);
+    fprintf(stderr, "%s: %s\n", origin().c_str(), message.c_str());
     finish_storyboard(origin() + ": " + message);
     exit(status);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 #include <string>
 #include <stdint.h>
+#include "formatted.h"
 #include "apply/loader_abi.h"
 #include "bridge/game.h"
 #include "loader/loader.h"
@@ -70,12 +71,11 @@ DLL_CALLBACK int write(uint32_t rva, const void *bytes, uint32_t length, const c
 }
 
 DLL_CALLBACK int log(const char *format, ...) {
-    char line[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
+    std::string line = vformatted(format, args);
     va_end(args);
-    event("log: %s", line);
+    event("log: %s", line.c_str());
     return 0;
 }
 

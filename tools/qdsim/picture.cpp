@@ -78,25 +78,6 @@ void border(std::string &out, const Draw &d, int32_t fade) {
 
 } // namespace
 
-std::string escaped(const std::string &text, const char *also) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20 || c >= 0x7F || (c && strchr(also, c))) {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
-}
-
-std::string quoted(const std::string &text) { return "\"" + escaped(text) + "\""; }
-
 uint32_t cp1252_char(unsigned char byte) {
     uint32_t code = pe::unicode_of_cp1252(byte);
     return code == pe::NOT_IN_CODE_PAGE ? uint32_t(pe::REPLACEMENT_CHARACTER) : code;

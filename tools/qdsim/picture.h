@@ -52,13 +52,6 @@ std::string svg(const Frame &frame, const Style &style, const std::string &id_pr
 // left or right edge or into which other text of its line.
 std::vector<std::string> width_problems(const Frame &frame, const Style &style);
 
-// The text as transcripts show it: \" and \\ for a quote and a backslash,
-// \xNN for any byte but printable ASCII and for the bytes of `also` (a
-// separator the surrounding line uses).
-std::string escaped(const std::string &text, const char *also = "");
-// The same in double quotes.
-std::string quoted(const std::string &text);
-
 // The character a byte stands for in code page 1252: U+FFFD for the five
 // bytes it leaves unassigned.
 uint32_t cp1252_char(unsigned char byte);
