@@ -54,4 +54,15 @@ for dll in example_provider.dll cpp_provider.dll; do
   imports=$(i686-w64-mingw32-objdump -p "examples/msvc/$dll" | sed -n 's/^[[:space:]]*DLL Name: //p' | LC_ALL=C sort | tr '\n' ' ')
   [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || fail "examples/msvc/$dll imports from: $imports"
 done
+
+# And a page that names what only the repository has fails, each name said.
+printf '%s\n' '# Planted' '' '    make qdsim' '' 'See `tests/e2e/*.qds` and [keys](../tests/e2e/keys.sh).' >planted.md
+if node "$(dirname "$0")/pages.js" "$QD_FOLLOW_SDK" "$version" planted.md >"$HOME/planted.out"; then
+  fail "a page with repository commands passed: $(cat "$HOME/planted.out")"
+fi
+for said in 'planted.md:3: make qdsim' 'planted.md:5: `tests/e2e/*.qds` is not in the SDK' \
+  'planted.md:5: the link ../tests/e2e/keys.sh leads to nothing in the SDK'; do
+  grep -qF -- "$said" "$HOME/planted.out" || fail "not said of the planted page: $said
+$(cat "$HOME/planted.out")"
+done
 echo "followed the SDK's pages"

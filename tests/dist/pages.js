@@ -15,13 +15,13 @@
 // my_patch.c is the C example registering as MyPatch_Register, my_patch.cpp
 // and try.qds the samples the pages show.
 //
-// Usage: node pages.js SDK VERSION
+// Usage: node pages.js SDK VERSION [PAGE...]  (PAGEs: only those, from SDK)
 const fs = require('fs');
 const path = require('path');
 const http = require('http');
 const { spawn, spawnSync } = require('child_process');
 
-const [sdk, version] = process.argv.slice(2);
+const [sdk, version, ...only] = process.argv.slice(2);
 const failures = [];
 const fail = (where, message) => failures.push(`${where}: ${message}`);
 const WINDOWS_PROGRAMS = new Set(['cl', 'dumpbin', 'link', 'wsl', 'powershell', 'msbuild', 'devenv']);
@@ -139,6 +139,7 @@ async function run(where, lines) {
 // The author's own files, where the pages' placeholders put them.
 function authorsFiles(texts) {
   const example = fs.readFileSync(path.join(sdk, 'examples/example_provider.c'), 'utf8');
+  if (fs.existsSync(path.join(sdk, 'my_patch.c'))) return; // put there by an earlier run
   fs.writeFileSync(path.join(sdk, 'my_patch.c'), example.replace(/ExampleProvider_Register/g, 'MyPatch_Register'));
   const sample = (first) => {
     for (const text of texts)
@@ -186,7 +187,7 @@ function checkNames(page, text) {
   const base = path.dirname(path.join(sdk, page));
   const lineOf = (at) => `${page}:${text.slice(0, at).split('\n').length}`;
   // Prose only: code blocks were run, and HTML comments are not shown.
-  const prose = text.split('\n').map((l) => (/^ {4}/.test(l) ? '' : l)).join('\n')
+  const prose = text.split('\n').map((l) => (/^ {4}/.test(l) ? ' '.repeat(l.length) : l)).join('\n')
     .replace(/<!--[\s\S]*?-->/g, (c) => c.replace(/[^\n]/g, ' '));
   for (const m of prose.matchAll(/\]\(([^)\s]+)\)/g)) {
     const target = m[1].split('#')[0];
@@ -207,7 +208,7 @@ function checkNames(page, text) {
 }
 
 async function main() {
-  const list = pages();
+  const list = only.length ? only : pages();
   const texts = list.map((p) => fs.readFileSync(path.join(sdk, p), 'utf8'));
   authorsFiles(texts);
   let ran = 0;
