@@ -9,7 +9,7 @@
 //    "values":[{"page":"g/id","field":F,"name":"...","choice":C,"label":"...",
 //               "text":"...","note":"..."}],
 //    "modal":"none"|"list"|"text","textBox":{"heading":"...","buffer":"...","limit":L},
-//    "entry":"..."|null,"rows":[[X,Y,W,H],...],"svg":"<svg ...>"|null}
+//    "entry":"..."|null,"rows":[[X,Y,W,H],...],"pointer":[X,Y],"svg":"<svg ...>"|null}
 // A provider's bytes (ids, names, texts) are code page 1252 and are sent as
 // the characters they stand for; a byte the code page leaves unassigned is
 // U+FFFD.  Script and transcript lines are sent as UTF-8 where they are
@@ -173,7 +173,7 @@ void end_step(int number, const std::string &line) {
         out += std::string(i ? "," : "") + "[" + std::to_string(r[0]) + "," + std::to_string(r[1]) + "," +
                std::to_string(r[2]) + "," + std::to_string(r[3]) + "]";
     }
-    out += "],\"svg\":";
+    out += "],\"pointer\":[" + std::to_string(game.mouse_x) + "," + std::to_string(game.mouse_y) + "],\"svg\":";
     std::string svg;
     out += take_frame_svg(svg) ? line_text(svg) : "null";
     out += "}\n";
