@@ -56,12 +56,14 @@ for dll in example_provider.dll cpp_provider.dll; do
 done
 
 # And a page that names what only the repository has fails, each name said.
-printf '%s\n' '# Planted' '' '    make qdsim' '' 'See `tests/e2e/*.qds` and [keys](../tests/e2e/keys.sh).' >planted.md
+printf '%s\n' '# Planted' '' '    make qdsim' '' 'See `tests/e2e/*.qds`, [keys](../tests/e2e/keys.sh) and [it](README.md#setting-up).' \
+  >planted.md
 if node "$(dirname "$0")/pages.js" "$QD_FOLLOW_SDK" "$version" planted.md >"$HOME/planted.out"; then
   fail "a page with repository commands passed: $(cat "$HOME/planted.out")"
 fi
 for said in 'planted.md:3: make qdsim' 'planted.md:5: `tests/e2e/*.qds` is not in the SDK' \
-  'planted.md:5: the link ../tests/e2e/keys.sh leads to nothing in the SDK'; do
+  'planted.md:5: the link ../tests/e2e/keys.sh leads to nothing in the SDK' \
+  'planted.md:5: the link README.md#setting-up names no heading of README.md'; do
   grep -qF -- "$said" "$HOME/planted.out" || fail "not said of the planted page: $said
 $(cat "$HOME/planted.out")"
 done

@@ -183,6 +183,15 @@ function exists(base, p) {
   return fs.existsSync(dir) && fs.readdirSync(dir).some((f) => name.test(f));
 }
 
+// A page's headings as their links name them: in lower case, without the
+// punctuation but '-' and '_', blanks as '-'.
+function anchors(file) {
+  const names = new Set();
+  for (const m of fs.readFileSync(file, 'utf8').matchAll(/^#{1,6} (.*)$/gm))
+    names.add(m[1].trim().toLowerCase().replace(/[^\p{L}\p{N} _-]/gu, '').replace(/ /g, '-'));
+  return names;
+}
+
 function checkNames(page, text) {
   const base = path.dirname(path.join(sdk, page));
   const lineOf = (at) => `${page}:${text.slice(0, at).split('\n').length}`;
@@ -190,9 +199,12 @@ function checkNames(page, text) {
   const prose = text.split('\n').map((l) => (/^ {4}/.test(l) ? ' '.repeat(l.length) : l)).join('\n')
     .replace(/<!--[\s\S]*?-->/g, (c) => c.replace(/[^\n]/g, ' '));
   for (const m of prose.matchAll(/\]\(([^)\s]+)\)/g)) {
-    const target = m[1].split('#')[0];
-    if (!target || /^[a-z]+:/.test(target)) continue;
-    if (!exists(base, target)) fail(lineOf(m.index), `the link ${m[1]} leads to nothing in the SDK`);
+    const [target, anchor] = m[1].split('#');
+    if (/^[a-z]+:/.test(target)) continue;
+    const file = target ? path.resolve(base, target) : path.join(sdk, page);
+    if (!exists(base, file)) fail(lineOf(m.index), `the link ${m[1]} leads to nothing in the SDK`);
+    else if (anchor !== undefined && file.endsWith('.md') && !anchors(file).has(anchor))
+      fail(lineOf(m.index), `the link ${m[1]} names no heading of ${path.relative(sdk, file)}`);
   }
   for (const span of codeSpans(prose)) {
     const s = span.text;
