@@ -2,8 +2,9 @@
 // Follows every page of an unpacked SDK as its reader would, from the SDK's
 // folder: runs each command block of each page in turn and fails on any that
 // does not run; starts each preview a block shows, fetches its page and
-// stops it; then checks that every link, every path of the SDK's folders and
-// every `make` command the pages name in their text exists in the SDK.
+// stops it; then checks that every link (and the heading it names), every
+// path of the SDK's folders and every `make` command the pages name in their
+// text exists in the SDK.
 //
 // A block is an indented code block. It is run when its first word is a
 // program (a path, a name on PATH or a shell builtin, or a variable set);
