@@ -146,6 +146,17 @@ if ! grep -qF "<p class=\"error\">$dir/bad.qds:2: unknown command: jump</p>" "$d
   echo "storyboard of a bad script: the page should end with the message"
   failed=1
 fi
+# `picture FILE` writes the frame drawn last as --svg wrote it; before any
+# frame it is a bad line, and a file it cannot write ends qdsim with 4.
+printf 'apply\noptions\nkey Enter\npicture %s\n' "$dir/early.svg" >"$dir/early.qds"
+expect "picture before a frame" 2 "$dir/early.qds:4: picture: no frame drawn yet" "$dir/early.qds"
+printf 'apply\noptions\nkey Enter\nframe\nmouse 320 300\nframe\npicture %s\npicture %s\n' "$dir/shot.svg" \
+  "$dir/none/shot.svg" >"$dir/shot.qds"
+expect "picture into a missing folder" 4 "$dir/shot.qds:8: cannot write $dir/none/shot.svg" --svg "$dir/frames" "$dir/shot.qds"
+if ! cmp -s "$dir/shot.svg" "$dir/frames/frame-0002.svg"; then
+  echo "picture: not the last frame as --svg wrote it"
+  failed=1
+fi
 
 printf 'load many_provider.dll\ncall many_provider.dll ManyProvider_StartWorker\nstate\n' >"$dir/worker.qds"
 expect "unprovided call" 6 \

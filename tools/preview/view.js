@@ -15,6 +15,8 @@ class View {
     this.modal = 'none'; // 'list', 'text' or 'none'
     this.textBox = null; // the text-entry modal: {heading, buffer, limit}
     this.entry = null; // the options page's appended item's label
+    this.rows = []; // the open list's rows at the game's coordinates: [x, y, width, height]
+    this.pointer = [0, 0]; // the game's pointer
     this.values = new Map();
     this.steps = [];
   }
@@ -23,6 +25,8 @@ class View {
     this.modal = ['list', 'text'].includes(record.modal) ? record.modal : 'none';
     this.textBox = this.modal === 'text' && record.textBox ? record.textBox : null;
     if (record.entry !== undefined) this.entry = record.entry;
+    this.rows = this.modal === 'list' && Array.isArray(record.rows) ? record.rows : [];
+    if (Array.isArray(record.pointer)) this.pointer = record.pointer;
     if (this.modal === 'none') this.svg = null;
     else if (typeof record.svg === 'string') this.svg = record.svg;
     for (const v of record.values || []) this.values.set(JSON.stringify([v.page, v.field]), v);
@@ -39,7 +43,7 @@ class View {
       a.page < b.page ? -1 : a.page > b.page ? 1 : a.field - b.field);
     return {
       svg: this.svg, modal: this.modal, textBox: this.textBox, entry: this.entry,
-      values, steps: this.steps,
+      rows: this.rows, pointer: this.pointer, values, steps: this.steps,
     };
   }
 }

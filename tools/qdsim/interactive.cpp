@@ -9,7 +9,7 @@
 //    "values":[{"page":"g/id","field":F,"name":"...","choice":C,"label":"...",
 //               "text":"...","note":"..."}],
 //    "modal":"none"|"list"|"text","textBox":{"heading":"...","buffer":"...","limit":L},
-//    "entry":"..."|null,"svg":"<svg ...>"|null}
+//    "entry":"..."|null,"rows":[[X,Y,W,H],...],"pointer":[X,Y],"svg":"<svg ...>"|null}
 // A provider's bytes (ids, names, texts) are code page 1252 and are sent as
 // the characters they stand for; a byte the code page leaves unassigned is
 // U+FFFD.  Script and transcript lines are sent as UTF-8 where they are
@@ -167,7 +167,13 @@ void end_step(int number, const std::string &line) {
                ",\"limit\":" + std::to_string(game.limit) + "}";
     else
         out += "null";
-    out += ",\"entry\":" + (game.entry ? cp1252(game.entry_label) : std::string("null")) + ",\"svg\":";
+    out += ",\"entry\":" + (game.entry ? cp1252(game.entry_label) : std::string("null")) + ",\"rows\":[";
+    for (size_t i = 0; i < game.rows.size(); i++) {
+        const std::vector<int32_t> &r = game.rows[i];
+        out += std::string(i ? "," : "") + "[" + std::to_string(r[0]) + "," + std::to_string(r[1]) + "," +
+               std::to_string(r[2]) + "," + std::to_string(r[3]) + "]";
+    }
+    out += "],\"pointer\":[" + std::to_string(game.mouse_x) + "," + std::to_string(game.mouse_y) + "],\"svg\":";
     std::string svg;
     out += take_frame_svg(svg) ? line_text(svg) : "null";
     out += "}\n";

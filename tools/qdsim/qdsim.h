@@ -292,6 +292,8 @@ void end_frame();
 // The picture of the last frame drawn, when one was drawn since the last
 // call (--interactive).
 bool take_frame_svg(std::string &svg);
+// `picture FILE`: the frame drawn last, written to FILE as --svg writes one.
+void write_picture(const std::string &file);
 // Writes the storyboard, with `ending` when the script stopped early; false
 // (with the message on stderr) when the file cannot be written.
 bool finish_storyboard(const std::string &ending);
@@ -321,6 +323,9 @@ struct GameView {
     int32_t limit;
     bool entry;
     std::string entry_label;
+    // The open list's rows, as the game's item_rects hold them: x, y, width, height.
+    std::vector<std::vector<int32_t>> rows;
+    int32_t mouse_x, mouse_y; // the game's pointer
 };
 GameView game_view();
 void set_fade(int32_t alpha);
