@@ -80,13 +80,22 @@ protected:
     }
 };
 
+// The same rules hold with a layer beneath (--write-dir): the path is
+// resolved on the game folder's side, through its links, before anything
+// of it is brought up into the run's folder.
 TEST_F(GameDirectory, MapsPathsInsideAndRefusesEveryOther) {
     ASSERT_EQ(mkdir((game + "/Data").c_str(), 0777), 0);
     spit(game + "/Data/Settings.ini", "");
+    spit(scratch + "/secret.txt", "outside");
     ASSERT_EQ(symlink(scratch.c_str(), (game + "/away").c_str()), 0);
+    ASSERT_EQ(symlink("/etc", (game + "/etc").c_str()), 0);
+    ASSERT_EQ(symlink("Data", (game + "/alias").c_str()), 0);
+    ASSERT_EQ(symlink("../secret.txt", (game + "/Data/up.txt").c_str()), 0);
+    ASSERT_EQ(symlink("missing", (game + "/dangling").c_str()), 0);
     struct Case {
         const char *path;
-        const char *host; // under the game's directory; null: refused
+        const char *host;    // under the game's directory; null: refused
+        const char *layered = nullptr; // where the layered run's folder differs
     } cases[] = {
         {"C:\\Games\\Tarvel\\a.ini", "/a.ini"},
         {"c:/GAMES/tarvel/a.ini", "/a.ini"},          // letter case and slashes as Windows
@@ -103,21 +112,38 @@ TEST_F(GameDirectory, MapsPathsInsideAndRefusesEveryOther) {
         {"D:\\Games\\Tarvel\\a.ini", nullptr},
         {"\\\\server\\share\\a.ini", nullptr},
         {"C:\\Games\\Tarvel\\..\\..\\..\\..\\etc\\passwd", nullptr},
-        {"away\\secret.txt", nullptr}, // a link that leads out
+        {"away\\secret.txt", nullptr}, // links that lead out
+        {"ETC\\passwd", nullptr},
+        {"etc\\new.ini", nullptr},
+        {"data\\up.txt", nullptr},
+        {"dangling", nullptr},
+        {"alias\\settings.ini", "/alias/Settings.ini", "/Data/Settings.ini"}, // a link that stays inside
     };
-    for (const Case &c : cases) {
-        notices.clear();
-        std::string host = pe::host_path_of(c.path);
-        if (c.host) {
-            EXPECT_EQ(host, game + c.host) << c.path;
-            EXPECT_TRUE(notices.empty()) << c.path;
-        } else {
-            EXPECT_EQ(host, "") << c.path;
-            ASSERT_EQ(notices.size(), 1u) << c.path;
-            EXPECT_EQ(notices[0].kind, pe::Notice::PATH_REFUSED);
-            EXPECT_EQ(notices[0].text, c.path);
+    const std::string upper = scratch + "/run";
+    for (bool layered : {false, true}) {
+        if (layered) {
+            pe::set_game_directory(upper);
+            pe::set_game_layer(game);
+        }
+        for (const Case &c : cases) {
+            notices.clear();
+            std::string host = pe::host_path_of(c.path);
+            if (c.host) {
+                EXPECT_EQ(host, (layered ? upper : game) + (layered && c.layered ? c.layered : c.host))
+                    << c.path << (layered ? " layered" : "");
+                EXPECT_TRUE(notices.empty()) << c.path;
+            } else {
+                EXPECT_EQ(host, "") << c.path << (layered ? " layered" : "");
+                ASSERT_EQ(notices.size(), 1u) << c.path;
+                EXPECT_EQ(notices[0].kind, pe::Notice::PATH_REFUSED);
+                EXPECT_EQ(notices[0].text, c.path);
+            }
         }
     }
+    // Nothing of a refused path was brought up; the link inside read through.
+    for (const char *name : {"/away", "/etc", "/dangling", "/Data/up.txt", "/alias"})
+        EXPECT_NE(access((upper + name).c_str(), F_OK), 0) << name;
+    EXPECT_EQ(access((upper + "/Data/Settings.ini").c_str(), F_OK), 0);
 }
 
 TEST_F(GameDirectory, RefusedPathsTouchNothing) {
@@ -325,6 +351,26 @@ TEST_F(GameDirectory, ALayerBeneathIsReadAndNeverChanged) {
         names.push_back(found.name);
     EXPECT_TRUE(k32<HandleFn>("FindClose")(search));
     EXPECT_EQ(names, (std::vector<std::string>{".", "..", "new.ini", "two.sav"}));
+
+    // Listing brings nothing up, however large: the entries beneath are
+    // listed where they are, with their own sizes.
+    ASSERT_EQ(truncate((author + "/big.dat").c_str(), 1ll << 30), 0);
+    for (const char *pattern : {"*.ini", "*", "C:\\Games\\Tarvel\\*.dat"}) {
+        search = first(pattern, &found);
+        ASSERT_NE(search, INVALID) << pattern;
+        names = {found.name};
+        uint64_t big = found.size_low;
+        while (next(search, &found)) {
+            names.push_back(found.name);
+            if (std::string(found.name) == "big.dat")
+                big = uint64_t(found.size_high) << 32 | found.size_low;
+        }
+        EXPECT_TRUE(k32<HandleFn>("FindClose")(search));
+        if (std::string(pattern) != "*.ini") {
+            EXPECT_EQ(big, 1ull << 30) << pattern;
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"big.dat"}));
 
     // The author's folder is as it was; only what the run touched came up.
     EXPECT_EQ(slurp(author + "/patch.ini"), "[Audio]\r\nVolume=80\r\n");

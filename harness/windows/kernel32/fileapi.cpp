@@ -669,22 +669,18 @@ bool find_files(const Caller &caller, const std::string &pattern, std::vector<Fo
     size_t slash = host.find_last_of('/');
     std::string dir = host.substr(0, slash), wanted = host.substr(slash + 1);
     found->clear();
-    DIR *d = opendir(dir.c_str());
-    if (!d)
+    std::vector<FolderEntry> entries = folder_entries(dir);
+    if (entries.empty()) // not even "." and "..": no such folder
         return set_last_error(ERROR_PATH_NOT_FOUND), false;
     // A folder other than a drive's root lists "." and ".." first.
     std::string full = full_path(pattern);
     bool root = full.find('\\') == full.find_last_of('\\');
-    while (struct dirent *e = readdir(d)) {
-        std::string name = e->d_name;
-        if ((root && (name == "." || name == "..")) || !matches(wanted.c_str(), name.c_str()))
+    for (const FolderEntry &e : entries) {
+        if ((root && (e.name == "." || e.name == "..")) || !matches(wanted.c_str(), e.name.c_str()))
             continue;
-        Stat s = stat_of(dir + "/" + name);
-        if (name == "..")
-            s = stat_of(dir);
-        found->push_back({name, s.directory, s.size, s.written});
+        Stat s = stat_of(e.name == ".." ? e.host.substr(0, e.host.size() - 3) : e.host);
+        found->push_back({e.name, s.directory, s.size, s.written});
     }
-    closedir(d);
     if (found->empty())
         return set_last_error(ERROR_FILE_NOT_FOUND), false;
     std::sort(found->begin(), found->end(), before);
