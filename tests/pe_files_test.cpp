@@ -94,7 +94,7 @@ TEST_F(GameDirectory, MapsPathsInsideAndRefusesEveryOther) {
     ASSERT_EQ(symlink("missing", (game + "/dangling").c_str()), 0);
     struct Case {
         const char *path;
-        const char *host;    // under the game's directory; null: refused
+        const char *host;              // under the game's directory; null: refused
         const char *layered = nullptr; // where the layered run's folder differs
     } cases[] = {
         {"C:\\Games\\Tarvel\\a.ini", "/a.ini"},
@@ -120,11 +120,16 @@ TEST_F(GameDirectory, MapsPathsInsideAndRefusesEveryOther) {
         {"alias\\settings.ini", "/alias/Settings.ini", "/Data/Settings.ini"}, // a link that stays inside
     };
     const std::string upper = scratch + "/run";
+    FindData found;
     for (bool layered : {false, true}) {
         if (layered) {
             pe::set_game_directory(upper);
             pe::set_game_layer(game);
         }
+        // Nor is a folder listed through a link that leads out.
+        notices.clear();
+        EXPECT_EQ(k32<FindFirstFn>("FindFirstFileA")("etc\\host*", &found), INVALID) << layered;
+        EXPECT_EQ(notices.size(), 1u) << layered;
         for (const Case &c : cases) {
             notices.clear();
             std::string host = pe::host_path_of(c.path);

@@ -166,7 +166,7 @@ async function until(s, what, test, seconds = 60) {
   }
 }
 
-async function checkFlood(o, cwd) {
+async function checkFlood(o, cwd, sandboxed) {
   const s = await startServer(o, cwd, 'Flood_Register');
   try {
     const state = await until(s, 'the flood ran', (st) => st.running);
@@ -176,7 +176,7 @@ async function checkFlood(o, cwd) {
     assert.strictEqual((await request(s.url)).status, 200);
     assert(Date.now() - started < 2000, `the page took ${Date.now() - started} ms beside the flood`);
     assert(s.largest < 2 * MAX_RECORD_SEEN, `a state of ${s.largest} bytes`);
-    assert.strictEqual(state.sandbox.on, true, `the preview runs qdsim in a sandbox: ${JSON.stringify(state.sandbox)}`);
+    assert.strictEqual(state.sandbox.on, sandboxed, `the preview runs qdsim in a sandbox: ${JSON.stringify(state.sandbox)}`);
   } finally {
     await s.stop();
   }
@@ -213,6 +213,19 @@ async function checkSystemCalls(o, cwd, sandboxed) {
   }
 }
 
+// sandbox.js walls in any qdsim: a script run of the same escape.
+function checkSandboxCommand(o, cwd) {
+  const target = path.join(cwd, 'outside-command.txt');
+  fs.writeFileSync(path.join(cwd, 'game', 'hostile.ini'), `[escape]\r\ntarget=${target}\r\n`);
+  fs.writeFileSync(path.join(cwd, 'escape.qds'), `load ${o.hostile}\ncall hostile_provider.dll Escape_Register\n`);
+  const r = spawnSync(process.execPath, [path.join(path.dirname(SERVER), 'sandbox.js'), '--read', o.qdsim, '--read', o.vrx,
+    '--read', o.hostile, '--read', path.join(cwd, 'escape.qds'), '--write', path.join(cwd, 'game'), '--',
+    ...o.emulator, o.qdsim, '--vrx', o.vrx, '--game-dir', path.join(cwd, 'game'), 'escape.qds'], { cwd, encoding: 'utf8' });
+  assert.strictEqual(r.status, 0, `qdsim in sandbox.js: ${r.stdout}${r.stderr}`);
+  assert.match(r.stdout, /Escape_Register -> 1/);
+  assert(!fs.existsSync(target), 'the DLL wrote outside the game\'s folder through sandbox.js');
+}
+
 async function checkDeadline(o, cwd) {
   const s = await startServer(o, cwd, 'Alarm_Register', { extra: ['--time-limit', '1'] });
   try {
@@ -235,14 +248,15 @@ async function main() {
     checkRecordCaps(o, cwd);
     await checkReader();
     await checkSystemCalls(o, cwd, false);
+    await checkFlood(o, cwd, !problem);
+    await checkDeadline(o, cwd);
     if (problem) {
       process.stdout.write(`skipped the sandbox's checks: ${problem}\n`);
       process.exitCode = 77;
       return;
     }
-    await checkFlood(o, cwd);
     await checkSystemCalls(o, cwd, true);
-    await checkDeadline(o, cwd);
+    checkSandboxCommand(o, cwd);
     assert.deepStrictEqual(fs.readdirSync(path.join(cwd, 'tmp')), [], 'the previews left scratch files');
     process.stdout.write('hostile provider: walled in\n');
   } finally {
