@@ -149,6 +149,9 @@ function sandboxFor(o, qdsim, emulator) {
   const option = (name) => o.passed.filter((v, i) => i % 2 === 1 && o.passed[i - 1] === name);
   const vrx = option('--vrx').map((v) => path.resolve(v))[0] || defaultVrx(qdsim);
   const read = [qdsim, ...(vrx ? [vrx] : []), ...o.dlls.map((d) => d.file), ...option('-L'), path.resolve(o.gameDir)];
+  // A launcher script (the SDK's bin/qdsim) runs the program and module of
+  // the folder above it.
+  if (fs.readFileSync(qdsim).subarray(0, 2).toString() === '#!') read.push(path.dirname(path.dirname(qdsim)));
   if (emulator.length && onPath(emulator[0])) read.push(onPath(emulator[0]));
   const bwrap = onPath('bwrap');
   return {
