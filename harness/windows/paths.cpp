@@ -331,11 +331,16 @@ bool map_path(const Caller &caller, const std::string &windows_path, std::string
 
 std::vector<FolderEntry> folder_entries(const std::string &host_dir) {
     std::vector<FolderEntry> out;
-    std::set<std::string> names;
+    std::set<std::string> names; // in capitals: letter case is ignored
+    auto key = [](std::string name) {
+        for (char &c : name)
+            c = upper(c);
+        return name;
+    };
     if (DIR *d = opendir(host_dir.c_str())) {
         while (struct dirent *e = readdir(d)) {
             out.push_back({e->d_name, host_dir + "/" + e->d_name});
-            names.insert(e->d_name);
+            names.insert(key(e->d_name));
         }
         closedir(d);
     }
@@ -346,10 +351,7 @@ std::vector<FolderEntry> folder_entries(const std::string &host_dir) {
     std::string lower = lower_dir + host_dir.substr(game_dir.size());
     if (DIR *d = opendir(lower.c_str())) {
         while (struct dirent *e = readdir(d)) {
-            bool shown = false;
-            for (const std::string &n : names)
-                shown = shown || same_name(n, e->d_name);
-            if (!shown && !gone_from(host_dir, e->d_name))
+            if (!names.count(key(e->d_name)) && !gone_from(host_dir, e->d_name))
                 out.push_back({e->d_name, lower + "/" + e->d_name});
         }
         closedir(d);
