@@ -123,7 +123,7 @@ class QdsimRun {
       record = JSON.parse(line);
       if (record === null || typeof record !== 'object' || !Array.isArray(record.transcript)) throw new Error('not a step');
     } catch {
-      // Only qdsim writes here; anything else means the run cannot be trusted.
+      // Anything but a record means the run cannot be trusted.
       return this.fail(`qdsim sent something that is not a step record: ${JSON.stringify(line.slice(0, 80))}`);
     }
     if (!expected || record.step !== expected.step || record.line !== expected.line)
