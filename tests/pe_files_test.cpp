@@ -385,6 +385,28 @@ TEST_F(GameDirectory, ALayerBeneathIsReadAndNeverChanged) {
     EXPECT_FALSE(std::ifstream(game + "/big.dat").good()) << "a file nobody asked for is not copied";
 }
 
+// What the game's folder holds keeps its rules when it is brought up: a
+// file without write permission stays read-only, a named pipe is never opened.
+TEST_F(GameDirectory, ALayerBeneathKeepsTheRulesOfItsFiles) {
+    alarm(60);
+    std::string author = scratch + "/author";
+    ASSERT_EQ(mkdir(author.c_str(), 0777), 0);
+    spit(author + "/locked.ini", "[A]\r\nx=1\r\n");
+    ASSERT_EQ(chmod((author + "/locked.ini").c_str(), 0444), 0);
+    ASSERT_EQ(mkfifo((author + "/pipe.ini").c_str(), 0666), 0);
+    pe::set_game_layer(author);
+    auto create = k32<CreateFileAFn>("CreateFileA");
+    auto put = k32<WriteStringFn>("WritePrivateProfileStringA");
+    for (const char *name : {"locked.ini", "pipe.ini"}) {
+        EXPECT_EQ(create(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, 0), INVALID) << name;
+        EXPECT_EQ(last_error(), 5u) << name << ": ERROR_ACCESS_DENIED";
+        EXPECT_EQ(put("A", "x", "2", (std::string(".\\") + name).c_str()), 0) << name;
+        EXPECT_EQ(last_error(), 5u) << name << ": ERROR_ACCESS_DENIED";
+    }
+    EXPECT_EQ(slurp(author + "/locked.ini"), "[A]\r\nx=1\r\n");
+    alarm(0);
+}
+
 // Windows refuses to change a read-only file, whether the attribute was set
 // through SetFileAttributes or the file has no write permission on disk, even
 // where the host would let its user write (as it lets root).

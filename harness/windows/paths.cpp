@@ -223,7 +223,7 @@ bool copy_file(const std::string &from, const std::string &to) {
 
 // The entry `name` of the folder `upper`, whose twin beneath is `lower`:
 // the first time it is asked for, the lower one is brought up (a file
-// copied, a folder made, a link left where it is), and from then on the
+// copied, a folder made; links were resolved before), and from then on the
 // upper folder alone answers, so that a file the run deletes stays deleted.
 std::string bring_up(const std::string &upper, const std::string &lower, const std::string &name) {
     if (exists(upper + "/" + name))
@@ -237,8 +237,15 @@ std::string bring_up(const std::string &upper, const std::string &lower, const s
     if (S_ISDIR(st.st_mode)) {
         make_directories(to);
     } else if (S_ISREG(st.st_mode)) {
+        // With its permissions: a file without write permission stays read-only.
         make_directories(upper);
-        if (!copy_file(from, to))
+        if (!copy_file(from, to) || chmod(to.c_str(), st.st_mode & 0777) != 0)
+            return name;
+    } else if (!S_ISLNK(st.st_mode)) {
+        // A named pipe, device or socket: a named pipe stands for it, which
+        // the stand-ins refuse to open as they refuse the original.
+        make_directories(upper);
+        if (mkfifo(to.c_str(), 0666) != 0)
             return name;
     } else {
         return name;
