@@ -342,6 +342,15 @@ TEST_F(GameDirectory, ALayerBeneathIsReadAndNeverChanged) {
     EXPECT_TRUE(write("Audio", "Volume", "60", ".\\patch.ini"));
     EXPECT_EQ(get("Audio", "Volume", 0, ".\\patch.ini"), 60u) << "the run reads what it wrote";
     EXPECT_TRUE(write("Audio", "Mute", "1", ".\\Saves\\new.ini")) << "a folder of the layer takes new files";
+    // Looked at and read, a file is not copied: it is read where it is.
+    EXPECT_EQ(k32<uint32_t(PE_STDCALL *)(const char *)>("GetFileAttributesA")("BIG.dat") & 0x10, 0u);
+    uint32_t h = k32<CreateFileAFn>("CreateFileA")("big.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, 0);
+    ASSERT_NE(h, INVALID);
+    char text[16] = {};
+    uint32_t done = 0;
+    EXPECT_TRUE(k32<ReadWriteFn>("ReadFile")(h, text, sizeof text, &done, nullptr));
+    EXPECT_STREQ(text, "untouched");
+    EXPECT_TRUE(k32<HandleFn>("CloseHandle")(h));
     EXPECT_TRUE(remove("Saves\\one.sav"));
     EXPECT_FALSE(remove("Saves\\one.sav")) << "deleted stays deleted";
 

@@ -253,6 +253,18 @@ std::string bring_up(const std::string &upper, const std::string &lower, const s
     return found;
 }
 
+// The file `name` beneath the upper folder `upper`, when the run has not
+// brought it up (nor deleted it) and it is a plain file: its host path.
+bool file_beneath(const std::string &upper, const std::string &lower, const std::string &name, std::string *host) {
+    std::string found = entry_named(lower, name);
+    struct stat st;
+    if (exists(upper + "/" + name) || gone_from(upper, found) || lstat((lower + "/" + found).c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return false;
+    *host = lower + "/" + found;
+    return true;
+}
+
 void refuse(const Caller &caller, const std::string &path, const char *why) {
     Notice n = notice_of(Notice::PATH_REFUSED, caller);
     n.text = path;
@@ -321,10 +333,13 @@ bool map_path(const Caller &caller, const std::string &windows_path, std::string
         return refuse(caller, windows_path, "leads outside the game's directory through a link"), false;
     std::string out = game_dir, below = lower_dir;
     for (size_t i = 0; i < names.size(); ++i) {
-        bool last_pattern = pattern && i + 1 == names.size();
+        bool last = i + 1 == names.size(), last_pattern = pattern && last;
         std::string name = last_pattern ? names[i] : entry_named(out, names[i]);
-        // A listing brings nothing up: its entries beneath are listed where they are.
+        // A listing brings nothing up: its entries beneath are listed where
+        // they are; nor does a look at a file, which is read where it is.
         if (!below.empty() && !last_pattern) {
+            if (last && use == PathUse::LOOK && file_beneath(out, below, name, host))
+                return true;
             name = bring_up(out, below, name);
             below += "/" + name;
         }

@@ -7,7 +7,10 @@
 
 namespace pe {
 
-enum class PathUse { FILE, PATTERN }; // PATTERN: wildcards allowed in the last component
+// FILE: a file the caller may change; LOOK: one it only reads or looks at,
+// which a layer beneath (set_game_layer) answers where it is, uncopied;
+// PATTERN: wildcards allowed in the last component.
+enum class PathUse { FILE, LOOK, PATTERN };
 // The host path of a Windows path (UTF-8).  False with the last error set,
 // and a PATH_REFUSED notice for a path outside the game's directory.
 // `why_outside` replaces the notice's detail for a path outside.

@@ -251,7 +251,7 @@ BOOL WINAPI DeleteFileW(const WCHAR *name) { return delete_file(CALLER("DeleteFi
 
 bool stat_name(const Caller &c, const std::string &name, Stat *s) {
     std::string host;
-    if (!map_path(c, name, &host))
+    if (!map_path(c, name, &host, PathUse::LOOK))
         return false;
     *s = stat_of(host);
     if (!s->found)
@@ -542,12 +542,13 @@ bool read_only_file(const std::string &host) {
 uint32_t create_file(const Caller &caller, const std::string &path, uint32_t access, uint32_t disposition,
                      uint32_t flags) {
     std::string host;
-    if (!map_path(caller, path, &host))
+    bool read = access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
+    bool write = access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
+    bool looks = !write && disposition == OPEN_EXISTING && !(flags & FLAG_DELETE_ON_CLOSE);
+    if (!map_path(caller, path, &host, looks ? PathUse::LOOK : PathUse::FILE))
         return INVALID_HANDLE;
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
         return set_last_error(ERROR_INVALID_PARAMETER), INVALID_HANDLE;
-    bool read = access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
-    bool write = access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
     bool append_only = (access & FILE_APPEND_DATA) && !(access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA));
     Stat s = stat_of(host);
     auto file = std::make_shared<File>();
