@@ -55,6 +55,7 @@ function bwrapArguments(command, { read = [], write = [], cwd = process.cwd() })
 // Whether bwrap can make a sandbox here: null when it can, else why not
 // (no bwrap, or no user namespaces, as in many containers).
 function sandboxProblem() {
+  if (process.platform !== 'linux') return `bubblewrap makes sandboxes on Linux only, and this is ${process.platform}`;
   const bwrap = onPath('bwrap');
   if (!bwrap) return 'no bwrap found (Debian: apt-get install bubblewrap)';
   const r = spawnSync(bwrap, bwrapArguments(['true'], {}), { encoding: 'utf8', timeout: 20000 });

@@ -271,7 +271,11 @@ class Session {
     // one only when it is done, which saves a message per input.
     const slow = setTimeout(() => this.changed(), SLOW_MS);
     try {
-      for (const line of group.concat('frame')) this.view.take(await run.play(line));
+      // Shown once the whole input went through: a run ended half way (a
+      // record forged by the DLL's own code among the causes) shows nothing.
+      const records = [];
+      for (const line of group.concat('frame')) records.push(await run.play(line));
+      for (const record of records) this.view.take(record);
       this.inputs.push(group);
       this.changed();
     } catch (error) {
