@@ -8,6 +8,8 @@ pkgs="make cmake g++ g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686 qem
 pkgs="$pkgs libxml2-utils chromium fonts-dejavu-core lib32z1-dev"
 # The MSVC ABI's tests: clang in MSVC mode, lld-link and llvm-dlltool.
 pkgs="$pkgs clang lld llvm"
+# The live preview's sandbox around each qdsim it runs.
+pkgs="$pkgs bubblewrap"
 # `make dist`: the players' release is a zip file.
 pkgs="$pkgs zip"
 missing=""

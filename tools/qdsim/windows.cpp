@@ -15,7 +15,8 @@ int refused_paths;
 void notice(const pe::Notice &n) {
     switch (n.kind) {
     case pe::Notice::DEBUG_STRING:
-        event("%s %s %s", n.caller.c_str(), n.function.c_str(), quote(n.text.c_str()).c_str());
+        if (step_debug_line())
+            event("%s %s %s", n.caller.c_str(), n.function.c_str(), quote(n.text.c_str()).c_str());
         break;
     case pe::Notice::MESSAGE_BOX:
         event("%s %s %s %s -> %d (%s)", n.caller.c_str(), n.function.c_str(), quote(n.caption.c_str()).c_str(),

@@ -251,7 +251,7 @@ BOOL WINAPI DeleteFileW(const WCHAR *name) { return delete_file(CALLER("DeleteFi
 
 bool stat_name(const Caller &c, const std::string &name, Stat *s) {
     std::string host;
-    if (!map_path(c, name, &host))
+    if (!map_path(c, name, &host, PathUse::LOOK))
         return false;
     *s = stat_of(host);
     if (!s->found)
@@ -542,12 +542,13 @@ bool read_only_file(const std::string &host) {
 uint32_t create_file(const Caller &caller, const std::string &path, uint32_t access, uint32_t disposition,
                      uint32_t flags) {
     std::string host;
-    if (!map_path(caller, path, &host))
+    bool read = access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
+    bool write = access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
+    bool looks = !write && disposition == OPEN_EXISTING && !(flags & FLAG_DELETE_ON_CLOSE);
+    if (!map_path(caller, path, &host, looks ? PathUse::LOOK : PathUse::FILE))
         return INVALID_HANDLE;
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
         return set_last_error(ERROR_INVALID_PARAMETER), INVALID_HANDLE;
-    bool read = access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
-    bool write = access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
     bool append_only = (access & FILE_APPEND_DATA) && !(access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA));
     Stat s = stat_of(host);
     auto file = std::make_shared<File>();
@@ -669,22 +670,18 @@ bool find_files(const Caller &caller, const std::string &pattern, std::vector<Fo
     size_t slash = host.find_last_of('/');
     std::string dir = host.substr(0, slash), wanted = host.substr(slash + 1);
     found->clear();
-    DIR *d = opendir(dir.c_str());
-    if (!d)
+    std::vector<FolderEntry> entries = folder_entries(dir);
+    if (entries.empty()) // not even "." and "..": no such folder
         return set_last_error(ERROR_PATH_NOT_FOUND), false;
     // A folder other than a drive's root lists "." and ".." first.
     std::string full = full_path(pattern);
     bool root = full.find('\\') == full.find_last_of('\\');
-    while (struct dirent *e = readdir(d)) {
-        std::string name = e->d_name;
-        if ((root && (name == "." || name == "..")) || !matches(wanted.c_str(), name.c_str()))
+    for (const FolderEntry &e : entries) {
+        if ((root && (e.name == "." || e.name == "..")) || !matches(wanted.c_str(), e.name.c_str()))
             continue;
-        Stat s = stat_of(dir + "/" + name);
-        if (name == "..")
-            s = stat_of(dir);
-        found->push_back({name, s.directory, s.size, s.written});
+        Stat s = stat_of(e.name == ".." ? e.host.substr(0, e.host.size() - 3) : e.host);
+        found->push_back({e.name, s.directory, s.size, s.written});
     }
-    closedir(d);
     if (found->empty())
         return set_last_error(ERROR_FILE_NOT_FOUND), false;
     std::sort(found->begin(), found->end(), before);

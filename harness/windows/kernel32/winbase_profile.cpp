@@ -122,11 +122,12 @@ bool write_ini(const std::string &host, const Ini &ini) {
 }
 
 // The host path of the file argument, by the profile functions' rule.
-bool ini_path(const Caller &c, const std::string &file, std::string *host) {
+// `use`: LOOK for the Get functions, which only read it.
+bool ini_path(const Caller &c, const std::string &file, std::string *host, PathUse use = PathUse::FILE) {
     if (file.find_first_of("\\/") == std::string::npos)
-        return map_path(c, "C:\\Windows\\" + file, host, PathUse::FILE,
+        return map_path(c, "C:\\Windows\\" + file, host, use,
                         "outside the game's directory (an ini file named without a folder is the Windows directory's)");
-    return map_path(c, file, host);
+    return map_path(c, file, host, use);
 }
 
 // What a Get function answers before it is cut to the buffer: one string, or
@@ -139,7 +140,7 @@ struct Answer {
 Answer lookup(const Caller &c, const char *section, const char *key, const char *fallback, const std::string &file) {
     std::string host;
     Ini ini;
-    if (ini_path(c, file, &host))
+    if (ini_path(c, file, &host, PathUse::LOOK))
         ini = read_ini(host);
     Answer a = {"", !section || !key};
     if (!section) {
@@ -222,7 +223,7 @@ DWORD WINAPI GetPrivateProfileSectionNamesA(char *buffer, DWORD size, const char
 Answer section_lines(const Caller &c, const std::string &section, const std::string &file) {
     std::string host;
     Ini ini;
-    if (ini_path(c, file, &host))
+    if (ini_path(c, file, &host, PathUse::LOOK))
         ini = read_ini(host);
     Answer a = {"", true};
     size_t s = ini.section_at(section);

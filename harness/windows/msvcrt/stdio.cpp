@@ -455,7 +455,7 @@ bool stat_host(const std::string &host, Stat64 *out) {
 }
 int stat_path(const Caller &c, const std::string &path, Stat64 *out) {
     std::string host;
-    if (!map_path(c, path, &host))
+    if (!map_path(c, path, &host, PathUse::LOOK))
         return fail_last_error();
     return stat_host(host, out) ? 0 : fail_errno(M_ENOENT);
 }
