@@ -240,6 +240,11 @@ void fill_context(const ucontext_t *uc, Context &c) {
     }
 }
 
+// The kernel's i386 signal frame: the FSAVE image (glibc's _libc_fpstate,
+// its last word the status and the magic), then the FXSAVE image.
+const uint32_t FXSAVE_OFFSET = 112;
+static_assert(sizeof(_libc_fpstate) == FXSAVE_OFFSET, "the FSAVE image of the signal frame");
+
 // The thread goes on as the context says.  Segments stay as they are: no
 // handler has a reason to change them, and a wrong one would end the process.
 void resume_with(const Context &c, ucontext_t *uc) {
@@ -247,8 +252,15 @@ void resume_with(const Context &c, ucontext_t *uc) {
     g[REG_EDI] = c.edi, g[REG_ESI] = c.esi, g[REG_EBX] = c.ebx, g[REG_EDX] = c.edx;
     g[REG_ECX] = c.ecx, g[REG_EAX] = c.eax, g[REG_EBP] = c.ebp, g[REG_EIP] = c.eip;
     g[REG_EFL] = c.eflags, g[REG_UESP] = c.esp, g[REG_ESP] = c.esp;
-    if (_libc_fpstate *f = uc->uc_mcontext.fpregs)
+    if (_libc_fpstate *f = uc->uc_mcontext.fpregs) {
         f->cw = c.float_save.control & 0xffff;
+        // Where the frame also holds the FXSAVE image (magic 0), the return
+        // from the handler loads that one; its control word is its first
+        // word.  qemu-i386 fills it after resetting the unit, so it must be
+        // written even where the handler changed nothing.
+        if ((f->status >> 16) == 0)
+            memcpy(reinterpret_cast<uint8_t *>(f) + FXSAVE_OFFSET, &f->cw, 2);
+    }
 }
 
 void on_fault(int signal, siginfo_t *info, void *context) {
