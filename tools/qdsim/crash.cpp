@@ -166,6 +166,19 @@ void dispatched(const nt::Dispatch &d) {
 
 } // namespace
 
+void aborted(const char *dll) {
+    fflush(stdout);
+    put(origin);
+    put(": ");
+    put(dll);
+    put(" called abort()");
+    put_place();
+    put(": its C runtime ends the game here; a mingw build does this for a C++ exception that leaves the "
+        "DLL's code (\"terminate called after throwing ...\" above): it never reaches the exception chain, so no "
+        "guard outside the DLL can catch it; catch it inside the callback (try { ... } catch (...) { ... })\n");
+    _exit(EXIT_CRASHED);
+}
+
 CrashPlace::CrashPlace(const char *format, ...) : loading(false), outer(innermost) {
     va_list args;
     va_start(args, format);
