@@ -4,6 +4,7 @@
 #include "windows/ntdll/dispatch.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <string.h>
 #include <ucontext.h>
 #include <initializer_list>
@@ -167,7 +168,8 @@ bool walk(Dispatch &d, Context &c) {
     for (uint32_t at = teb_word(0); at != CHAIN_END;) {
         const ExceptionRegistration *reg = reinterpret_cast<const ExceptionRegistration *>(at);
         uint32_t handler = reg->handler;
-        if (at < limit || at + 8 > base || (at & 3) || (handler >= limit && handler < base)) {
+        bool own = handler == uint32_t(uintptr_t(&nested_handler)); // the dispatch's, wherever it runs
+        if (!own && (at < limit || at + 8 > base || (at & 3) || (handler >= limit && handler < base))) {
             d.record.flags |= EXCEPTION_STACK_INVALID;
             break;
         }
@@ -197,6 +199,14 @@ bool walk(Dispatch &d, Context &c) {
     return false;
 }
 
+// A fault with ESP at the end of the thread's stack is a stack overflow.
+// Windows raises it while the stack's guard page leaves room for the
+// handlers; here Linux has none left, so faults are taken on a stack of
+// their own (ALT_STACK), and the handlers of an overflow run there.
+const uint32_t OVERFLOW_ZONE = 64 * 1024, ALT_STACK = 256 * 1024;
+
+bool ran_out_of_stack(uint32_t esp) { return have_teb() && esp - teb_word(8) + OVERFLOW_ZONE < 2 * OVERFLOW_ZONE; }
+
 void fill_record(int signal, const siginfo_t *info, const ucontext_t *uc, ExceptionRecord &r) {
     const greg_t *g = uc->uc_mcontext.gregs;
     r.address = uint32_t(g[REG_EIP]);
@@ -214,7 +224,7 @@ void fill_record(int signal, const siginfo_t *info, const ucontext_t *uc, Except
         break;
     default: { // SIGSEGV, SIGBUS: the access and the address
         uint32_t target = uint32_t(uintptr_t(info->si_addr));
-        r.code = EXCEPTION_ACCESS_VIOLATION;
+        r.code = ran_out_of_stack(uint32_t(g[REG_UESP])) ? STATUS_STACK_OVERFLOW : EXCEPTION_ACCESS_VIOLATION;
         r.parameter_count = 2;
         r.parameters[0] = target == r.address ? 8 : (g[REG_ERR] & 2) ? 1 : 0; // execute, write, read
         r.parameters[1] = target;
@@ -375,15 +385,26 @@ bool remove_vectored(VectoredList list, void *handle) {
 
 void install_seh(DispatchObserver o) {
     observer = o;
+    static void *alt_stack;
+    if (!alt_stack) {
+        alt_stack = mmap(nullptr, ALT_STACK, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        stack_t ss;
+        memset(&ss, 0, sizeof ss);
+        ss.ss_sp = alt_stack;
+        ss.ss_size = ALT_STACK;
+        if (alt_stack != MAP_FAILED)
+            sigaltstack(&ss, nullptr);
+    }
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sa.sa_sigaction = on_fault;
     // Not blocked while it runs: a handler may leave the dispatch for good,
     // and a fault inside a handler is dispatched in turn.
-    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
     sigemptyset(&sa.sa_mask);
-    for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+    for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
+        sa.sa_flags = SA_SIGINFO | SA_NODEFER | (s == SIGSEGV || s == SIGBUS ? SA_ONSTACK : 0);
         sigaction(s, &sa, nullptr);
+    }
 }
 
 uint32_t exception_chain() { return have_teb() ? teb_word(0) : CHAIN_END; }
