@@ -293,8 +293,7 @@ static int continuing_inside(void) { return with_handler(continue_thrown, raise_
  * first exception as its inner record) from the dispatch instead, and the
  * outer handler takes it.  Being noncontinuable, it is taken as __except
  * takes one: unwound, and left for the frame without returning. */
-static EXCEPTION_DISPOSITION catch_refusal(EXCEPTION_RECORD *record, void *frame, CONTEXT *context,
-                                           void *dispatcher) {
+static EXCEPTION_DISPOSITION catch_refusal(EXCEPTION_RECORD *record, void *frame, CONTEXT *context, void *dispatcher) {
     (void)dispatcher;
     if (record->ExceptionFlags & EXCEPTION_UNWINDING)
         return ExceptionContinueSearch;
@@ -315,7 +314,7 @@ __declspec(dllexport) int SehNoncontinuable(void) {
     CHECK(seen[0].record.ExceptionFlags == EXCEPTION_NONCONTINUABLE);
     CHECK(seen[1].record.ExceptionCode == STATUS_NONCONTINUABLE_EXCEPTION && seen[1].frame == seen[0].frame);
     CHECK(seen[1].record.ExceptionFlags == EXCEPTION_NONCONTINUABLE);
-    CHECK(seen[1].record.ExceptionRecord != NULL);
+    CHECK(seen[1].record.ExceptionRecord != NULL); /* Windows names it; Wine 8 leaves it null */
     CHECK(seen[2].record.ExceptionCode == STATUS_NONCONTINUABLE_EXCEPTION && seen[2].frame != seen[0].frame);
     CHECK(chain() == before);
     return 0;
@@ -323,7 +322,8 @@ __declspec(dllexport) int SehNoncontinuable(void) {
 
 /* Vectored handlers: asked before the frame chain, in their list's order
  * (added first at the head, else at the tail); one continuing ends the
- * search; a vectored continue handler runs once a handler continued. */
+ * search; a vectored continue handler runs once a handler continued (as
+ * Windows does; Wine 8 keeps the list but never calls it). */
 static char vectored_order[8];
 static int vectored_calls;
 static void vectored_note(char c) {
@@ -366,8 +366,7 @@ __declspec(dllexport) int SehVectored(void) {
     CHECK(with_handler(step_over, fault_write) == 42);
     CHECK(calls == 0); /* the frame's handler never asked */
     CHECK(vectored_calls == 4);
-    CHECK(vectored_order[0] == 'c' && vectored_order[1] == 'a' && vectored_order[2] == 'b' &&
-          vectored_order[3] == 'v');
+    CHECK(vectored_order[0] == 'c' && vectored_order[1] == 'a' && vectored_order[2] == 'b' && vectored_order[3] == 'v');
     CHECK(RemoveVectoredExceptionHandler(b) && !RemoveVectoredExceptionHandler(b));
     /* Without b, the frame's handler takes a fault of its own; the continue
      * handler still runs after it. */
@@ -399,8 +398,7 @@ static EXCEPTION_DISPOSITION raise_while_looking(EXCEPTION_RECORD *record, void 
     return ExceptionContinueSearch;
 }
 
-static EXCEPTION_DISPOSITION catch_raised(EXCEPTION_RECORD *record, void *frame, CONTEXT *context,
-                                          void *dispatcher) {
+static EXCEPTION_DISPOSITION catch_raised(EXCEPTION_RECORD *record, void *frame, CONTEXT *context, void *dispatcher) {
     (void)dispatcher;
     if (record->ExceptionFlags & EXCEPTION_UNWINDING)
         return ExceptionContinueSearch;
