@@ -1,6 +1,9 @@
 // Structured exception dispatch: see dispatch.h.  The handlers run inside the
-// signal handler, on the faulting thread's own stack below the fault, as
-// Windows runs them below the faulting frame.
+// signal handler: those of an exception raised by code, and of a divide error
+// or an illegal instruction, on the thread's own stack below the fault, as
+// Windows runs them below the faulting frame; those of an access violation
+// on a stack of their own (see ran_out_of_stack), which no handler can tell
+// apart but by its addresses.
 #include "windows/ntdll/dispatch.h"
 
 #include <signal.h>
@@ -201,8 +204,8 @@ bool walk(Dispatch &d, Context &c) {
 
 // A fault with ESP at the end of the thread's stack is a stack overflow.
 // Windows raises it while the stack's guard page leaves room for the
-// handlers; here Linux has none left, so faults are taken on a stack of
-// their own (ALT_STACK), and the handlers of an overflow run there.
+// handlers; here Linux has none left, so access violations are taken on a
+// stack of their own (ALT_STACK), and the handlers of an overflow run there.
 const uint32_t OVERFLOW_ZONE = 64 * 1024, ALT_STACK = 256 * 1024;
 
 bool ran_out_of_stack(uint32_t esp) { return have_teb() && esp - teb_word(8) + OVERFLOW_ZONE < 2 * OVERFLOW_ZONE; }
