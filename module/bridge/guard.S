@@ -118,8 +118,8 @@ guard_handler:
     push eax                            // 50          ExceptionRecord
     push OFFSET guard_fault             // 68 imm32    TargetIp (32-bit RtlUnwind returns to its caller)
     push dword ptr [esp+20]             // ff 74 24 14 TargetFrame: the established frame, the record
-    call RTL_UNWIND                     // ff 15 imm32 (stdcall)
-    jmp guard_fault                     // e9 rel32    its registers restored from the record
+    call RTL_UNWIND                     // ff 15 imm32 KERNEL32!RtlUnwind (stdcall)
+    jmp guard_fault                     // eb rel8     its registers restored from the record
 1:  mov eax, 1                          // b8 01 00 00 00  ExceptionContinueSearch
     ret
 
