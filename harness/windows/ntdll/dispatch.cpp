@@ -38,12 +38,13 @@ void set_chain(uint32_t head) { asm volatile("movl %0, %%fs:0" : : "r"(head) : "
 uint32_t frame_address() { return uint32_t(uintptr_t(__builtin_frame_address(0))); }
 
 // The dispatches in progress, outermost first, each with the frame address
-// of its walk.  A handler that leaves a dispatch without returning (an
-// __except block's unwind) leaves its entry behind, deeper in the stack than
-// any later dispatch begins: such entries are dropped.  A handler that
-// faults each time it is asked is asked again by the nested dispatch, which
-// on Windows goes on until the stack runs out; past MAX_DEPTH the exception
-// counts as taken by nobody.
+// of its walk.  One that a handler takes by unwinding (an __except block)
+// ends there, with every dispatch nested in it.  A handler that leaves one
+// otherwise without returning leaves its entry behind, deeper in the same
+// stack than any later dispatch there begins: such entries are dropped.  A
+// handler that faults each time it is asked is asked again by the nested
+// dispatch, which on Windows goes on until the stack runs out; past
+// MAX_DEPTH the exception counts as taken by nobody.
 const int MAX_DEPTH = 16;
 struct Active {
     uint32_t frame;
@@ -52,8 +53,12 @@ struct Active {
 Active active[MAX_DEPTH];
 int active_count;
 
+bool on_thread_stack(uint32_t address) { return address >= teb_word(8) && address < teb_word(4); }
+
 void drop_below(uint32_t frame) {
-    while (active_count && active[active_count - 1].frame <= frame)
+    bool thread_stack = on_thread_stack(frame);
+    while (active_count && active[active_count - 1].frame <= frame &&
+           on_thread_stack(active[active_count - 1].frame) == thread_stack)
         active_count--;
 }
 
@@ -314,9 +319,11 @@ bool dispatch(Dispatch &d, Context &c) {
     drop_below(frame);
     if (active_count == MAX_DEPTH)
         return false;
-    active[active_count++] = {frame, &d};
+    int mine = active_count++;
+    active[mine] = {frame, &d};
     bool taken = walk(d, c);
-    drop_below(frame);
+    if (active_count > mine)
+        active_count = mine;
     return taken;
 }
 
@@ -350,6 +357,7 @@ void unwind(uint32_t target, ExceptionRecord &record) {
         d.registration = target;
         d.resume_eip = 0;
         d.resume_esp = target;
+        active_count = i;
         observe(d);
         return;
     }
