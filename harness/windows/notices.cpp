@@ -17,6 +17,7 @@ const char *kind_name(Notice::Kind kind) {
     case Notice::PATH_REFUSED: return "path refused";
     case Notice::UNPROVIDED_CALL: return "unprovided call";
     case Notice::WAITS_FOREVER: return "waits forever";
+    case Notice::ABORTED: return "aborted";
     }
     return "?";
 }
@@ -47,7 +48,7 @@ void notify(const Notice &n) {
     else
         fprintf(stderr, "%s: %s %s \"%s\" %s\n", n.caller.c_str(), kind_name(n.kind), n.function.c_str(),
                 n.text.c_str(), n.detail.c_str());
-    if (n.kind == Notice::UNPROVIDED_CALL || n.kind == Notice::WAITS_FOREVER)
+    if (n.kind == Notice::UNPROVIDED_CALL || n.kind == Notice::WAITS_FOREVER || n.kind == Notice::ABORTED)
         abort();
 }
 

@@ -3,8 +3,8 @@
 # (status 2, "SCRIPT:LINE: message" on stderr, the transcript up to that line
 # on stdout), bad options (status 2, the usage after the message; --help 0),
 # a DLL it cannot load or that is not the module (status 1 with the reason),
-# a provider that crashes or raises an exception nothing catches (status 3,
-# naming what qdsim called in it),
+# a provider that crashes, raises an exception nothing catches or whose C++
+# runtime aborts (status 3, naming what qdsim called in it),
 # pictures it cannot write (status 4) and a patch's call of a function qdsim
 # does not provide (status 6).  PROVIDERS is the folder of the tests' provider
 # DLLs.
@@ -135,6 +135,15 @@ expect "crash under --check" 3 \
 expect "crash in a group's second page" 3 \
   "qdsim --check, opening group \"camera\", page \"tuning\": crashed with signal 11 in crash_group.dll's get (group \"camera\", page \"tuning\", field 1 \"Faulty\")" \
   -L "$providers" --check crash_group.dll CrashProvider_Register
+# A C++ exception that leaves a callback of a mingw build ends the game
+# through its runtime's abort: named with the callback and the fix.
+escaping="escaping_provider.dll called abort() in escaping_provider.dll's get (page \"escaping\", field 0 \"Mode\")"
+printf 'load escaping_provider.dll\ncall escaping_provider.dll EscapingProvider_Register\napply\noptions\nkey Enter\nframe\n' \
+  >"$dir/escaping.qds"
+expect "C++ exception leaving a get" 3 "$dir/escaping.qds:6: $escaping" -L "$providers" "$dir/escaping.qds"
+expect "C++ exception leaving a get, the fix" 3 "catch it inside the callback" -L "$providers" "$dir/escaping.qds"
+expect "C++ exception leaving a get under --check" 3 "qdsim --check, opening the menu: $escaping" \
+  -L "$providers" --check escaping_provider.dll EscapingProvider_Register
 
 # Pictures: where they cannot go (status 4, before the script runs), a font
 # size out of range, and a storyboard that ends with the bad line's message.

@@ -85,7 +85,9 @@ void put_place() {
 // code raised (RaiseException, signal 0) is "raised exception 0xCODE".
 void name_crash(int signal, uint32_t code = 0) {
     put(origin);
-    if (signal) {
+    if (code == nt::STATUS_STACK_OVERFLOW) {
+        put(": ran out of stack (stack overflow: an endless recursion?)");
+    } else if (signal) {
         put(": crashed with signal ");
         put_number(unsigned(signal));
     } else {
@@ -146,8 +148,10 @@ void dispatched(const nt::Dispatch &d) {
         snprintf(at, sizeof at, "%s+0x%x", dll_name(m).c_str(), d.record.address - uint32_t(uintptr_t(pe::handle(m))));
     else
         snprintf(at, sizeof at, "0x%08x", d.record.address);
-    char what[40];
-    if (d.signal)
+    char what[64];
+    if (d.record.code == nt::STATUS_STACK_OVERFLOW)
+        snprintf(what, sizeof what, "ran out of stack (stack overflow)");
+    else if (d.signal)
         snprintf(what, sizeof what, "crashed with signal %d", d.signal);
     else
         snprintf(what, sizeof what, "raised exception 0x%08x", d.record.code);
@@ -165,6 +169,19 @@ void dispatched(const nt::Dispatch &d) {
 }
 
 } // namespace
+
+void aborted(const char *dll) {
+    fflush(stdout);
+    put(origin);
+    put(": ");
+    put(dll);
+    put(" called abort()");
+    put_place();
+    put(": its C runtime ends the game here; a mingw build does this for a C++ exception that leaves the "
+        "DLL's code (\"terminate called after throwing ...\" above): it never reaches the exception chain, so no "
+        "guard outside the DLL can catch it; catch it inside the callback (try { ... } catch (...) { ... })\n");
+    _exit(EXIT_CRASHED);
+}
 
 CrashPlace::CrashPlace(const char *format, ...) : loading(false), outer(innermost) {
     va_list args;

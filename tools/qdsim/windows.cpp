@@ -1,7 +1,8 @@
 // What a patch sees of Windows beyond the module: the game's directory on
 // disk, and the transcript lines of what the stand-ins report (debug
 // strings, message boxes, refused paths) or cannot carry on from (a call of
-// a function qdsim does not provide, a wait that would never end).
+// a function qdsim does not provide, a wait that would never end, the C
+// runtime's abort).
 #include <stdio.h>
 #include "loader/loader.h"
 #include "qdsim.h"
@@ -33,6 +34,7 @@ void notice(const pe::Notice &n) {
         fail(EXIT_UNPROVIDED, "%s called %s, which qdsim does not provide", n.caller.c_str(), n.function.c_str());
     case pe::Notice::WAITS_FOREVER:
         fail(EXIT_WAITS_FOREVER, "%s waits forever in %s: %s", n.caller.c_str(), n.function.c_str(), n.detail.c_str());
+    case pe::Notice::ABORTED: aborted(n.caller.c_str());
     }
 }
 

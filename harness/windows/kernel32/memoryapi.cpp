@@ -24,6 +24,7 @@ enum : DWORD {
     MEM_FREE = 0x10000,
     MEM_PRIVATE = 0x20000,
     MEM_IMAGE = 0x1000000,
+    PAGE_READWRITE = 0x04,
     PAGE_EXECUTE_READWRITE = 0x40,
 };
 
@@ -47,6 +48,23 @@ void protect_pages(uint32_t from, uint32_t to, DWORD protect) {
         protections[p] = protect;
 }
 
+// The thread's stack, as the TEB gives it: one reservation from its limit
+// up to its base, backed throughout.
+bool in_stack(uint32_t address) {
+    const uint8_t *t = teb_block();
+    if (!t)
+        return false;
+    uint32_t base, limit;
+    memcpy(&base, t + TEB_STACK_BASE, 4);
+    memcpy(&limit, t + TEB_STACK_LIMIT, 4);
+    return address >= limit && address < base;
+}
+uint32_t stack_limit() {
+    uint32_t limit;
+    memcpy(&limit, teb_block() + TEB_STACK_LIMIT, 4);
+    return limit;
+}
+
 const Block *block_at(uint32_t address) {
     for (const Block &b : blocks)
         if (address - b.base < b.size)
@@ -60,6 +78,10 @@ void *WINAPI VirtualAlloc(void *address, uint32_t size, DWORD type, DWORD protec
         return set_last_error(ERROR_INVALID_PARAMETER), nullptr;
     uint32_t want = page_down(uint32_t(uintptr_t(address)));
     if (address && !(type & MEM_RESERVE)) { // commit inside a reservation: already backed
+        if (in_stack(want) && in_stack(want + size - 1)) {
+            protect_pages(want, uint32_t(uintptr_t(address)) + size, protect);
+            return (void *)uintptr_t(want);
+        }
         const Block *b = block_at(want);
         if (!b || want + size > b->base + b->size)
             return set_last_error(ERROR_INVALID_ADDRESS), nullptr;
@@ -111,8 +133,10 @@ struct MemoryInfo {
 };
 static_assert(sizeof(MemoryInfo) == 28, "MEMORY_BASIC_INFORMATION");
 
-// Images and VirtualAlloc blocks are reported as such; any other address as
-// one committed private page, which is all the start-up code asks about.
+// Images, VirtualAlloc blocks and the thread's stack (whose allocation base
+// is its limit, where a guard page may go back after an overflow) are
+// reported as such; any other address as one committed private page, which
+// is all the start-up code asks about.
 uint32_t WINAPI VirtualQuery(const void *address, MemoryInfo *info, uint32_t length) {
     if (length < sizeof *info)
         return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0;
@@ -124,6 +148,10 @@ uint32_t WINAPI VirtualQuery(const void *address, MemoryInfo *info, uint32_t len
             mi.region_size = mi.allocation_base + m->size - page;
             mi.type = MEM_IMAGE;
         }
+    if (in_stack(a)) {
+        mi.allocation_base = stack_limit();
+        mi.allocation_protect = PAGE_READWRITE;
+    }
     if (const Block *b = block_at(a)) {
         // The region: the pages from here on with the same protection.
         uint32_t end = page + 4096;

@@ -12,6 +12,7 @@
 #include <string.h>
 #include <unistd.h>
 #include "windows/msvcrt/crt.h"
+#include "windows/notices.h"
 #include "windows/standin.h"
 
 namespace pe {
@@ -39,7 +40,8 @@ void CRTAPI _amsg_exit(int code) {
     fprintf(stderr, "runtime error R60%02d\n", code);
     _exit(255);
 }
-void CRTAPI abort_() { ::abort(); }
+// mingw's C++ runtime calls it for an exception that leaves the DLL's code.
+void CRTAPI abort_() { notify(notice_of(Notice::ABORTED, CALLER("abort"))); }
 // mingw's start-up hands over its handler of math errors whenever a DLL uses
 // the math functions; the stand-ins never call it (they set errno only).
 void CRTAPI __setusermatherr(void *) {}
