@@ -33,6 +33,8 @@ expect() {
 }
 
 expect good 0 example_provider.dll ExampleProvider_Register
+# The C++ example keeps every value in its ini file: all come back after the restart.
+expect cpp 0 cpp_provider.dll CppProvider_Register
 expect bad 5 warn_provider.dll Warn_Register Warn_RegisterBroken Warn_Missing
 # A settings file looked for outside the game's directory is shown too.
 expect slips 5 ini_provider.dll IniProvider_Slips

@@ -205,8 +205,8 @@ static QdOptionsPage pages[] = {
     {"steering", "tuning", "How the camera turns.", 3, fields, (QdOptionsGetFn)get_fields, (QdOptionsSetFn)set_fields},
 #endif
 };
-static const QdOptionsGroup group = {"camera", "Camera", "The chase camera.", sizeof pages / sizeof pages[0], pages,
-                                     &scale};
+static const QdOptionsGroup group = {"camera", "Camera", "The chase camera.", sizeof pages / sizeof pages[0],
+                                     pages,    &scale};
 
 __declspec(dllexport) int QD_CDECL Mistake_Register(void) {
     load();

@@ -544,6 +544,7 @@ std::string scratch_game_dir(const std::string &game_dir) {
 
 int run_check(const std::vector<std::string> &args) {
     set_brief();
+    collect_patch_output();
     go_on_after_faults();
     // PATCH.dll EXPORT..., or PATCH.dll:EXPORT[,EXPORT] for each DLL.
     std::vector<std::pair<std::string, std::vector<std::string>>> dlls;
@@ -635,11 +636,11 @@ int run_check(const std::vector<std::string> &args) {
     int refusals = found.refusals, warnings = found.warnings, faults = found.faults + differences;
     int errors = found.errors, paths = found.paths;
     if (found.dlls && found.fields)
-        notice("covered: %s, %s, %s; every value stored again, %s stored and read back, %s of them after a "
-               "restart",
+        notice("covered: %s, %s, %s; every value stored again; %s stored, %d read back as stored, %d of "
+               "those again after a restart",
                counted(found.dlls, "DLL", "DLLs").c_str(), counted(found.pages, "page", "pages").c_str(),
                counted(found.fields, "field", "fields").c_str(),
-               counted(found.values, "new value", "new values").c_str(), std::to_string(restored).c_str());
+               counted(found.values, "new value", "new values").c_str(), int(found.stored.size()), restored);
     std::string summary = refusals ? counted(refusals, "refusal", "refusals") : std::string("no refusals");
     summary += warnings ? ", " + counted(warnings, "warning", "warnings") : std::string(", no warnings");
     if (faults)
