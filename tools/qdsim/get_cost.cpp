@@ -13,10 +13,8 @@ extern "C" uint32_t qdsim_counts[20];
 extern "C" void *qdsim_targets[20];
 #define SLOT(n) extern "C" void qdsim_counted_##n();
 SLOT(0)
-SLOT(1)
-SLOT(2)
-SLOT(3) SLOT(4) SLOT(5) SLOT(6) SLOT(7) SLOT(8) SLOT(9) SLOT(10) SLOT(11) SLOT(12) SLOT(13) SLOT(14) SLOT(15) SLOT(16)
-    SLOT(17) SLOT(18) SLOT(19)
+SLOT(1) SLOT(2) SLOT(3) SLOT(4) SLOT(5) SLOT(6) SLOT(7) SLOT(8) SLOT(9) SLOT(10) SLOT(11) SLOT(12) SLOT(13) SLOT(14)
+    SLOT(15) SLOT(16) SLOT(17) SLOT(18) SLOT(19)
 #undef SLOT
 
         namespace qdsim {
