@@ -50,11 +50,14 @@ enum { CLASS_EXTERNAL = 2, CLASS_STATIC = 3, TYPE_FUNCTION = 0x20 };
 struct Bytes {
     const uint8_t *at, *end;
     bool ok() const { return at <= end; }
+    size_t left() const { return at < end ? size_t(end - at) : 0; }
+    // Past the end stays past it: every later read answers 0.
+    void skip(uint64_t n) { at = n <= left() ? at + n : end + 1; }
     template <class T> T take() {
         T v = T();
-        if (size_t(end - at) >= sizeof v)
+        if (left() >= sizeof v)
             memcpy(&v, at, sizeof v);
-        at += sizeof v;
+        skip(sizeof v);
         return v;
     }
     uint64_t uleb() {
@@ -89,7 +92,7 @@ struct Bytes {
         while (at < end && *at)
             at++;
         std::string s((const char *)start, size_t(at - start));
-        at++;
+        skip(1);
         return s;
     }
 };
@@ -114,8 +117,8 @@ std::string form_value(Bytes &b, uint64_t form, const std::vector<uint8_t> &line
     case 0x05: number = b.take<uint16_t>(); return "";         // data2
     case 0x06: number = b.take<uint32_t>(); return "";         // data4
     case 0x07: number = b.take<uint64_t>(); return "";         // data8
-    case 0x1e: b.at += 16; return "";                          // data16 (an MD5)
-    case 0x09: b.at += b.uleb(); return "";                    // block
+    case 0x1e: b.skip(16); return "";                          // data16 (an MD5)
+    case 0x09: b.skip(b.uleb()); return "";                    // block
     default: b.at = b.end + 1; return "";                      // unknown: stop
     }
 }
@@ -131,8 +134,10 @@ void read_unit(Bytes b, uint32_t shift, const std::vector<uint8_t> &line_str, co
     if (version < 2 || version > 5)
         return;
     if (version >= 5)
-        b.at += 2; // address and segment selector sizes
+        b.skip(2); // address and segment selector sizes
     uint32_t header_length = b.take<uint32_t>();
+    if (header_length > b.left())
+        return;
     const uint8_t *program = b.at + header_length;
     uint8_t min_length = b.take<uint8_t>();
     if (version >= 4)
@@ -141,7 +146,7 @@ void read_unit(Bytes b, uint32_t shift, const std::vector<uint8_t> &line_str, co
     (void)default_stmt;
     int8_t line_base = b.take<int8_t>();
     uint8_t line_range = b.take<uint8_t>(), opcode_base = b.take<uint8_t>();
-    if (!line_range || !opcode_base || program > b.end)
+    if (!line_range || !opcode_base)
         return;
     std::vector<uint8_t> lengths(opcode_base);
     for (int i = 1; i < opcode_base; i++)
@@ -171,7 +176,7 @@ void read_unit(Bytes b, uint32_t shift, const std::vector<uint8_t> &line_str, co
     } else {
         while (b.at < b.end && *b.at) // include directories
             b.string();
-        b.at++;
+        b.skip(1);
         unit_files.push_back(uint32_t(files.size())); // file 0 is none before version 5
         files.push_back("?");
         while (b.at < b.end && *b.at) {
@@ -196,6 +201,8 @@ void read_unit(Bytes b, uint32_t shift, const std::vector<uint8_t> &line_str, co
             emit(line);
         } else if (op == 0) { // extended
             uint64_t length = b.uleb();
+            if (length > b.left())
+                break;
             const uint8_t *next = b.at + length;
             uint8_t sub = length ? b.take<uint8_t>() : 0;
             if (sub == 1) { // end_sequence
