@@ -214,6 +214,8 @@ __declspec(dllexport) int QD_CDECL Mistake_Register(void) {
     OutputDebugStringA("camera: settings read");
     printf("camera: hello from stdout\n");
     fprintf(stderr, "camera: hello from stderr\n");
+    for (int i = 0; i < 1200; i++) /* a flood, which the check cuts short */
+        printf("camera: line %d of a flood of text that goes on and on\n", i);
     fflush(stdout);
 #endif
 #if MISTAKE == MODULE_MISNAMED

@@ -56,10 +56,11 @@ planted same_label "warning: register \"camera\": page 0 \"tuning\": field 0 \"M
 planted same_option "warning: register \"camera\": page 0 \"tuning\": field 0 \"Mode\": choices 0 \"Near\" and 1 \"near\" are both labelled"
 planted same_page_name "warning: register \"camera\": pages 0 \"tuning\" and 1 \"steering\" are both labelled \"tuning\""
 
-# What the patch says is shown, marked as its own, and is no finding.
+# What the patch says is shown, marked as its own, up to a bound, and is no finding.
 finds talks 0 'mistake_talks.dll OutputDebugStringA "camera: settings read"' --check mistake_talks.dll Mistake_Register
 for said in "mistake_talks.dll!Mistake_Register printed: camera: hello from stdout" \
-  "mistake_talks.dll!Mistake_Register printed: camera: hello from stderr"; do
+  "mistake_talks.dll!Mistake_Register printed: camera: hello from stderr" \
+  "mistake_talks.dll!Mistake_Register printed more: what the patch prints is not shown past its first 16 KB"; do
   grep -qF "$said" "$out" || {
     echo "talks: expected \"$said\":"
     cat "$out"

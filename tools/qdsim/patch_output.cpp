@@ -14,8 +14,9 @@ namespace {
 
 FILE *console; // under --check: what DLL code printed since the last call ended
 // A patch that prints in every get must not flood the check.
-const long MAX_SHOWN = 64 * 1024;
+const long MAX_SHOWN = 16 * 1024;
 long shown;
+bool told_full;
 
 // What the C++ layer of qd_options.hpp says of a value it could not take.
 const char LAYER_PREFIX[] = "qd_options: ";
@@ -50,7 +51,10 @@ void show_patch_output(const char *who) {
             line.pop_back();
         at = end + 1;
         if (shown >= MAX_SHOWN) {
-            notice("%s printed %zu bytes more, not shown", who, text.size() - (end - line.size()));
+            if (!told_full)
+                notice("%s printed more: what the patch prints is not shown past its first %ld KB", who,
+                       MAX_SHOWN / 1024);
+            told_full = true;
             return;
         }
         shown += long(line.size());
