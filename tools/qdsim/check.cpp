@@ -1,8 +1,10 @@
 // --check PATCH.dll EXPORT...: the one command a provider's author runs in
 // their build.  Loads the patch, calls its exports, then opens every page
 // and field it registered once through the menu, as a player would, so that
-// every get runs and its answer is checked.  Prints only the registrations,
-// refusals and warnings, and a summary.
+// every get runs and its answer is checked; stores a new value in every
+// field, starts the game again and compares each get with what was stored.
+// Prints only the registrations, what the patch said, refusals, warnings
+// and errors, what was covered, and a summary.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
