@@ -39,6 +39,7 @@ status=$?
 expected='loaded cpp_provider.dll
 register QdOptions_RegisterGroupEx "cpp-example" -> 1
 CppProvider_Register -> 1
+covered: 1 DLL, 4 pages, 16 fields; every value stored again; 16 new values stored, 16 read back as stored, 16 of those again after a restart
 check: no refusals, no warnings'
 if [ $status -ne 0 ] || [ "$(cat "$work/check")" != "$expected" ]; then
   echo "qdsim --check cpp_provider.dll CppProvider_Register: status $status (expected 0), output:"

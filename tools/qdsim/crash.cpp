@@ -81,9 +81,46 @@ void put_place() {
     }
 }
 
-// "ORIGIN: crashed with signal N[ in PLACE]" on stderr; an exception that
+void put_hex(uint32_t v) {
+    char digits[8];
+    int n = 8;
+    do
+        digits[--n] = "0123456789abcdef"[v & 15];
+    while ((v >>= 4) && n);
+    put("0x");
+    put(digits + n, size_t(8 - n));
+}
+
+// " at my_patch.dll+0x1234 in get_fields+0x12 (my_patch.c:42)": where in a
+// patch the fault was, as far as its symbols and line table tell.
+void put_code_line(uint32_t address) {
+    CodeLine where;
+    if (!code_line(address, where))
+        return;
+    put(" at ");
+    put(where.dll);
+    put("+");
+    put_hex(where.dll_offset);
+    if (where.function) {
+        put(" in ");
+        put(where.function);
+        if (where.function_offset) {
+            put("+");
+            put_hex(where.function_offset);
+        }
+    }
+    if (where.file) {
+        put(" (");
+        put(where.file);
+        put(":");
+        put_number(where.line);
+        put(")");
+    }
+}
+
+// "ORIGIN: crashed with signal N[ in PLACE][ at DLL+OFFSET...]" on stderr; an exception that
 // code raised (RaiseException, signal 0) is "raised exception 0xCODE".
-void name_crash(int signal, uint32_t code = 0) {
+void name_crash(int signal, uint32_t code, uint32_t address) {
     put(origin);
     if (code == nt::STATUS_STACK_OVERFLOW) {
         put(": ran out of stack (stack overflow: an endless recursion?)");
@@ -98,12 +135,14 @@ void name_crash(int signal, uint32_t code = 0) {
         put(digits, sizeof digits);
     }
     put_place();
+    put_code_line(address);
     put("\n");
 }
 
-void crashed(int signal, uint32_t code = 0) {
+void crashed(int signal, uint32_t code, uint32_t address) {
     fflush(stdout); // the transcript up to the line that crashed
-    name_crash(signal, code);
+    spill_patch_output();
+    name_crash(signal, code, address);
     _exit(EXIT_CRASHED);
 }
 
@@ -133,14 +172,14 @@ void arm(double seconds) {
 
 void dispatched(const nt::Dispatch &d) {
     if (!d.handler)
-        crashed(d.signal, d.record.code);
+        crashed(d.signal, d.record.code, d.record.address);
     const pe::Module *taker = pe::module_at((const void *)d.handler);
     if (!taker || taker != module()) // a provider's own handler took its own fault
         return;
     if (!play_on)
-        crashed(d.signal, d.record.code);
+        crashed(d.signal, d.record.code, d.record.address);
     fflush(stdout);
-    name_crash(d.signal, d.record.code);
+    name_crash(d.signal, d.record.code, d.record.address);
     // Where it faulted, as the DLL and the offset in its image (what a map
     // file names), which the DLL's load address does not change.
     char at[160];
@@ -208,6 +247,8 @@ CrashPlace::~CrashPlace() {
     if (!outer && limit_seconds > 0)
         arm(0);
     innermost = outer;
+    if (!outer)
+        show_patch_output(text);
 }
 
 void set_time_limit(double seconds) { limit_seconds = seconds; }

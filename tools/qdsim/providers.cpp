@@ -551,6 +551,7 @@ bool load_provider(const std::string &path) {
     }
     if (!m)
         fail(EXIT_NOT_LOADED, "%s", pe::error().c_str());
+    read_code_lines(file, name, uint32_t(uintptr_t(pe::handle(m))));
     providers[name] = m;
     notice("loaded %s", name.c_str());
     return true;

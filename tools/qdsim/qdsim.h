@@ -32,6 +32,8 @@ void warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int warning_count();
 // From now on only notices, details and warnings are printed (--check).
 void set_brief();
+// While on, nothing is printed (--check's run after a restart).
+void set_quiet(bool on);
 // A script line as read, before its events.
 void echo(const std::string &line);
 // Events printed while a Nest lives sit one level deeper (a frame's draw
@@ -117,7 +119,8 @@ struct CrashPlace {
 const int CHECK_FOUND = 5;
 // Loads each DLL and calls its exports (PATCH.dll EXPORT..., or
 // PATCH.dll:EXPORT[,EXPORT] for each DLL), opens everything they
-// registered, stores every value again and answers the exit status.
+// registered, stores every value again, then a new one that a restart of
+// the game must bring back, and answers the exit status.
 int run_check(const std::vector<std::string> &args);
 // A scratch copy of the game's directory for --check to play in, so that
 // the values it stores leave the author's files as they were; removed at
@@ -167,6 +170,26 @@ void read_symbols(const std::string &file, uint32_t base);
 std::string symbol_at(uint32_t address);
 // The symbol, or the address in hex when there is none.
 std::string code_name(uint32_t address);
+
+// A file's bytes; empty when it cannot be read.
+std::vector<uint8_t> file_contents(const std::string &path);
+
+// ---- code_lines.cpp: where in a patch's source an address lies -----------
+
+// Reads the functions (COFF symbols) and the DWARF line table of the DLL
+// `name` loaded from `file` at `base`.
+void read_code_lines(const std::string &file, const std::string &name, uint32_t base);
+struct CodeLine {
+    const char *dll;      // null: in no DLL read
+    uint32_t dll_offset;  // from the DLL's load address
+    const char *function; // null when unknown
+    uint32_t function_offset;
+    const char *file; // null without line information
+    uint32_t line;
+};
+// Looks the address up without allocating (for the crash handler); false
+// outside every DLL read.
+bool code_line(uint32_t address, CodeLine &out);
 
 // ---- patch_loader.cpp: the patch loader's side ---------------------------
 
@@ -247,6 +270,18 @@ void list_imports();
 // How many file or ini paths the stand-ins refused as outside the game's
 // directory: --check counts them as findings.
 int refused_path_count();
+
+// ---- patch_output.cpp: what a patch says under --check -------------------
+
+// From now on what DLL code prints is collected, and shown by
+// show_patch_output as "WHO printed: LINE" lines.
+void collect_patch_output();
+void show_patch_output(const char *who);
+// The same, as it is, on stderr: for a crash, whose handler formats nothing.
+void spill_patch_output();
+// A debug string: a transcript line; under --check a notice, or a warning
+// for what the C++ layer says of a value it could not take.
+void debug_string(const std::string &caller, const std::string &function, const std::string &text);
 
 // ---- interactive.cpp: --interactive, one JSON record a step --------------
 

@@ -17,7 +17,7 @@ void notice(const pe::Notice &n) {
     switch (n.kind) {
     case pe::Notice::DEBUG_STRING:
         if (step_debug_line())
-            event("%s %s %s", n.caller.c_str(), n.function.c_str(), quote(n.text.c_str()).c_str());
+            debug_string(n.caller, n.function, n.text);
         break;
     case pe::Notice::MESSAGE_BOX:
         event("%s %s %s %s -> %d (%s)", n.caller.c_str(), n.function.c_str(), quote(n.caption.c_str()).c_str(),
