@@ -2,6 +2,7 @@
 #pragma once
 #include <errno.h>
 #include <stdarg.h>
+#include <stdint.h>
 #include <string>
 
 namespace pe {
@@ -9,6 +10,11 @@ namespace pe {
 int &crt_errno();
 // msvcrt's printf: the text, or false for a format the host cannot take.
 bool crt_vformat(std::string *out, const char *format, va_list args);
+// msvcrt's strtod: decimal only, 'd' exponents, ERANGE when `set_errno`.
+double crt_strtod(const char *s, char **end, bool set_errno);
+// msvcrt's strtol family for a `bits`-wide type (32 or 64): the value's
+// bits, ERANGE and the type's limit when out of range.
+uint64_t crt_strtoi(const char *s, char **end, int base, bool is_unsigned, int bits);
 
 // Runs a host call and hands its errno on as msvcrt's own (EDOM, 33, and
 // ERANGE, 34, are the same numbers on both).
