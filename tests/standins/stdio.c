@@ -161,7 +161,7 @@ static void check_last_line_loop(void) {
         int size;
         const char *want; /* the buffer after the loop */
     } cases[] = {
-        {64, "last without end"}, {5, "end"}, /* cut: the last piece read */
+        {64, "last without end"}, {5, " end"}, /* cut: the last piece read */
     };
     size_t i;
     for (i = 0; i < sizeof cases / sizeof *cases; ++i) {
