@@ -324,6 +324,7 @@ void release(Module *m) {
         free_implicit_tls(m->tls_index);
         free(m->tls_block);
     }
+    forget_protections(uint32_t(uintptr_t(m->base)), m->size);
     munmap(m->base, m->size);
     delete m;
 }

@@ -50,6 +50,47 @@ static void check_local(void) {
     CHECK(LocalFree(NULL) == NULL);
 }
 
+static int a_variable = 1;
+static const char a_constant[] = "constant";
+
+/* A DLL's own pages answer its sections' protection, as Windows maps them:
+ * code execute and read, data read and write, constants read-only, the
+ * headers read-only (the PE format's section characteristics; Microsoft's
+ * documentation of VirtualQuery and the memory protection constants). */
+static void check_image_pages(void) {
+    MEMORY_BASIC_INFORMATION info;
+    DWORD old = 0;
+    HMODULE self = NULL;
+    static const struct {
+        const void *address;
+        DWORD protect;
+    } cases[] = {
+        {(const void *)check_image_pages, PAGE_EXECUTE_READ},
+        {&a_variable, PAGE_READWRITE},
+        {a_constant, PAGE_READONLY},
+    };
+    size_t i;
+    CHECK(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                             (const char *)check_image_pages, &self));
+    for (i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        CHECK_EQ(VirtualQuery(cases[i].address, &info, sizeof info), sizeof info);
+        CHECK_EQ(info.Protect, cases[i].protect);
+        CHECK_EQ(info.Type, MEM_IMAGE);
+        CHECK(info.AllocationBase == (void *)self);
+    }
+    CHECK_EQ(VirtualQuery(self, &info, sizeof info), sizeof info);
+    CHECK_EQ(info.Protect, PAGE_READONLY);
+    /* A hook's first step answers the code's own protection, and the second
+     * puts it back. */
+    CHECK(VirtualProtect((void *)check_image_pages, 5, PAGE_EXECUTE_READWRITE, &old));
+    CHECK_EQ(old, PAGE_EXECUTE_READ);
+    CHECK(VirtualProtect((void *)check_image_pages, 5, old, &old));
+    CHECK_EQ(old, PAGE_EXECUTE_READWRITE);
+    CHECK(VirtualProtect(&a_variable, 4, PAGE_READONLY, &old));
+    CHECK_EQ(old, PAGE_READWRITE);
+    CHECK(VirtualProtect(&a_variable, 4, old, &old));
+}
+
 static void check_virtual(void) {
     MEMORY_BASIC_INFORMATION info;
     DWORD old = 0;
@@ -110,5 +151,6 @@ void run_checks(void) {
     check_heaps();
     check_local();
     check_virtual();
+    check_image_pages();
     check_runtime();
 }
