@@ -108,6 +108,7 @@ struct Notice {
         PATH_REFUSED,    // a file function given a path outside the game's directory: text, detail
         UNPROVIDED_CALL, // a call of an import no stand-in provides: function is "DLL!Name"
         WAITS_FOREVER,   // an endless wait that no other thread could end
+        BAD_FREE,        // free, realloc or HeapFree of a pointer the heap never gave: text is the pointer
     } kind;
     std::string caller;   // the calling module's name ("PATCH.dll"), or "host"
     std::string function; // the Windows function called

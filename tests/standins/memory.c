@@ -125,6 +125,45 @@ static void check_virtual(void) {
     CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+/* Freeing what the heap never gave, or gave and took back: Windows' heap
+ * refuses it, HeapFree answering FALSE with ERROR_INVALID_PARAMETER (Wine's
+ * conformance tests dlls/kernel32/tests/heap.c; Microsoft's documentation of
+ * HeapFree), and qdsim reports the call instead of ending. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+static void check_bad_frees(void) {
+    HANDLE heap = GetProcessHeap(), own = HeapCreate(0, 0, 0);
+    char local[16];
+    unsigned char *p = HeapAlloc(heap, 0, 16), *q = malloc(16);
+    struct {
+        HANDLE heap;
+        void *pointer;
+    } cases[] = {
+        {heap, local},
+        {heap, p + 4}, /* inside a block */
+        {own, p},      /* another heap's */
+        {heap, q},     /* malloc's */
+    };
+    size_t i;
+    for (i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        SetLastError(0);
+        CHECK(!HeapFree(cases[i].heap, 0, cases[i].pointer));
+        CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+        CHECK(strncmp(fixture_host->last_notice(), "bad free|", 9) == 0);
+    }
+    CHECK(HeapFree(heap, 0, p));
+    CHECK(!HeapFree(heap, 0, p)); /* twice */
+    free(q);
+    free(q);
+    CHECK(strncmp(fixture_host->last_notice(), "bad free|", 9) == 0);
+    free(local + 1);
+    CHECK(realloc(local, 32) == NULL);
+    CHECK(LocalFree(local) == local);
+    HeapDestroy(own);
+}
+#pragma GCC diagnostic pop
+
 static void check_runtime(void) {
     unsigned char *p = malloc(40), *q;
     CHECK(p != NULL);
@@ -153,4 +192,5 @@ void run_checks(void) {
     check_virtual();
     check_image_pages();
     check_runtime();
+    check_bad_frees();
 }

@@ -8,6 +8,10 @@
 namespace pe {
 
 int &crt_errno();
+// Marks memory from the host's malloc as given to DLL code by msvcrt, so
+// that its free takes it back; memory msvcrt hands out to be freed with free
+// must come through here (a pointer free does not know is reported).
+void *crt_given(void *p);
 // msvcrt's printf: the text, or false for a format the host cannot take.
 bool crt_vformat(std::string *out, const char *format, va_list args);
 // msvcrt's strtod: decimal only, 'd' exponents, ERANGE when `set_errno`.

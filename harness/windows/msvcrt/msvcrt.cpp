@@ -12,7 +12,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <unordered_set>
 #include "windows/msvcrt/crt.h"
+#include "windows/notices.h"
 #include "windows/standin.h"
 
 namespace pe {
@@ -64,19 +66,38 @@ void CRTAPI _unlock(int n) { pthread_mutex_unlock(crt_lock(n)); }
 
 // ---- memory
 
+// The blocks malloc gave, so that free and realloc tell a pointer they
+// never gave (which Windows' heap refuses) from one of theirs, instead of
+// handing it to the host's allocator, which would end the process.
+std::unordered_set<void *> &blocks() {
+    static std::unordered_set<void *> set;
+    return set;
+}
+
 void *CRTAPI malloc_(size_t n) {
     note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
-    return ::malloc(n);
+    return crt_given(::malloc(n));
 }
 void *CRTAPI calloc_(size_t n, size_t size) {
     note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
-    return ::calloc(n, size);
+    return crt_given(::calloc(n, size));
 }
 void *CRTAPI realloc_(void *p, size_t n) {
     note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
-    return ::realloc(p, n);
+    if (p && !blocks().count(p))
+        return notify_bad_free(CALLER("realloc"), p), nullptr;
+    void *q = ::realloc(p, n);
+    if (q || !n)
+        blocks().erase(p);
+    return crt_given(q);
 }
-void CRTAPI free_(void *p) { ::free(p); }
+void CRTAPI free_(void *p) {
+    if (!p)
+        return;
+    if (!blocks().erase(p))
+        return notify_bad_free(CALLER("free"), p);
+    ::free(p);
+}
 void *CRTAPI memcpy_(void *d, const void *s, size_t n) { return ::memcpy(d, s, n); }
 void *CRTAPI memmove_(void *d, const void *s, size_t n) { return ::memmove(d, s, n); }
 void *CRTAPI memset_(void *d, int c, size_t n) { return ::memset(d, c, n); }
@@ -98,7 +119,7 @@ const char *CRTAPI strstr_(const char *s, const char *t) { return ::strstr(s, t)
 size_t CRTAPI strspn_(const char *s, const char *set) { return ::strspn(s, set); }
 size_t CRTAPI strcspn_(const char *s, const char *set) { return ::strcspn(s, set); }
 const char *CRTAPI strpbrk_(const char *s, const char *set) { return ::strpbrk(s, set); }
-char *CRTAPI _strdup(const char *s) { return ::strdup(s); }
+char *CRTAPI _strdup(const char *s) { return (char *)crt_given(::strdup(s)); }
 
 // msvcrt compares the bytes after folding ASCII upper case to lower case.
 int lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
@@ -331,5 +352,11 @@ std::vector<Export> msvcrt_exports() {
 }
 
 int &crt_errno() { return ms_errno; }
+
+void *crt_given(void *p) {
+    if (p)
+        blocks().insert(p);
+    return p;
+}
 
 } // namespace pe

@@ -546,7 +546,7 @@ int CRTAPI _rmdir(const char *path) { return rmdir_path(CALLER("_rmdir"), utf8_o
 template <class Char> Char *path_out(const std::basic_string<Char> &text, Char *buffer, size_t size) {
     if (!buffer) {
         size = text.size() + 1 > size ? text.size() + 1 : size;
-        buffer = (Char *)malloc(size * sizeof(Char));
+        buffer = (Char *)crt_given(malloc(size * sizeof(Char)));
     } else if (text.size() + 1 > size) {
         return fail_errno(34), nullptr; // ERANGE
     }
