@@ -240,10 +240,10 @@ TEST_F(GameDirectory, WritingCreatesReplacesAndDeletes) {
     } steps[] = {
         {"Audio", "Volume", "80", "[Audio]\r\nVolume=80\r\n"},
         {"Audio", "Mute", "0", "[Audio]\r\nVolume=80\r\nMute=0\r\n"},
-        {"Video", "Mode", "1", "[Audio]\r\nVolume=80\r\nMute=0\r\n\r\n[Video]\r\nMode=1\r\n"},
-        {"AUDIO", "volume", " 75 ", "[Audio]\r\nVolume= 75 \r\nMute=0\r\n\r\n[Video]\r\nMode=1\r\n"},
-        {"Audio", "Mute", nullptr, "[Audio]\r\nVolume= 75 \r\n\r\n[Video]\r\nMode=1\r\n"},
-        {"Audio", "Gone", nullptr, "[Audio]\r\nVolume= 75 \r\n\r\n[Video]\r\nMode=1\r\n"},
+        {"Video", "Mode", "1", "[Audio]\r\nVolume=80\r\nMute=0\r\n[Video]\r\nMode=1\r\n"},
+        {"AUDIO", "volume", " 75 ", "[Audio]\r\nVolume= 75 \r\nMute=0\r\n[Video]\r\nMode=1\r\n"},
+        {"Audio", "Mute", nullptr, "[Audio]\r\nVolume= 75 \r\n[Video]\r\nMode=1\r\n"},
+        {"Audio", "Gone", nullptr, "[Audio]\r\nVolume= 75 \r\n[Video]\r\nMode=1\r\n"},
         {"audio", nullptr, nullptr, "[Video]\r\nMode=1\r\n"},
         {"Video", "Gamma", "2", "[Video]\r\nMode=1\r\nGamma=2\r\n"},
     };

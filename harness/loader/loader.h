@@ -109,6 +109,7 @@ struct Notice {
         UNPROVIDED_CALL, // a call of an import no stand-in provides: function is "DLL!Name"
         WAITS_FOREVER,   // an endless wait that no other thread could end
         ABORTED,         // msvcrt's abort: the DLL's C runtime ends the process
+        BAD_FREE,        // free, realloc or HeapFree of a pointer the heap never gave: text is the pointer
     } kind;
     std::string caller;   // the calling module's name ("PATCH.dll"), or "host"
     std::string function; // the Windows function called

@@ -22,11 +22,11 @@ fi
 
 game=$work/game # made by qdsim when the provider first writes
 sh "$here/run.sh" "$emulator" "$qdsim" "$here/cpp_provider/first.qds" --game-dir "$game" -L "$providers" "$@" || failed=1
-# Windows' ini layout, CR LF; the text in quotes so that reading keeps its
+# Windows' ini layout, CR LF, a new section right after the last line; the text in quotes so that reading keeps its
 # own; the slider as the "%.12g" text the menu handed to set.
 # Keys of their own where the fields have them.
-expected=$(printf '%s\r\n' '[Display]' 'colour_scheme=2' 'Player title=""Salt""' '' \
-  '[Tuning]' 'Menu speed=1.3' '' '[Storage]' 'autosave_minutes=25' '' '[Quick slots]' 'Slot 7=4')
+expected=$(printf '%s\r\n' '[Display]' 'colour_scheme=2' 'Player title=""Salt""' \
+  '[Tuning]' 'Menu speed=1.3' '[Storage]' 'autosave_minutes=25' '[Quick slots]' 'Slot 7=4')
 if [ "$(cat "$game/cpp_provider.ini")" != "$expected" ]; then
   echo "cpp_provider.ini after the first run:"
   od -c "$game/cpp_provider.ini"

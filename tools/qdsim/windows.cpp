@@ -30,6 +30,9 @@ void notice(const pe::Notice &n) {
         qdsim::notice("%s %s %s refused: %s", n.caller.c_str(), n.function.c_str(), quote(n.text.c_str()).c_str(),
                       n.detail.c_str());
         break;
+    case pe::Notice::BAD_FREE:
+        warning("%s %s(%s): %s", n.caller.c_str(), n.function.c_str(), n.text.c_str(), n.detail.c_str());
+        break;
     case pe::Notice::UNPROVIDED_CALL:
         fail(EXIT_UNPROVIDED, "%s called %s, which qdsim does not provide", n.caller.c_str(), n.function.c_str());
     case pe::Notice::WAITS_FOREVER:

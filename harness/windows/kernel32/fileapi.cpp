@@ -108,11 +108,13 @@ bool is_std(uint32_t h) { return h == STD_INPUT || h == STD_OUTPUT || h == STD_E
 
 // ---- create, read, write, seek
 
-uint32_t WINAPI CreateFileA(const char *name, DWORD access, DWORD, void *, DWORD disposition, DWORD flags, uint32_t) {
-    return create_file(CALLER("CreateFileA"), utf8_of_ansi(name), access, disposition, flags);
+uint32_t WINAPI CreateFileA(const char *name, DWORD access, DWORD share, void *, DWORD disposition, DWORD flags,
+                            uint32_t) {
+    return create_file(CALLER("CreateFileA"), utf8_of_ansi(name), access, disposition, flags, share);
 }
-uint32_t WINAPI CreateFileW(const WCHAR *name, DWORD access, DWORD, void *, DWORD disposition, DWORD flags, uint32_t) {
-    return create_file(CALLER("CreateFileW"), utf8_of_wide(name), access, disposition, flags);
+uint32_t WINAPI CreateFileW(const WCHAR *name, DWORD access, DWORD share, void *, DWORD disposition, DWORD flags,
+                            uint32_t) {
+    return create_file(CALLER("CreateFileW"), utf8_of_wide(name), access, disposition, flags, share);
 }
 
 BOOL WINAPI ReadFile(uint32_t h, void *buffer, DWORD size, DWORD *done, void *overlapped) {
@@ -539,8 +541,36 @@ bool read_only_file(const std::string &host) {
     return s.found && !s.directory && s.read_only;
 }
 
+// The files open now, to hold a new opening against their share modes.
+static std::vector<std::weak_ptr<File>> &open_files() {
+    static std::vector<std::weak_ptr<File>> list;
+    return list;
+}
+
+bool sharing_allows(const std::string &host, bool read, bool write, uint32_t share) {
+    struct stat want;
+    if (stat(host.c_str(), &want) != 0)
+        return true;
+    auto &list = open_files();
+    for (size_t i = 0; i < list.size();) {
+        std::shared_ptr<File> f = list[i].lock();
+        if (!f) {
+            list.erase(list.begin() + long(i));
+            continue;
+        }
+        ++i;
+        struct stat have;
+        if (f->directory || fstat(f->fd, &have) != 0 || have.st_dev != want.st_dev || have.st_ino != want.st_ino)
+            continue;
+        if ((read && !(f->share & FILE_SHARE_READ)) || (write && !(f->share & FILE_SHARE_WRITE)) ||
+            (f->reads && !(share & FILE_SHARE_READ)) || (f->writes && !(share & FILE_SHARE_WRITE)))
+            return set_last_error(ERROR_SHARING_VIOLATION), false;
+    }
+    return true;
+}
+
 uint32_t create_file(const Caller &caller, const std::string &path, uint32_t access, uint32_t disposition,
-                     uint32_t flags) {
+                     uint32_t flags, uint32_t share) {
     std::string host;
     bool read = access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
     bool write = access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
@@ -578,6 +608,10 @@ uint32_t create_file(const Caller &caller, const std::string &path, uint32_t acc
     if (s.found && s.read_only &&
         (write || disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING || (flags & FLAG_DELETE_ON_CLOSE)))
         return set_last_error(ERROR_ACCESS_DENIED), INVALID_HANDLE;
+    // A handle that another holds without sharing refuses this one, as
+    // Windows refuses it: a patch that keeps its ini file open meets this.
+    if (s.found && !sharing_allows(host, read, write, share))
+        return INVALID_HANDLE;
     int mode = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
     if (!s.found)
         mode |= O_CREAT | O_EXCL;
@@ -592,6 +626,10 @@ uint32_t create_file(const Caller &caller, const std::string &path, uint32_t acc
         return set_last_error(failure(host)), INVALID_HANDLE;
     file->delete_on_close = flags & FLAG_DELETE_ON_CLOSE;
     file->append = append_only;
+    file->reads = read;
+    file->writes = write;
+    file->share = share;
+    open_files().push_back(file);
     // Opening what existed with CREATE_ALWAYS or OPEN_ALWAYS succeeds and says so.
     set_last_error(
         s.found && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? uint32_t(ERROR_ALREADY_EXISTS) : 0u);
