@@ -11,6 +11,12 @@
  *       check and "NAME: N checks, M failed".  Exit status 1 when a check
  *       failed or none ran.
  *
+ *   win32_run_fixture --call DLL!EXPORT...
+ *       Calls each export, an int __cdecl (void) that checks one thing from
+ *       inside its DLL, and prints "DLL EXPORT -> RESULT" (0: it held, or
+ *       the line of its first failed check), as qdsim's `call` does.  Exit
+ *       status 1 when one answered other than 0.
+ *
  * Notices come through Windows' own means: a debug string is the exception
  * OutputDebugString raises, seen by a vectored handler; a message box is
  * answered through the fixture's import table with its default button, as
@@ -288,14 +294,42 @@ static int run_parent(int argc, char **argv) {
     return status;
 }
 
+/* ---- --call: self-checking exports */
+
+static int run_calls(int argc, char **argv) {
+    int i, status = 0;
+    for (i = 0; i < argc; ++i) {
+        char dll[MAX_PATH], *bang;
+        HMODULE m;
+        int(__cdecl * entry)(void), result;
+        snprintf(dll, sizeof dll, "%s", argv[i]);
+        if (!(bang = strchr(dll, '!')))
+            return printf("%s: not DLL!EXPORT\n", argv[i]), 2;
+        *bang = 0;
+        if (!(m = LoadLibraryA(dll)))
+            return printf("%s: LoadLibrary failed, error %lu\n", dll, GetLastError()), 2;
+        entry = (int(__cdecl *)(void))(void *)GetProcAddress(m, bang + 1);
+        if (!entry)
+            return printf("%s: no export %s\n", dll, bang + 1), 2;
+        result = entry();
+        printf("%s %s -> %d\n", dll, bang + 1, result);
+        fflush(stdout);
+        if (result)
+            status = 1;
+    }
+    return status;
+}
+
 int main(int argc, char **argv) {
     char dll[MAX_PATH];
     if (GetEnvironmentVariableA(CHILD_VARIABLE, dll, sizeof dll)) {
         SetEnvironmentVariableA(CHILD_VARIABLE, NULL);
         return run_child(dll);
     }
-    if (argc < 2) {
-        fprintf(stderr, "usage: win32_run_fixture FIXTURE.dll...\n");
+    if (argc >= 3 && !strcmp(argv[1], "--call"))
+        return run_calls(argc - 2, argv + 2);
+    if (argc < 2 || argv[1][0] == '-') {
+        fprintf(stderr, "usage: win32_run_fixture FIXTURE.dll... | --call DLL!EXPORT...\n");
         return 2;
     }
     return run_parent(argc, argv);

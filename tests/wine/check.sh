@@ -49,18 +49,41 @@ for f in $fixtures; do
   failed_checks <"$work/qemu.$f.log" >>"$work/qemu.txt"
 done
 
-echo "check-wine: Windows' verdicts (Wine, in the virtual machine)"
-# One job: the fixtures, then the module's guard.
+# The DLLs whose exports check one thing each from inside (exception
+# dispatch), with what qdsim answered in their end-to-end transcripts:
+# "DLL EXPORT -> RESULT" lines.  msvc_seh.dll is built where clang is.
 mkdir "$work/win"
+: >"$work/calls.expected"
+for pair in "$root/tests/e2e/seh.expected:$module/tests/e2e" "$root/tests/msvc/msvc_seh.expected:$linux/tests/msvc/providers"; do
+  transcript=${pair%%:*} dir=${pair#*:}
+  awk '/^> call /{dll=$3; name=$4; next} dll && $1==name && $2=="->" {print dll" "name" -> "$3; dll=""}' "$transcript" >"$work/one.txt"
+  dll=$(awk '{print $1; exit}' "$work/one.txt")
+  [ -n "$dll" ] && [ -f "$dir/$dll" ] || continue
+  cp "$dir/$dll" "$work/win/" && cat "$work/one.txt" >>"$work/calls.expected"
+done
+calls=$(awk '{printf "%s!%s ", $1, $2}' "$work/calls.expected")
+
+echo "check-wine: Windows' verdicts (Wine, in the virtual machine)"
+# One job: the fixtures, the self-checking exports, then the module's guard.
 cp "$module/tests/standins/win32_run_fixture.exe" "$module"/tests/standins/fixture_*.dll \
-  "$module/tests/wine/guard_game.exe" "$module/tests/wine/guard_provider.dll" "$vrx" "$work/win/" || exit 2
+  "$module/tests/wine/guard_game.exe" "$module/tests/wine/guard_provider.dll" "$vrx" \
+  "$module/examples/example_provider.dll" "$module/examples/cpp_provider.dll" "$work/win/" || exit 2
 "$winrun" --sh "$work/win" "wine win32_run_fixture.exe $(echo $fixtures) >fixtures.log 2>&1; echo \$? >fixtures.rc
+  wine win32_run_fixture.exe --call $calls >calls.log 2>&1
   wine guard_game.exe >guard.log 2>&1; echo \$? >guard.rc" >"$work/vm.log" 2>&1
 rc=$(cat "$work/win/fixtures.rc" 2>/dev/null)
 cp "$work/win/fixtures.log" "$work/wine.log" 2>/dev/null || : >"$work/wine.log"
 grep -E '^fixture_.*: ' "$work/wine.log"
 if [ "${rc:-9}" -gt 1 ]; then
   echo "check-wine: the Windows runner ended with status ${rc:-unknown}"; cat "$work/wine.log" "$work/vm.log"; status=1
+fi
+tr -d '\r' <"$work/win/calls.log" 2>/dev/null | sort >"$work/calls.wine"
+sort "$work/calls.expected" -o "$work/calls.expected"
+echo "check-wine: $(wc -l <"$work/calls.wine") self-checking exports called (seh_fixture.dll, msvc_seh.dll where built)"
+if ! cmp -s "$work/calls.expected" "$work/calls.wine"; then
+  status=1
+  echo "check-wine: the self-checking exports answer otherwise under Wine than in their transcripts (< qdsim, > Wine):"
+  diff "$work/calls.expected" "$work/calls.wine" | grep '^[<>]' | sed 's/^/  /'
 fi
 grc=$(cat "$work/win/guard.rc" 2>/dev/null)
 cat "$work/win/guard.log" 2>/dev/null

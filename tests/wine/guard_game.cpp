@@ -5,10 +5,11 @@
 // and one that raises a noncontinuable exception are caught by the module's
 // handler as Windows dispatches them and never called again; a stdcall get
 // gets its stack back and works on, as does a plain one; every pass gives
-// the game its registers back.  Prints each failed check; exit status 1
-// when one failed.
+// the game its registers back.  The example providers register beside them.
+// Prints each failed check; exit status 1 when one failed.
 //
-//   guard_game.exe    (tarvel_options.vrx and guard_provider.dll beside it)
+//   guard_game.exe    (tarvel_options.vrx, guard_provider.dll and the
+//                      example providers beside it)
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
@@ -133,6 +134,21 @@ int main() {
     QdApplyContext context = {2, GAME_IMAGE_BASE, 0, write_game, log_line};
     check(apply && apply(&context) == 1, "Qd_Apply writes its four hooks");
     check(register_all() == 4, "the four registrations are accepted");
+    // The examples authors start from, built as they build them, register
+    // under Windows as under qdsim.
+    static const struct {
+        const char *dll, *entry, *name;
+    } examples[] = {
+        {"example_provider.dll", "ExampleProvider_Register", "Example provider"},
+        {"cpp_provider.dll", "CppProvider_Register", "C++ example provider"},
+    };
+    for (const auto &e : examples) {
+        HMODULE m = LoadLibraryA(e.dll);
+        auto entry = m ? (int(__cdecl *)())(void *)GetProcAddress(m, e.entry) : nullptr;
+        if (!entry)
+            printf("%s: cannot load it or find %s, error %lu\n", e.dll, e.entry, GetLastError());
+        check(entry && entry() == 1, "the example providers load and register");
+    }
 
     build_options_page();
     uint32_t item = game::menu_item_last();
@@ -153,6 +169,8 @@ int main() {
     check(calls(FAULTING) == 1, "a get that faulted is never called again");
     check(calls(NONCONTINUABLE) == 1, "a get that raised a noncontinuable exception is never called again");
     check(calls(STDCALL) > stdcall && calls(WORKING) > working, "the stdcall and the working get are called on");
+    for (const auto &e : examples)
+        check(value_of(second, e.name) != "(not drawn)", "the root screen lists the example providers");
     for (const std::vector<std::string> *texts : {&first, &second}) {
         check(value_of(*texts, "Faulting") == "-", "a registration whose get faulted shows \"-\"");
         check(value_of(*texts, "Noncontinuable") == "-", "a registration whose get raised shows \"-\"");
