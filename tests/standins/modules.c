@@ -63,7 +63,10 @@ static void check_errors_and_slots(void) {
     CHECK(TlsFree(b));
     CHECK(!TlsFree(b));
     CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    CHECK(TlsGetValue(1088) == NULL); /* past the 64 slots and Windows' 1024 expansion slots */
+    SetLastError(5);
+    CHECK(TlsGetValue(1000) == NULL); /* one of Windows' 1024 expansion slots, none in use */
+    CHECK_EQ(GetLastError(), 0);
+    CHECK(TlsGetValue(1088) == NULL); /* past the 64 slots and the expansion slots */
     CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
