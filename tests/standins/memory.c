@@ -105,7 +105,7 @@ static void check_virtual(void) {
     CHECK_EQ(info.Type, MEM_PRIVATE);
     CHECK_EQ(info.RegionSize, 8192); /* pages from the address to the block's end */
     CHECK_EQ(VirtualQuery(p, &info, 4), 0);
-    CHECK_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    CHECK_EQ(GetLastError(), ERROR_BAD_LENGTH);
 
     /* What patches do to the game's code: make it writable, write, put the
      * old protection back, flush. */

@@ -180,8 +180,8 @@ static_assert(sizeof(MemoryInfo) == 28, "MEMORY_BASIC_INFORMATION");
 // reported as such; any other address as one committed private page, which
 // is all the start-up code asks about.
 uint32_t WINAPI VirtualQuery(const void *address, MemoryInfo *info, uint32_t length) {
-    if (length < sizeof *info)
-        return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0;
+    if (length < sizeof *info) // NtQueryVirtualMemory's STATUS_INFO_LENGTH_MISMATCH
+        return set_last_error(ERROR_BAD_LENGTH), 0;
     uint32_t a = uint32_t(uintptr_t(address)), page = page_down(a);
     MemoryInfo mi = {page, page, PAGE_EXECUTE_READWRITE, 4096, MEM_COMMIT, protection_of(page), MEM_PRIVATE};
     if (const Module *m = image_at(a)) {
