@@ -11,6 +11,9 @@
 # `make dist` packs the release and the SDK into build/dist (see CHANGELOG.md).
 # `make format` lays the C and C++ code out with .clang-format; `make check`
 # fails on a file that differs from that layout.
+# `make check-wine` holds the stand-ins against Windows itself: Wine in a
+# virtual machine (tools/winrun.sh; the image is built when missing); no part
+# of `make check`.
 # `make QD_SIGNATURE_FILE=path` signs with that 256-byte block (kept for later
 # builds; `make QD_SIGNATURE_FILE=` goes back to the zero block).
 
@@ -23,7 +26,7 @@ MODULE_DIR := build/module
 LINUX_DIR  := build/linux
 JOBS       ?= 2
 
-.PHONY: all module qdsim check update-transcripts storyboard preview dist deps test-deps format clean
+.PHONY: all module qdsim check check-wine update-transcripts storyboard preview dist deps test-deps format clean
 
 all: module
 
@@ -54,6 +57,11 @@ qdsim: module test-deps $(LINUX_DIR)/CMakeCache.txt
 check: module test-deps $(LINUX_DIR)/CMakeCache.txt
 	@cmake --build $(LINUX_DIR) -j $(JOBS) -- --no-print-directory -s $(QUIET)
 	@cd $(LINUX_DIR) && env -u QD_UPDATE_TRANSCRIPTS ctest --output-on-failure -j $(JOBS)
+
+check-wine: module test-deps $(LINUX_DIR)/CMakeCache.txt
+	@cmake --build $(MODULE_DIR) --target test_fixtures -j $(JOBS) -- --no-print-directory -s $(QUIET)
+	@cmake --build $(LINUX_DIR) --target run_fixture -j $(JOBS) -- --no-print-directory -s $(QUIET)
+	@tests/wine/check.sh $(MODULE_DIR) $(LINUX_DIR)
 
 # Plays every transcript test and keeps what qdsim printed as its new
 # expected output; review the result with `git diff tests/e2e` before committing.

@@ -60,7 +60,7 @@ endfunction()
 # the shipped file's build.  The target
 # test_fixtures builds them; the Linux tree asks for it before its tests.
 add_custom_target(test_fixtures)
-foreach(dir tests/e2e tests/standins tests/preview)
+foreach(dir tests/e2e tests/standins tests/preview tests/wine)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir} EXCLUDE_FROM_ALL)
     get_property(fixtures DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

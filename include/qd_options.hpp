@@ -31,10 +31,16 @@
  * qd::options::detail::require.
  *
  * On Windows the layer calls GetModuleFileNameA, GetPrivateProfileStringA,
- * WritePrivateProfileStringA, GetModuleHandleA and GetProcAddress, declared
- * below as <windows.h> declares them (it is not included).  Built for
- * anything else, the program supplies the five functions of
- * qd::options::host itself (the layer's own tests do).
+ * WritePrivateProfileStringA, GetModuleHandleA, GetProcAddress and
+ * OutputDebugStringA, declared below as <windows.h> declares them (it is not
+ * included).  Built for anything else, the program supplies the six
+ * functions of qd::options::host itself (the layer's own tests do).
+ *
+ * A value in the ini file that the layer cannot take (a choice past the
+ * options, a number outside the slider, a text too long) is left out at
+ * load(), the variable keeping its value, and said through the debug
+ * output: "qd_options: my_patch.ini [View] fov=200: ...".  A debugger, or
+ * qdsim --check, shows it.
  */
 #ifndef QD_OPTIONS_HPP
 #define QD_OPTIONS_HPP
@@ -68,6 +74,7 @@ __declspec(dllimport) int __stdcall WritePrivateProfileStringA(const char *secti
                                                                const char *value, const char *file);
 __declspec(dllimport) qd_hmodule __stdcall GetModuleHandleA(const char *name);
 __declspec(dllimport) qd_farproc __stdcall GetProcAddress(qd_hmodule module, const char *name);
+__declspec(dllimport) void __stdcall OutputDebugStringA(const char *text);
 }
 #endif
 
@@ -112,6 +119,12 @@ constexpr bool same_ignoring_case(const char *a, const char *b)
     while (a[i] && fold(a[i]) == fold(b[i]))
         ++i;
     return fold(a[i]) == fold(b[i]);
+}
+
+/* Two labels a player would read as one; the note on the call quotes them. */
+constexpr void one_label(const char *first, const char *second, const char *rule)
+{
+    require(!same_ignoring_case(first, second), rule);
 }
 
 constexpr size_t length(const char *s)
@@ -342,6 +355,10 @@ constexpr Field choice(T &variable, const char *name, const char *description, c
     f.option_count = qd_uint32(N < MAX_CHOICES ? N : MAX_CHOICES);
     for (size_t i = 0; i < N && i < MAX_CHOICES; ++i) {
         detail::require(options[i] != nullptr, "the options of a choice field must not be null");
+        for (size_t j = 0; j < i && options[i]; ++j)
+            detail::one_label(options[j], options[i],
+                              "two options of a choice have one label (ignoring letter case): the player cannot "
+                              "tell them apart");
         f.options[i] = options[i];
     }
     f.variable = &variable;
@@ -454,6 +471,24 @@ constexpr bool same_place(const Ini &a, const Ini &b)
     return a.file && b.file && same_ignoring_case(a.file, b.file) && same_ignoring_case(a.section, b.section);
 }
 
+/* Reached when two fields share a key.  Its own call, so that the compiler's
+ * note on it quotes the key and the two fields' labels. */
+constexpr void two_fields_have_one_key(const char *key, const char *first_field, const char *second_field,
+                                       bool both_keyed, bool one_page)
+{
+    (void)key, (void)first_field, (void)second_field;
+    if (one_page)
+        require(false, both_keyed ? "two fields of a page have one key of its ini section (ignoring letter case): "
+                                    "both have a .key(); change one of the two"
+                                  : "two fields of a page have one key of its ini section (ignoring letter case): "
+                                    "give one of them a .key() of its own");
+    else
+        require(false, both_keyed ? "two pages of a group keep a field under one key of one ini section (ignoring "
+                                    "letter case): both fields have a .key(); change one of the two"
+                                  : "two pages of a group keep a field under one key of one ini section (ignoring "
+                                    "letter case): give one of the two fields a .key() of its own");
+}
+
 template <size_t N> constexpr void check_page(const Page<N> &p)
 {
     require(p.id && p.id[0] && p.name && p.description,
@@ -467,10 +502,20 @@ template <size_t N> constexpr void check_page(const Page<N> &p)
         for (size_t c = 0; key[c]; ++c)
             require(key[c] != '=', "in an ini file, a field whose label contains = needs a .key()");
         for (size_t j = 0; j < i; ++j)
-            require(!same_ignoring_case(key, p.fields[j].key_name()),
-                    "two fields of a page have one key of its ini section (ignoring letter case): give one of "
-                    "them a .key() of its own");
+            if (same_ignoring_case(key, p.fields[j].key_name()))
+                two_fields_have_one_key(key, p.fields[j].name, p.fields[i].name,
+                                        p.fields[i].own_key && p.fields[j].own_key, true);
     }
+}
+
+/* The rows of a page, whatever keeps its values. */
+template <size_t N> constexpr void check_labels(const Page<N> &p)
+{
+    for (size_t i = 0; i < N; ++i)
+        for (size_t j = 0; j < i; ++j)
+            one_label(p.fields[j].name, p.fields[i].name,
+                      "two fields of a page have one label (ignoring letter case): the player sees two rows "
+                      "alike; name them apart");
 }
 
 } // namespace detail
@@ -496,6 +541,7 @@ constexpr Page<(detail::is_field<Parts> + ... + 0)> page(const char *id, const c
     };
     (take(parts), ...);
     detail::check_page(p);
+    detail::check_labels(p);
     return p;
 }
 
@@ -524,6 +570,8 @@ inline bool write_profile(const char *path, const char *section, const char *key
     return WritePrivateProfileStringA(section, key, value, path) != 0;
 }
 
+inline void debug_output(const char *text) { OutputDebugStringA(text); }
+
 inline void *find_module(const char *name) { return GetModuleHandleA(name); }
 
 inline void *find_export(void *module, const char *name)
@@ -534,6 +582,7 @@ inline void *find_export(void *module, const char *name)
 size_t game_path(char *buffer, size_t size);
 bool read_profile(const char *path, const char *section, const char *key, char *buffer, size_t size);
 bool write_profile(const char *path, const char *section, const char *key, const char *value);
+void debug_output(const char *text);
 void *find_module(const char *name);
 void *find_export(void *module, const char *name);
 #endif
@@ -555,7 +604,7 @@ constexpr double top(const Scale &s) { return s.bands[s.band_count - 1].maximum;
 
 /* The pages of a group, as what their checks need. */
 struct PageView {
-    const char *id;
+    const char *id, *name;
     Ini store;
     const Field *fields;
     size_t field_count;
@@ -571,10 +620,16 @@ template <size_t N> constexpr bool check_group(const PageView (&pages)[N])
                 continue;
             for (size_t a = 0; a < pages[i].field_count; ++a)
                 for (size_t b = 0; b < pages[j].field_count; ++b)
-                    require(!same_ignoring_case(pages[i].fields[a].key_name(), pages[j].fields[b].key_name()),
-                            "two pages of a group keep a field under one key of one ini section (ignoring letter "
-                            "case): give one of the two fields a .key() of its own");
+                    if (same_ignoring_case(pages[i].fields[a].key_name(), pages[j].fields[b].key_name()))
+                        two_fields_have_one_key(pages[i].fields[a].key_name(), pages[j].fields[b].name,
+                                                pages[i].fields[a].name,
+                                                pages[i].fields[a].own_key && pages[j].fields[b].own_key, false);
         }
+    for (size_t i = 0; i < N; ++i)
+        for (size_t j = 0; j < i; ++j)
+            one_label(pages[j].name, pages[i].name,
+                      "two pages of a group have one name (ignoring letter case): the player sees two sections "
+                      "alike; name them apart");
     return true;
 }
 
@@ -726,33 +781,61 @@ template <size_t N> qd_int32 set_field(const Page<N> &p, qd_int32 index, qd_int3
     return f.saved;
 }
 
-/* Takes what the file holds for each field; a missing or unusable entry
- * leaves the variable's value as it is.  No callback runs. */
+/* What load() says of an entry it leaves out. */
+inline void left_out(const Ini &at, const Field &f, const char *line, const char *why)
+{
+    char text[300];
+    snprintf(text, sizeof text, "qd_options: %s [%s] %s=%.64s: %s; the field keeps its value\n", at.file,
+             at.section, f.key_name(), line, why);
+    host::debug_output(text);
+}
+
+/* Takes what the file holds for each field; a missing entry leaves the
+ * variable's value as it is, and so does an unusable one, which is said
+ * through the debug output.  No callback runs. */
 inline void load_fields(const Ini &at, const Field *fields, size_t count)
 {
-    char path[260], line[64];
+    char path[260], line[64], why[120];
     if (!at.file || !game_file(path, at.file))
         return;
     for (size_t i = 0; i < count; ++i) {
         const Field &f = fields[i];
-        if (!host::read_profile(path, at.section, f.key_name(), line, sizeof line) ||
-            strlen(line) >= sizeof line - 1)
+        if (!host::read_profile(path, at.section, f.key_name(), line, sizeof line))
             continue;
+        if (strlen(line) >= sizeof line - 1) {
+            left_out(at, f, line, "longer than any value of the field");
+            continue;
+        }
         switch (f.kind) {
         case Kind::choice: {
             int n;
-            if (parse_choice(f, line, n))
+            if (parse_choice(f, line, n)) {
                 f.write_index(f.variable, n);
+            } else {
+                snprintf(why, sizeof why, "not the number of one of its %u options, 0 to %u", f.option_count,
+                         f.option_count - 1);
+                left_out(at, f, line, why);
+            }
             break;
         }
         case Kind::text:
-            if (text_fits(f, line))
+            if (text_fits(f, line)) {
                 memcpy(f.variable, line, strlen(line) + 1);
+            } else {
+                snprintf(why, sizeof why, *line ? "longer than its %u characters" : "empty, where the field takes no empty text",
+                         f.text_size - 1);
+                left_out(at, f, line, why);
+            }
             break;
         case Kind::slider: {
             double x;
-            if (parse_number(f, line, x))
+            if (parse_number(f, line, x)) {
                 f.write_number(f.variable, x);
+            } else {
+                snprintf(why, sizeof why, "not a %snumber of the slider, %.12g to %.12g",
+                         f.whole_numbers ? "whole " : "", f.range.minimum, top(f.range));
+                left_out(at, f, line, why);
+            }
             break;
         }
         }
@@ -842,7 +925,7 @@ template <const auto &...Pages> struct Group {
     static constexpr bool is_group = true;
     static constexpr qd_uint32 page_count = sizeof...(Pages);
     static constexpr detail::PageView views[] = {
-        detail::PageView{Pages.id, Pages.store, Pages.fields, Pages.field_count}...};
+        detail::PageView{Pages.id, Pages.name, Pages.store, Pages.fields, Pages.field_count}...};
     static constexpr bool checked = detail::check_group(views);
 
     static constexpr QdOptionsPage pages[] = {detail::PageRecords<Pages>::page...};

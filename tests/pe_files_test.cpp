@@ -81,13 +81,22 @@ protected:
     }
 };
 
+// The same rules hold with a layer beneath (--write-dir): the path is
+// resolved on the game folder's side, through its links, before anything
+// of it is brought up into the run's folder.
 TEST_F(GameDirectory, MapsPathsInsideAndRefusesEveryOther) {
     ASSERT_EQ(mkdir((game + "/Data").c_str(), 0777), 0);
     spit(game + "/Data/Settings.ini", "");
+    spit(scratch + "/secret.txt", "outside");
     ASSERT_EQ(symlink(scratch.c_str(), (game + "/away").c_str()), 0);
+    ASSERT_EQ(symlink("/etc", (game + "/etc").c_str()), 0);
+    ASSERT_EQ(symlink("Data", (game + "/alias").c_str()), 0);
+    ASSERT_EQ(symlink("../secret.txt", (game + "/Data/up.txt").c_str()), 0);
+    ASSERT_EQ(symlink("missing", (game + "/dangling").c_str()), 0);
     struct Case {
         const char *path;
-        const char *host; // under the game's directory; null: refused
+        const char *host;              // under the game's directory; null: refused
+        const char *layered = nullptr; // where the layered run's folder differs
     } cases[] = {
         {"C:\\Games\\Tarvel\\a.ini", "/a.ini"},
         {"c:/GAMES/tarvel/a.ini", "/a.ini"},          // letter case and slashes as Windows
@@ -104,21 +113,43 @@ TEST_F(GameDirectory, MapsPathsInsideAndRefusesEveryOther) {
         {"D:\\Games\\Tarvel\\a.ini", nullptr},
         {"\\\\server\\share\\a.ini", nullptr},
         {"C:\\Games\\Tarvel\\..\\..\\..\\..\\etc\\passwd", nullptr},
-        {"away\\secret.txt", nullptr}, // a link that leads out
+        {"away\\secret.txt", nullptr}, // links that lead out
+        {"ETC\\passwd", nullptr},
+        {"etc\\new.ini", nullptr},
+        {"data\\up.txt", nullptr},
+        {"dangling", nullptr},
+        {"alias\\settings.ini", "/alias/Settings.ini", "/Data/Settings.ini"}, // a link that stays inside
     };
-    for (const Case &c : cases) {
+    const std::string upper = scratch + "/run";
+    FindData found;
+    for (bool layered : {false, true}) {
+        if (layered) {
+            pe::set_game_directory(upper);
+            pe::set_game_layer(game);
+        }
+        // Nor is a folder listed through a link that leads out.
         notices.clear();
-        std::string host = pe::host_path_of(c.path);
-        if (c.host) {
-            EXPECT_EQ(host, game + c.host) << c.path;
-            EXPECT_TRUE(notices.empty()) << c.path;
-        } else {
-            EXPECT_EQ(host, "") << c.path;
-            ASSERT_EQ(notices.size(), 1u) << c.path;
-            EXPECT_EQ(notices[0].kind, pe::Notice::PATH_REFUSED);
-            EXPECT_EQ(notices[0].text, c.path);
+        EXPECT_EQ(k32<FindFirstFn>("FindFirstFileA")("etc\\host*", &found), INVALID) << layered;
+        EXPECT_EQ(notices.size(), 1u) << layered;
+        for (const Case &c : cases) {
+            notices.clear();
+            std::string host = pe::host_path_of(c.path);
+            if (c.host) {
+                EXPECT_EQ(host, (layered ? upper : game) + (layered && c.layered ? c.layered : c.host))
+                    << c.path << (layered ? " layered" : "");
+                EXPECT_TRUE(notices.empty()) << c.path;
+            } else {
+                EXPECT_EQ(host, "") << c.path << (layered ? " layered" : "");
+                ASSERT_EQ(notices.size(), 1u) << c.path;
+                EXPECT_EQ(notices[0].kind, pe::Notice::PATH_REFUSED);
+                EXPECT_EQ(notices[0].text, c.path);
+            }
         }
     }
+    // Nothing of a refused path was brought up; the link inside read through.
+    for (const char *name : {"/away", "/etc", "/dangling", "/Data/up.txt", "/alias"})
+        EXPECT_NE(access((upper + name).c_str(), F_OK), 0) << name;
+    EXPECT_EQ(access((upper + "/Data/Settings.ini").c_str(), F_OK), 0);
 }
 
 TEST_F(GameDirectory, RefusedPathsTouchNothing) {
@@ -210,10 +241,10 @@ TEST_F(GameDirectory, WritingCreatesReplacesAndDeletes) {
     } steps[] = {
         {"Audio", "Volume", "80", "[Audio]\r\nVolume=80\r\n"},
         {"Audio", "Mute", "0", "[Audio]\r\nVolume=80\r\nMute=0\r\n"},
-        {"Video", "Mode", "1", "[Audio]\r\nVolume=80\r\nMute=0\r\n\r\n[Video]\r\nMode=1\r\n"},
-        {"AUDIO", "volume", " 75 ", "[Audio]\r\nVolume= 75 \r\nMute=0\r\n\r\n[Video]\r\nMode=1\r\n"},
-        {"Audio", "Mute", nullptr, "[Audio]\r\nVolume= 75 \r\n\r\n[Video]\r\nMode=1\r\n"},
-        {"Audio", "Gone", nullptr, "[Audio]\r\nVolume= 75 \r\n\r\n[Video]\r\nMode=1\r\n"},
+        {"Video", "Mode", "1", "[Audio]\r\nVolume=80\r\nMute=0\r\n[Video]\r\nMode=1\r\n"},
+        {"AUDIO", "volume", " 75 ", "[Audio]\r\nVolume= 75 \r\nMute=0\r\n[Video]\r\nMode=1\r\n"},
+        {"Audio", "Mute", nullptr, "[Audio]\r\nVolume= 75 \r\n[Video]\r\nMode=1\r\n"},
+        {"Audio", "Gone", nullptr, "[Audio]\r\nVolume= 75 \r\n[Video]\r\nMode=1\r\n"},
         {"audio", nullptr, nullptr, "[Video]\r\nMode=1\r\n"},
         {"Video", "Gamma", "2", "[Video]\r\nMode=1\r\nGamma=2\r\n"},
     };
@@ -312,6 +343,15 @@ TEST_F(GameDirectory, ALayerBeneathIsReadAndNeverChanged) {
     EXPECT_TRUE(write("Audio", "Volume", "60", ".\\patch.ini"));
     EXPECT_EQ(get("Audio", "Volume", 0, ".\\patch.ini"), 60u) << "the run reads what it wrote";
     EXPECT_TRUE(write("Audio", "Mute", "1", ".\\Saves\\new.ini")) << "a folder of the layer takes new files";
+    // Looked at and read, a file is not copied: it is read where it is.
+    EXPECT_EQ(k32<uint32_t(PE_STDCALL *)(const char *)>("GetFileAttributesA")("BIG.dat") & 0x10, 0u);
+    uint32_t h = k32<CreateFileAFn>("CreateFileA")("big.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, 0);
+    ASSERT_NE(h, INVALID);
+    char text[16] = {};
+    uint32_t done = 0;
+    EXPECT_TRUE(k32<ReadWriteFn>("ReadFile")(h, text, sizeof text, &done, nullptr));
+    EXPECT_STREQ(text, "untouched");
+    EXPECT_TRUE(k32<HandleFn>("CloseHandle")(h));
     EXPECT_TRUE(remove("Saves\\one.sav"));
     EXPECT_FALSE(remove("Saves\\one.sav")) << "deleted stays deleted";
 
@@ -327,12 +367,54 @@ TEST_F(GameDirectory, ALayerBeneathIsReadAndNeverChanged) {
     EXPECT_TRUE(k32<HandleFn>("FindClose")(search));
     EXPECT_EQ(names, (std::vector<std::string>{".", "..", "new.ini", "two.sav"}));
 
+    // Listing brings nothing up, however large: the entries beneath are
+    // listed where they are, with their own sizes.
+    ASSERT_EQ(truncate((author + "/big.dat").c_str(), 1ll << 30), 0);
+    for (const char *pattern : {"*.ini", "*", "C:\\Games\\Tarvel\\*.dat"}) {
+        search = first(pattern, &found);
+        ASSERT_NE(search, INVALID) << pattern;
+        names = {found.name};
+        uint64_t big = found.size_low;
+        while (next(search, &found)) {
+            names.push_back(found.name);
+            if (std::string(found.name) == "big.dat")
+                big = uint64_t(found.size_high) << 32 | found.size_low;
+        }
+        EXPECT_TRUE(k32<HandleFn>("FindClose")(search));
+        if (std::string(pattern) != "*.ini") {
+            EXPECT_EQ(big, 1ull << 30) << pattern;
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"big.dat"}));
+
     // The author's folder is as it was; only what the run touched came up.
     EXPECT_EQ(slurp(author + "/patch.ini"), "[Audio]\r\nVolume=80\r\n");
     EXPECT_EQ(slurp(author + "/Saves/one.sav"), "1");
     EXPECT_FALSE(std::ifstream(author + "/Saves/new.ini").good());
     EXPECT_EQ(slurp(game + "/patch.ini"), "[Audio]\r\nVolume=60\r\n");
     EXPECT_FALSE(std::ifstream(game + "/big.dat").good()) << "a file nobody asked for is not copied";
+}
+
+// What the game's folder holds keeps its rules when it is brought up: a
+// file without write permission stays read-only, a named pipe is never opened.
+TEST_F(GameDirectory, ALayerBeneathKeepsTheRulesOfItsFiles) {
+    alarm(60);
+    std::string author = scratch + "/author";
+    ASSERT_EQ(mkdir(author.c_str(), 0777), 0);
+    spit(author + "/locked.ini", "[A]\r\nx=1\r\n");
+    ASSERT_EQ(chmod((author + "/locked.ini").c_str(), 0444), 0);
+    ASSERT_EQ(mkfifo((author + "/pipe.ini").c_str(), 0666), 0);
+    pe::set_game_layer(author);
+    auto create = k32<CreateFileAFn>("CreateFileA");
+    auto put = k32<WriteStringFn>("WritePrivateProfileStringA");
+    for (const char *name : {"locked.ini", "pipe.ini"}) {
+        EXPECT_EQ(create(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, 0), INVALID) << name;
+        EXPECT_EQ(last_error(), 5u) << name << ": ERROR_ACCESS_DENIED";
+        EXPECT_EQ(put("A", "x", "2", (std::string(".\\") + name).c_str()), 0) << name;
+        EXPECT_EQ(last_error(), 5u) << name << ": ERROR_ACCESS_DENIED";
+    }
+    EXPECT_EQ(slurp(author + "/locked.ini"), "[A]\r\nx=1\r\n");
+    alarm(0);
 }
 
 // Windows refuses to change a read-only file, whether the attribute was set

@@ -403,6 +403,59 @@ TEST_F(PeLoader, RefusesAnImportWindowsLacksEvenWhereStubsStandInForTheRest) {
     pe::bind_missing_imports(false);
 }
 
+// Imports by ordinal, as Windows' loader takes them: an ordinal the named
+// DLL does not export stops the load ("The ordinal N could not be located in
+// the dynamic link library", ERROR_INVALID_ORDINAL in Microsoft's
+// documentation of the system error codes); a loaded DLL answers from its
+// export table; Windows' own number their exports from 1, and KERNEL32.dll
+// and msvcrt.dll have no more ordinals than named exports.  Names from the
+// image are shown escaped.
+TEST_F(PeLoader, RefusesAnOrdinalTheDllDoesNotExport) {
+    pe::bind_missing_imports(true);
+    ASSERT_NE(load_fixture({}, "C:\\Game\\helper.dll"), nullptr) << pe::error(); // exports ordinals 1 and 2
+    struct Case {
+        FixtureOptions options;
+        bool loads;
+    } cases[] = {
+        {{"helper.dll", "", 2}, true},
+        {{"helper.dll", "", 3}, false},
+        {{"helper.dll", "", 0xffff}, false},
+        {{"KERNEL32.dll", "", 9999}, false},
+        {{"msvcrt.dll", "", 60000}, false},
+        {{"KERNEL32.dll", "", 100}, true},   // some function, depending on the version: bound to a stub
+        {{"comctl32.dll", "", 413}, true},   // exports by ordinal only that the import library does not list
+        {{"patch_helper.dll", "", 7}, true}, // not loaded and not Windows' own: not checked
+    };
+    for (const Case &c : cases) {
+        pe::Module *m = load_fixture(c.options, "C:\\Game\\patch.dll");
+        EXPECT_EQ(m != nullptr, c.loads) << c.options.dll << " #" << c.options.ordinal << ": " << pe::error();
+        if (!c.loads) {
+            EXPECT_EQ(pe::error(), "C:\\Game\\patch.dll: the ordinal " + std::to_string(c.options.ordinal) +
+                                       " could not be located in the dynamic link library " + c.options.dll +
+                                       ": Windows does not load this DLL (import the function by its name)");
+        } else {
+            pe::unload(m);
+            loaded.pop_back();
+        }
+    }
+    // A name that is no text is shown escaped, in refusals and in the notice
+    // of a call.
+    pe::set_notice_hook(keep_unprovided);
+    pe::Module *m = load_fixture({"patch\x7f.dll", "Help\x80"
+                                                   "er"},
+                                 "C:\\Game\\patch.dll");
+    ASSERT_NE(m, nullptr) << pe::error();
+    unprovided = pe::Notice();
+    auto call = (void (*)())pe::find_export(m, "fixture_import");
+    if (!setjmp(unprovided_called))
+        call();
+    EXPECT_EQ(unprovided.function, "patch\\x7f.dll!Help\\x80er");
+    pe::set_notice_hook(nullptr);
+    pe::bind_missing_imports(false);
+    EXPECT_EQ(load_fixture({"nowhere\x80.dll", "F\x02"}, "C:\\Game\\patch2.dll"), nullptr);
+    EXPECT_EQ(pe::error(), "C:\\Game\\patch2.dll: unresolved import nowhere\\x80.dll!F\\x02");
+}
+
 TEST(SystemExports, HoldEveryFunctionTheStandInsProvide) {
     // A stand-in under a name Windows lacks would let a DLL pass that Windows refuses.
     std::vector<std::string> provided = pe::provided_imports();

@@ -1,13 +1,16 @@
-// Calls into providers that break the calling convention or fault: the guard
-// gives the menu back its stack, registers, flags, x87 state and exception
-// chain; a fault breaks that registration for good while the rest of the
-// menu works on; a provider's own handler still takes its own fault.
+// Calls into providers that break the calling convention, fault or raise
+// exceptions: the guard gives the menu back its stack, registers, flags, x87
+// state and exception chain, unwinding the provider's own handlers; a fault
+// breaks that registration for good while the rest of the menu works on; a
+// provider's own handler still takes its own fault.
 #include <gtest/gtest.h>
 #include <string.h>
 #include <string>
 #include <vector>
 #include "bridge/calls.h"
 #include "windows/ntdll/dispatch.h"
+#include "windows/standin.h"
+#include "support/fake_platform.h"
 #include "support/menu_fixture.h"
 
 // Callbacks that misbehave at the register level.  Each that returns sets
@@ -91,7 +94,8 @@ catching_handler:
     xor eax, eax
     ret
 # A provider whose own handler declines (continue search) the fault it
-# sees: the guard takes it, and the provider's record leaves the chain.
+# sees: the guard takes it, and the provider's handler is called once more,
+# unwinding, as its record leaves the chain.
 declining_get:
     push OFFSET declining_handler
     push dword ptr fs:[0]
@@ -100,8 +104,79 @@ declining_get:
     mov eax, [eax]
     ret
 declining_handler:
+    mov eax, [esp+4]
+    test dword ptr [eax+4], 6     # unwinding
+    jnz 1f
     inc dword ptr [declined]
     mov eax, 1
+    ret
+1:  inc dword ptr [unwound]
+    mov eax, 1
+    ret
+# What MSVC's C++ throw does when nothing catches: RaiseException of
+# 0xe06d7363, noncontinuable, past the provider's own handler.
+noncontinuable_get:
+    push OFFSET declining_handler
+    push dword ptr fs:[0]
+    mov fs:[0], esp
+    push 0
+    push 0
+    push 1                        # EXCEPTION_NONCONTINUABLE
+    push 0xe06d7363
+    call dword ptr [raise_exception]
+    ret
+# A provider's handler that answers "continue execution" to its C++
+# exception: Windows refuses it for a noncontinuable exception and raises
+# STATUS_NONCONTINUABLE_EXCEPTION in its place.
+continuing_get:
+    push OFFSET continuing_handler
+    push dword ptr fs:[0]
+    mov fs:[0], esp
+    push 0
+    push 0
+    push 1
+    push 0xe06d7363
+    call dword ptr [raise_exception]
+    ret
+continuing_handler:
+    mov eax, [esp+4]
+    cmp dword ptr [eax], 0xe06d7363
+    jne 1f
+    xor eax, eax
+    ret
+1:  mov eax, 1
+    ret
+# Windows raises STATUS_STACK_OVERFLOW where a callback ran out of stack.
+overflow_get:
+    push 0
+    push 0
+    push 0
+    push 0xc00000fd
+    call dword ptr [raise_exception]
+    ret
+# A provider whose filter raises an exception of its own while it looks at
+# a fault: dispatched in turn, nested, and taken by the guard.
+raising_filter_get:
+    push OFFSET raising_handler
+    push dword ptr fs:[0]
+    mov fs:[0], esp
+    xor eax, eax
+    mov eax, [eax]
+    ret
+raising_handler:
+    mov eax, [esp+4]
+    test dword ptr [eax+4], 6
+    jnz 1f
+    mov ecx, [eax+4]
+    mov [filter_flags], ecx       # the flags of the last exception it looked at
+    cmp dword ptr [eax], 0xc0000005
+    jne 1f
+    push 0
+    push 0
+    push 0
+    push 0xe0000001
+    call dword ptr [raise_exception]
+1:  mov eax, 1
     ret
     .att_syntax prefix
 )");
@@ -118,7 +193,13 @@ int illegal_get(qd_int32, QdOptionsValue *);
 qd_int32 faulting_set(qd_int32, qd_int32, const char *);
 int catching_get(qd_int32, QdOptionsValue *);
 int declining_get(qd_int32, QdOptionsValue *);
-int declined; // how often declining_handler was asked
+int noncontinuable_get(qd_int32, QdOptionsValue *);
+int continuing_get(qd_int32, QdOptionsValue *);
+int overflow_get(qd_int32, QdOptionsValue *);
+int raising_filter_get(qd_int32, QdOptionsValue *);
+int declined, unwound;       // how often declining_handler was asked, and called unwinding
+uint32_t filter_flags;       // what raising_handler saw last
+const void *raise_exception; // KERNEL32's RaiseException, as the harness provides it
 }
 
 namespace {
@@ -140,31 +221,45 @@ uint16_t x87_in_use() {
     return uint16_t(~tag);
 }
 
+const void *kernel32_export(const char *name) {
+    for (const pe::Export &e : pe::exception_exports())
+        if (e.name == std::string(name))
+            return e.address;
+    return nullptr;
+}
+
 struct GuardCase {
     const char *callee;
     bool set;
     void *fn;
     uint32_t result;
-    bool faulted;
+    uint32_t code;  // the exception the guard took, 0: none
     int32_t choice; // the value record's choice afterwards (get)
 };
 
 const GuardCase GUARD_CASES[] = {
-    {"stdcall get", false, (void *)stdcall_get, 0, false, 1},
-    {"stdcall set", true, (void *)stdcall_set, 3, false, 0},
-    {"fastcall-mistaken set", true, (void *)fastcall_set, 3, false, 0},
-    {"EBX, ESI, EDI, EBP clobbered", false, (void *)clobbering_get, 0, false, 1},
-    {"x87 control word, stack and DF changed", false, (void *)x87_get, 0, false, 1},
-    {"access violation", false, (void *)null_write_get, 0, true, 0},
-    {"divide by zero", false, (void *)divide_get, 0, true, 0},
-    {"illegal instruction", false, (void *)illegal_get, 0, true, 0},
-    {"set faulting with ESP and EBX off", true, (void *)faulting_set, 0, true, 0},
-    {"provider catching its own fault", false, (void *)catching_get, 0, false, 1},
-    {"provider's handler declining its fault", false, (void *)declining_get, 0, true, 0},
+    {"stdcall get", false, (void *)stdcall_get, 0, 0, 1},
+    {"stdcall set", true, (void *)stdcall_set, 3, 0, 0},
+    {"fastcall-mistaken set", true, (void *)fastcall_set, 3, 0, 0},
+    {"EBX, ESI, EDI, EBP clobbered", false, (void *)clobbering_get, 0, 0, 1},
+    {"x87 control word, stack and DF changed", false, (void *)x87_get, 0, 0, 1},
+    {"access violation", false, (void *)null_write_get, 0, 0xc0000005, 0},
+    {"divide by zero", false, (void *)divide_get, 0, 0xc0000094, 0},
+    {"illegal instruction", false, (void *)illegal_get, 0, 0xc000001d, 0},
+    {"set faulting with ESP and EBX off", true, (void *)faulting_set, 0, 0xc0000005, 0},
+    {"provider catching its own fault", false, (void *)catching_get, 0, 0, 1},
+    {"provider's handler declining its fault", false, (void *)declining_get, 0, 0xc0000005, 0},
+    {"uncaught MSVC C++ exception, noncontinuable", false, (void *)noncontinuable_get, 0, 0xe06d7363, 0},
+    {"provider's handler continuing a noncontinuable exception", false, (void *)continuing_get, 0, 0xc0000025, 0},
+    {"stack overflow", false, (void *)overflow_get, 0, 0xc00000fd, 0},
+    {"provider's filter raising while it looks at its fault", false, (void *)raising_filter_get, 0, 0xe0000001, 0},
 };
 
 TEST(ProviderGuard, GivesTheCallerBackWhatTheCalleeBrokeAndReportsFaults) {
-    declined = 0;
+    declined = unwound = 0;
+    filter_flags = 0;
+    raise_exception = kernel32_export("RaiseException");
+    ASSERT_NE(raise_exception, nullptr);
     uint32_t chain = nt::exception_chain();
     ASSERT_NE(chain, 0u) << "no TEB: the exception chain cannot be read";
     for (const GuardCase &c : GUARD_CASES) {
@@ -188,12 +283,14 @@ TEST(ProviderGuard, GivesTheCallerBackWhatTheCalleeBrokeAndReportsFaults) {
         EXPECT_EQ(in_use, 0) << "x87 registers left in use";
         EXPECT_EQ(nt::exception_chain(), chain);
         EXPECT_EQ(out.eax, c.result);
-        EXPECT_EQ(out.edx, c.faulted ? 1u : 0u);
+        EXPECT_EQ(out.edx, c.code);
         if (!c.set) {
             EXPECT_EQ(value.choice, c.choice);
         }
     }
-    EXPECT_EQ(declined, 1) << "the provider's own handler was not asked first";
+    EXPECT_EQ(declined, 2) << "the provider's own handler was not asked first";
+    EXPECT_EQ(unwound, 2) << "the provider's own handler was not called unwinding";
+    EXPECT_EQ(filter_flags, 0x10u) << "the exception raised inside a handler is not flagged EXCEPTION_NESTED_CALL";
 }
 
 // A fault in guarded code with a provider's registration left in the chain
@@ -205,7 +302,7 @@ TEST(ProviderGuard, NestedGuardsUnwindOneAtATime) {
         static int get(qd_int32, QdOptionsValue *value) {
             inner_chain = nt::exception_chain();
             uint64_t inner = opt_guarded_get(null_write_get, 0, value);
-            value->choice = int32_t(inner >> 32) + 4; // 5: the inner call faulted, this one goes on
+            value->choice = (inner >> 32) == 0xc0000005 ? 5 : 0; // the inner call faulted, this one goes on
             return 7;
         }
     };
@@ -337,6 +434,28 @@ TEST_F(BrokenEntry, ASetThatFaultsShowsTheFailureAndBreaksTheEntry) {
     frame_texts();
     EXPECT_EQ(Provider::gets, asked);
     EXPECT_FALSE(is_broken(&SOUND));
+}
+
+// A callback that ran out of stack spent the stack's guard page: the module
+// puts it back, or, where it cannot, calls no provider again, since the next
+// overflow would end the game without a word.
+TEST_F(BrokenEntry, AStackOverflowPutsTheGuardPageBackOrStopsEveryProvider) {
+    static const QdOptionsPage overflowing = {"overflowing", "Overflowing", "", 1, FIELD, overflow_get, Provider::set};
+    raise_exception = kernel32_export("RaiseException");
+    for (bool guard_back : {true, false}) {
+        SCOPED_TRACE(guard_back ? "guard page back" : "no room for a guard page");
+        fake_platform::reset();
+        Provider::sound_sets = 0;
+        if (!guard_back)
+            fake_platform::fail_stack_guard();
+        providers::set_entries({{"overflowing", "Overflowing", "", &overflowing, nullptr, nullptr},
+                                {"sound", "Sound", "", &SOUND, nullptr, nullptr}});
+        EXPECT_EQ(get_value(&overflowing, 0).choice, -1);
+        EXPECT_EQ(fake_platform::calls_of("reset stack guard").size(), 1u);
+        EXPECT_EQ(get_value(&SOUND, 0).choice, guard_back ? 0 : -1);
+        EXPECT_EQ(set_value(&SOUND, 0, 1, nullptr), guard_back ? QD_SET_SAVED : SET_BROKEN);
+        EXPECT_EQ(Provider::sound_sets, guard_back ? 1 : 0) << "a provider was called after the stack was spent";
+    }
 }
 
 // A fault in one page of a group breaks the whole registration.

@@ -19,6 +19,8 @@ if [ "$level" = all ]; then
   pkgs="$pkgs clang lld llvm"
   # The check that the C++ code is formatted (`make format` fixes it).
   pkgs="$pkgs clang-format"
+  # The live preview's sandbox around each qdsim it runs.
+  pkgs="$pkgs bubblewrap"
   # `make dist`: the players' release is a zip file.
   pkgs="$pkgs zip"
 fi

@@ -2,6 +2,7 @@
 // sections and runs any of the DLL's code.  A file that fails one is refused
 // as "not a valid Win32 application" on Windows; here the reason is named.
 #include "loader/image_check.h"
+#include <stdio.h>
 #include <string.h>
 
 namespace pe {
@@ -25,11 +26,7 @@ bool round_up(uint64_t v, uint32_t to, uint64_t &out) {
 }
 
 std::string describe(unsigned index, const SectionHeader &s) {
-    std::string name(s.Name, strnlen(s.Name, sizeof s.Name));
-    for (char &c : name)
-        if ((unsigned char)c < 0x20 || (unsigned char)c >= 0x7f)
-            c = '?';
-    return "section " + std::to_string(index + 1) + " (" + name + ")";
+    return "section " + std::to_string(index + 1) + " (" + printable(s.Name, sizeof s.Name) + ")";
 }
 
 const SectionHeader *sections_of(const NtHeaders32 *nt) {
@@ -39,6 +36,17 @@ const SectionHeader *sections_of(const NtHeaders32 *nt) {
 bool holds(uint32_t size, uint32_t rva, uint32_t length) { return rva <= size && length <= size - rva; }
 
 } // namespace
+
+std::string printable(const char *text, size_t limit) {
+    std::string out;
+    for (size_t i = 0; i < limit && text[i]; ++i) {
+        unsigned char c = (unsigned char)text[i];
+        char hex[5];
+        snprintf(hex, sizeof hex, "\\x%02x", c);
+        out += c >= 0x20 && c < 0x7f ? std::string(1, char(c)) : std::string(hex);
+    }
+    return out;
+}
 
 uint32_t raw_data_offset(const OptionalHeader32 &opt, const SectionHeader &section) {
     // An image aligned below a page keeps its sections where they are.

@@ -8,6 +8,11 @@
 
 namespace pe {
 
+// A name from the image for a message: bytes outside printable ASCII as
+// \xNN, so that a damaged name never writes raw bytes; at most `limit` bytes
+// are read.
+std::string printable(const char *text, size_t limit = SIZE_MAX);
+
 // Before mapping, on the file: the headers, the section table, sizes and
 // alignment.  The reason Windows would refuse the file, "" when none.
 std::string header_fault(const uint8_t *file, size_t size, const NtHeaders32 *nt);

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <algorithm>
@@ -69,7 +70,7 @@ bool map_sections(const uint8_t *file, size_t size, const NtHeaders32 *nt, const
             continue;
         uint32_t from = raw_data_offset(nt->OptionalHeader, sec[i]);
         if (from > size || length > size - from || !img.holds(sec[i].VirtualAddress, length))
-            return fail("section " + std::string(sec[i].Name, strnlen(sec[i].Name, 8)) + " lies outside the image");
+            return fail("section " + printable(sec[i].Name, sizeof sec[i].Name) + " lies outside the image");
         memcpy(img.base + sec[i].VirtualAddress, file + from, length);
     }
     return true;
@@ -156,17 +157,6 @@ std::string base_of(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name from the image for a message: bytes outside printable ASCII as \xNN.
-std::string printable(const char *text) {
-    std::string out;
-    for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
-        char hex[5];
-        snprintf(hex, sizeof hex, "\\x%02x", *p);
-        out += *p >= 0x20 && *p < 0x7f ? std::string(1, char(*p)) : std::string(hex);
-    }
-    return out;
-}
-
 // A name Windows allows a file: not empty, no control characters, none of <>:"|?*.
 bool file_name(const char *name) {
     if (!*name)
@@ -177,12 +167,27 @@ bool file_name(const char *name) {
     return true;
 }
 
-// Whether Windows' own DLL has the import.  A DLL that is not Windows' own
-// may be the game's or another patch's; an ordinal is not checked, since the
-// import libraries do not tell a DLL's ordinals.
-bool windows_has(const char *dll, const std::string &name, bool by_ordinal) {
+// Whether Windows' own DLL has the import by name.  A DLL that is not
+// Windows' own may be the game's or another patch's.
+bool windows_has(const char *dll, const std::string &name) {
     const SystemDll *system = system_dll(dll);
-    return !system || by_ordinal || system_dll_exports(system, name.c_str());
+    return !system || system_dll_exports(system, name.c_str());
+}
+
+// Whether the DLL an import names has the ordinal.  A loaded DLL answers
+// from its export table.  Windows' own DLLs number their exports from 1;
+// KERNEL32.dll and msvcrt.dll export every function by name too, without
+// gaps, so an ordinal past their count is missing as well (which function
+// a smaller one is depends on the Windows version).  Other system DLLs have
+// exports by ordinal only that the import libraries do not list.
+bool has_ordinal(const Module *from, const char *dll, uint32_t ordinal) {
+    if (from && from->image)
+        return has_ordinal(from, ordinal);
+    const SystemDll *system = system_dll(dll);
+    if (!system)
+        return true;
+    bool named_only = !strcasecmp(system->name, "KERNEL32.dll") || !strcasecmp(system->name, "msvcrt.dll");
+    return ordinal >= 1 && (!named_only || ordinal <= system->count);
 }
 
 bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::string &importer) {
@@ -210,19 +215,24 @@ bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::stri
                         " lies in the headers, outside every section");
         for (uint32_t i = 0;; ++i) {
             if (!img.holds(lookup + 4 * i, 4) || !img.holds(d->FirstThunk + 4 * i, 4))
-                return fail(std::string("import table of ") + dll + " runs off the image");
+                return fail("import table of " + printable(dll) + " runs off the image");
             uint32_t thunk = ((const uint32_t *)(img.base + lookup))[i];
             if (!thunk)
                 break;
             void *address;
             std::string name;
             if (thunk & IMPORT_BY_ORDINAL) {
-                name = "#" + std::to_string(thunk & 0xffff);
-                address = from ? export_by_ordinal(from, thunk & 0xffff) : nullptr;
+                uint32_t ordinal = thunk & 0xffff;
+                name = "#" + std::to_string(ordinal);
+                address = from ? export_by_ordinal(from, ordinal) : nullptr;
+                if (!address && !has_ordinal(from, dll, ordinal))
+                    return fail("the ordinal " + std::to_string(ordinal) +
+                                " could not be located in the dynamic link library " + printable(dll) +
+                                ": Windows does not load this DLL (import the function by its name)");
             } else {
                 const char *s = img.string(thunk + 2); // behind the 16-bit hint, which is ignored
                 if (!s)
-                    return fail(std::string("import name of ") + dll + " runs off the image");
+                    return fail("import name of " + printable(dll) + " runs off the image");
                 if (thunk < opt.SizeOfHeaders)
                     return fail(std::string("an import name of ") + printable(dll) +
                                 " lies in the headers, outside every section");
@@ -230,15 +240,15 @@ bool bind_imports(const Image &img, const OptionalHeader32 &opt, const std::stri
                 address = from ? linked_export(from, s) : nullptr;
             }
             // No DLL exports the empty name.
-            if (!address && (name.empty() || !windows_has(dll, name, thunk & IMPORT_BY_ORDINAL)))
+            if (!address && !(thunk & IMPORT_BY_ORDINAL) && (name.empty() || !windows_has(dll, name)))
                 return fail("the procedure entry point " + printable(name.c_str()) +
                             " could not be located in the dynamic link library " + printable(dll) +
                             ": Windows does not load this DLL (check the name's spelling where you declare or "
                             "load it, or leave out a function newer Windows versions added)");
             if (!address && bind_missing)
-                address = unprovided_stub(base_of(importer), dll, name);
+                address = unprovided_stub(base_of(importer), printable(dll), printable(name.c_str()));
             if (!address)
-                return fail(std::string("unresolved import ") + dll + "!" + name);
+                return fail("unresolved import " + printable(dll) + "!" + printable(name.c_str()));
             ((uint32_t *)(img.base + d->FirstThunk))[i] = uint32_t(uintptr_t(address));
         }
     }
@@ -325,6 +335,7 @@ void release(Module *m) {
         free_implicit_tls(m->tls_index);
         free(m->tls_block);
     }
+    forget_protections(uint32_t(uintptr_t(m->base)), m->size);
     munmap(m->base, m->size);
     delete m;
 }

@@ -139,6 +139,15 @@ void *export_by_ordinal(const Module *m, uint32_t ordinal) {
     return m->base + rva;
 }
 
+bool has_ordinal(const Module *m, uint32_t ordinal) {
+    const DirectoryEntry &dir = export_entry(m);
+    if (!m->image || !dir.VirtualAddress)
+        return false;
+    const ExportDirectory *ed = (const ExportDirectory *)(m->base + dir.VirtualAddress);
+    uint32_t i = ordinal - ed->Base;
+    return i < ed->NumberOfFunctions && ((const uint32_t *)(m->base + ed->AddressOfFunctions))[i];
+}
+
 namespace {
 ExportHook export_hook;
 } // namespace

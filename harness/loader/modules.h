@@ -25,6 +25,8 @@ Module *module_by_handle(const void *handle);
 void *export_by_name(const Module *module, const char *name);
 void *linked_export(const Module *module, const char *name); // export_by_name through the export hook
 void *export_by_ordinal(const Module *module, uint32_t ordinal);
+// Whether a loaded DLL's export table has the ordinal, forwarded or not.
+bool has_ordinal(const Module *module, uint32_t ordinal);
 const std::string &executable_path();
 void *executable_handle();
 int compare_names(const char *a, const char *b); // ASCII case-insensitive, '/' equals '\'

@@ -1,7 +1,11 @@
 // The simulated game.  See sim.h.
 #include "sim/sim.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -200,8 +204,18 @@ const char *routine_name(Routine r) { return ROUTINES[r].name; }
 
 void reset() {
     if (!g_mapped) {
+#ifdef _WIN32
+        // Under Windows the executable holds the range from its start (by then
+        // the process has other things there): here it only becomes executable.
+        DWORD old;
+        void *p =
+            VirtualProtect(reinterpret_cast<void *>(IMAGE_START), IMAGE_END - IMAGE_START, PAGE_EXECUTE_READWRITE, &old)
+                ? reinterpret_cast<void *>(IMAGE_START)
+                : nullptr;
+#else
         void *p = mmap(reinterpret_cast<void *>(IMAGE_START), IMAGE_END - IMAGE_START,
                        PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+#endif
         if (p != reinterpret_cast<void *>(IMAGE_START)) {
             std::perror("sim: cannot map the game's address range");
             std::abort();

@@ -1,17 +1,23 @@
-// Machine-level helpers of the simulated game (ELF, i386).
+// Machine-level helpers of the simulated game (i386; ELF, or PE for the
+// Windows build, whose C names carry a leading underscore).
+#ifdef _WIN32
+#define C_NAME(name) _##name
+#else
+#define C_NAME(name) name
+#endif
     .intel_syntax noprefix
     .text
 
-// Every simulated game routine is `call sim_routine_thunk; ret N`.  The frame
-// handed to sim_routine_dispatch: EDI ESI EBP ESP EBX EDX ECX EAX EFLAGS, the
+// Every simulated game routine is `call C_NAME(sim_routine_thunk); ret N`.  The frame
+// handed to C_NAME(sim_routine_dispatch): EDI ESI EBP ESP EBX EDX ECX EAX EFLAGS, the
 // return into the routine's stub, the game caller's return, stack arguments.
 // The dispatcher may rewrite the saved registers (the result, clobbers).
-    .globl sim_routine_thunk
-sim_routine_thunk:
+    .globl C_NAME(sim_routine_thunk)
+C_NAME(sim_routine_thunk):
     pushfd
     pushad
     push esp
-    call sim_routine_dispatch
+    call C_NAME(sim_routine_dispatch)
     add esp, 4
     popad
     popfd
@@ -19,24 +25,24 @@ sim_routine_thunk:
 
 // A probe inside a game routine: records every register and the flags and
 // changes nothing.  Frame as above, then the return behind the probe.
-    .globl sim_probe_thunk
-sim_probe_thunk:
+    .globl C_NAME(sim_probe_thunk)
+C_NAME(sim_probe_thunk):
     pushfd
     pushad
     push esp
-    call sim_probe_record
+    call C_NAME(sim_probe_record)
     add esp, 4
     popad
     popfd
     ret
 
-// void sim_call_asm(uint32_t address, Regs *io, const uint32_t *args, uint32_t n):
+// void C_NAME(sim_call_asm)(uint32_t address, Regs *io, const uint32_t *args, uint32_t n):
 // pushes the n stack arguments (first lowest), loads EAX EBX ECX EDX ESI EDI
 // EBP and EFLAGS from io (offsets 0..24, 32), calls address, and stores the
 // registers, ESP and EFLAGS at its return into io.  The arguments are then
 // dropped whatever the callee did with the stack.
-    .globl sim_call_asm
-sim_call_asm:
+    .globl C_NAME(sim_call_asm)
+C_NAME(sim_call_asm):
     push ebp
     push ebx
     push esi
@@ -53,7 +59,7 @@ sim_call_asm:
     dec ebx
     push dword ptr [esi+ebx*4]
     jmp 1b
-2:  mov [sim_call_esp_value], esp
+2:  mov [C_NAME(sim_call_esp_value)], esp
     push dword ptr [ecx+32]
     popfd
     mov eax, [ecx+0]
@@ -85,10 +91,12 @@ sim_call_asm:
     ret
 
     .data
-    .globl sim_call_esp_value
-sim_call_esp_value: .long 0
+    .globl C_NAME(sim_call_esp_value)
+C_NAME(sim_call_esp_value): .long 0
 sim_call_frame: .long 0
 sim_call_target: .long 0
 sim_call_io: .long 0
 
+#ifdef __ELF__
     .section .note.GNU-stack, "", @progbits
+#endif

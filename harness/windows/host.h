@@ -47,6 +47,8 @@ struct Notice {
         PATH_REFUSED,    // a file function given a path outside the game's directory: text, detail
         UNPROVIDED_CALL, // a call of an import no stand-in provides: function is "DLL!Name"
         WAITS_FOREVER,   // an endless wait that no other thread could end
+        ABORTED,         // msvcrt's abort: the DLL's C runtime ends the process
+        BAD_FREE,        // free, realloc or HeapFree of a pointer the heap never gave: text is the pointer
     } kind;
     std::string caller;   // the calling module's name ("PATCH.dll"), or "host"
     std::string function; // the Windows function called
@@ -55,8 +57,8 @@ struct Notice {
     std::string detail;
     int answer = 0;
 };
-// UNPROVIDED_CALL and WAITS_FOREVER are final: a hook that returns from them
-// ends the process with abort().  Null (the default): notices go to stderr.
+// UNPROVIDED_CALL, WAITS_FOREVER and ABORTED are final: a hook that returns
+// from them ends the process with abort().  Null (the default): notices go to stderr.
 typedef void (*NoticeHook)(const Notice &notice);
 void set_notice_hook(NoticeHook hook);
 // The name of a button answer of MessageBox ("OK", "Cancel", "Yes", ...).

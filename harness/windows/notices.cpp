@@ -19,6 +19,8 @@ const char *kind_name(Notice::Kind kind) {
     case Notice::PATH_REFUSED: return "path refused";
     case Notice::UNPROVIDED_CALL: return "unprovided call";
     case Notice::WAITS_FOREVER: return "waits forever";
+    case Notice::ABORTED: return "aborted";
+    case Notice::BAD_FREE: return "bad free";
     }
     return "?";
 }
@@ -49,8 +51,18 @@ void notify(const Notice &n) {
     else
         fprintf(stderr, "%s: %s %s \"%s\" %s\n", n.caller.c_str(), kind_name(n.kind), n.function.c_str(),
                 n.text.c_str(), n.detail.c_str());
-    if (n.kind == Notice::UNPROVIDED_CALL || n.kind == Notice::WAITS_FOREVER)
+    if (n.kind == Notice::UNPROVIDED_CALL || n.kind == Notice::WAITS_FOREVER || n.kind == Notice::ABORTED)
         abort();
+}
+
+void notify_bad_free(const Caller &caller, const void *pointer) {
+    Notice n = notice_of(Notice::BAD_FREE, caller);
+    char text[16];
+    snprintf(text, sizeof text, "0x%08X", unsigned(uintptr_t(pointer)));
+    n.text = text;
+    n.detail = "a pointer the heap never gave, or gave and took back: Windows reports heap corruption or fails the "
+               "call; free only what this heap's allocation gave, and once";
+    notify(n);
 }
 
 void set_allocation_hook(AllocationHook hook) { allocation_hook = hook; }

@@ -17,5 +17,8 @@ std::string module_name_at(uint32_t address);
 // Hands the notice to the hook; returns only for the kinds that are not final.
 void notify(const Notice &notice);
 Notice notice_of(Notice::Kind kind, const Caller &caller);
+// Reports a free of a pointer the heap never gave; Windows fails the call or
+// reports heap corruption, and the block is left alone.
+void notify_bad_free(const Caller &caller, const void *pointer);
 
 } // namespace pe

@@ -134,6 +134,11 @@ std::string entry_named(const std::string &dir, const std::string &name) {
     return found;
 }
 
+bool within(const char *real, const char *root) {
+    size_t n = strlen(root);
+    return strncmp(real, root, n) == 0 && (real[n] == 0 || real[n] == '/' || (n == 1 && root[0] == '/'));
+}
+
 // Whether the host path, through every link it takes, stays in the game's
 // directory: its deepest existing ancestor, resolved, must lie inside.
 bool stays_inside(const std::string &host) {
@@ -147,10 +152,55 @@ bool stays_inside(const std::string &host) {
             return false;
         probe.erase(slash);
     }
-    if (!realpath(probe.c_str(), real))
-        return false;
-    size_t n = strlen(root);
-    return strncmp(real, root, n) == 0 && (real[n] == 0 || real[n] == '/' || (n == 1 && root[0] == '/'));
+    return realpath(probe.c_str(), real) && within(real, root);
+}
+
+// Whether the run deleted (or moved away) the entry `name` of the upper
+// folder `upper` after bringing it up: the layer beneath no longer answers for it.
+bool gone_from(const std::string &upper, const std::string &name) {
+    return brought_up.count(upper + "/" + name) && !exists(upper + "/" + name);
+}
+
+// The names below the game's directory resolved on the layer beneath, as
+// the host resolves them there: each entry by its own letter case, each
+// link followed to where it leads.  What the run made or brought up answers
+// for itself.  False for a link that leads out of the layer, so that the
+// rule of the single folder holds before anything is brought up.
+bool resolve_beneath(std::vector<std::string> *names, bool pattern_last) {
+    char root[PATH_MAX], real[PATH_MAX];
+    if (!realpath(lower_dir.c_str(), root))
+        return true; // nothing beneath: nothing to lead out
+    std::vector<std::string> done;
+    for (size_t i = 0; i < names->size(); ++i) {
+        const std::string &name = (*names)[i];
+        std::string rel;
+        for (const std::string &d : done)
+            rel += "/" + d;
+        std::string upper = game_dir + rel, lower = root + rel;
+        std::string made = entry_named(upper, name), found = entry_named(lower, name);
+        struct stat st;
+        if (pattern_last && i + 1 == names->size()) {
+            done.push_back(name);
+        } else if (exists(upper + "/" + made)) {
+            done.push_back(made);
+        } else if (gone_from(upper, found) || lstat((lower + "/" + found).c_str(), &st) != 0) {
+            done.push_back(name);
+        } else if (S_ISLNK(st.st_mode)) {
+            if (!realpath((lower + "/" + found).c_str(), real) || !within(real, root))
+                return false;
+            done.clear();
+            for (const char *at = real + strlen(root); *at;) {
+                const char *end = strchrnul(at + 1, '/');
+                if (end > at + 1)
+                    done.push_back(std::string(at + 1, end));
+                at = end;
+            }
+        } else {
+            done.push_back(found);
+        }
+    }
+    *names = done;
+    return true;
 }
 
 void make_directories(const std::string &dir) {
@@ -174,7 +224,7 @@ bool copy_file(const std::string &from, const std::string &to) {
 
 // The entry `name` of the folder `upper`, whose twin beneath is `lower`:
 // the first time it is asked for, the lower one is brought up (a file
-// copied, a folder made, a link left where it is), and from then on the
+// copied, a folder made; links were resolved before), and from then on the
 // upper folder alone answers, so that a file the run deletes stays deleted.
 std::string bring_up(const std::string &upper, const std::string &lower, const std::string &name) {
     if (exists(upper + "/" + name))
@@ -188,8 +238,15 @@ std::string bring_up(const std::string &upper, const std::string &lower, const s
     if (S_ISDIR(st.st_mode)) {
         make_directories(to);
     } else if (S_ISREG(st.st_mode)) {
+        // With its permissions: a file without write permission stays read-only.
         make_directories(upper);
-        if (!copy_file(from, to))
+        if (!copy_file(from, to) || chmod(to.c_str(), st.st_mode & 0777) != 0)
+            return name;
+    } else if (!S_ISLNK(st.st_mode)) {
+        // A named pipe, device or socket: a named pipe stands for it, which
+        // the stand-ins refuse to open as they refuse the original.
+        make_directories(upper);
+        if (mkfifo(to.c_str(), 0666) != 0)
             return name;
     } else {
         return name;
@@ -197,17 +254,16 @@ std::string bring_up(const std::string &upper, const std::string &lower, const s
     return found;
 }
 
-// A folder about to be listed: every entry beneath brought up.
-void bring_up_all(const std::string &upper, const std::string &lower) {
-    if (DIR *d = opendir(lower.c_str())) {
-        std::vector<std::string> names;
-        while (struct dirent *e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                names.push_back(e->d_name);
-        closedir(d);
-        for (const std::string &n : names)
-            bring_up(upper, lower, n);
-    }
+// The file `name` beneath the upper folder `upper`, when the run has not
+// brought it up (nor deleted it) and it is a plain file: its host path.
+bool file_beneath(const std::string &upper, const std::string &lower, const std::string &name, std::string *host) {
+    std::string found = entry_named(lower, name);
+    struct stat st;
+    if (exists(upper + "/" + name) || gone_from(upper, found) || lstat((lower + "/" + found).c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return false;
+    *host = lower + "/" + found;
+    return true;
 }
 
 void refuse(const Caller &caller, const std::string &path, const char *why) {
@@ -272,15 +328,20 @@ bool map_path(const Caller &caller, const std::string &windows_path, std::string
         return refuse(caller, windows_path, outside), false;
     if (game_dir.empty())
         return refuse(caller, windows_path, "no game directory is set"), false;
+    std::vector<std::string> names(p.names.begin() + long(root.names.size()), p.names.end());
+    bool pattern = use == PathUse::PATTERN;
+    if (!lower_dir.empty() && !resolve_beneath(&names, pattern))
+        return refuse(caller, windows_path, "leads outside the game's directory through a link"), false;
     std::string out = game_dir, below = lower_dir;
-    for (size_t i = root.names.size(); i < p.names.size(); ++i) {
-        bool pattern = use == PathUse::PATTERN && i + 1 == p.names.size();
-        std::string name = pattern ? p.names[i] : entry_named(out, p.names[i]);
-        if (!below.empty()) {
-            if (pattern)
-                bring_up_all(out, below);
-            else
-                name = bring_up(out, below, name);
+    for (size_t i = 0; i < names.size(); ++i) {
+        bool last = i + 1 == names.size(), last_pattern = pattern && last;
+        std::string name = last_pattern ? names[i] : entry_named(out, names[i]);
+        // A listing brings nothing up: its entries beneath are listed where
+        // they are; nor does a look at a file, which is read where it is.
+        if (!below.empty() && !last_pattern) {
+            if (last && use == PathUse::LOOK && file_beneath(out, below, name, host))
+                return true;
+            name = bring_up(out, below, name);
             below += "/" + name;
         }
         out += "/" + name;
@@ -289,6 +350,36 @@ bool map_path(const Caller &caller, const std::string &windows_path, std::string
         return refuse(caller, windows_path, "leads outside the game's directory through a link"), false;
     *host = out;
     return true;
+}
+
+std::vector<FolderEntry> folder_entries(const std::string &host_dir) {
+    std::vector<FolderEntry> out;
+    std::set<std::string> names; // in capitals: letter case is ignored
+    auto key = [](std::string name) {
+        for (char &c : name)
+            c = upper(c);
+        return name;
+    };
+    if (DIR *d = opendir(host_dir.c_str())) {
+        while (struct dirent *e = readdir(d)) {
+            out.push_back({e->d_name, host_dir + "/" + e->d_name});
+            names.insert(key(e->d_name));
+        }
+        closedir(d);
+    }
+    // The twin beneath of a folder of the run's: host_dir lies below game_dir
+    // by the names the layer beneath has (map_path resolved them there).
+    if (lower_dir.empty() || host_dir.compare(0, game_dir.size(), game_dir) != 0)
+        return out;
+    std::string lower = lower_dir + host_dir.substr(game_dir.size());
+    if (DIR *d = opendir(lower.c_str())) {
+        while (struct dirent *e = readdir(d)) {
+            if (!names.count(key(e->d_name)) && !gone_from(host_dir, e->d_name))
+                out.push_back({e->d_name, lower + "/" + e->d_name});
+        }
+        closedir(d);
+    }
+    return out;
 }
 
 std::string host_path_of(const std::string &windows_path) {

@@ -41,5 +41,9 @@ std::vector<Export> crt_exception_exports(); // msvcrt/excpt.cpp
 // Tells the host's allocation hook, if any, that DLL code asked for memory
 // (notices.cpp keeps the hook).
 void note_allocation(uint32_t caller);
+// Drops what VirtualProtect recorded for pages that are unmapped, so that
+// an image mapped there later starts with its sections' protection
+// (memoryapi.cpp).
+void forget_protections(uint32_t base, uint32_t size);
 
 } // namespace pe

@@ -140,11 +140,14 @@ BOOL WINAPI TlsFree(DWORD index) {
     slot(index) = nullptr;
     return 1;
 }
+// Windows answers for its 1024 expansion slots too, though none is ever
+// handed out here: empty, and no failure.
+const DWORD TLS_INDEX_END = TLS_SLOT_COUNT + 1024;
 void *WINAPI TlsGetValue(DWORD index) {
-    if (index >= TLS_SLOT_COUNT)
+    if (index >= TLS_INDEX_END)
         return set_last_error(ERROR_INVALID_PARAMETER), nullptr;
     set_last_error(0); // callers tell a stored null from a failure by the last error
-    return slot(index);
+    return index < TLS_SLOT_COUNT ? slot(index) : nullptr;
 }
 BOOL WINAPI TlsSetValue(DWORD index, void *value) {
     if (index >= TLS_SLOT_COUNT)

@@ -10,11 +10,13 @@
 #define RODATA .section .rdata, "dr"
 #define FUNCTION(name) .globl SYM(name); .def SYM(name); .scl 2; .type 32; .endef; SYM(name):
 #define NOEXECSTACK
+#define RTL_UNWIND dword ptr [__imp__RtlUnwind@16] /* KERNEL32's, through the import table */
 #else
 #define SYM(name) name
 #define RODATA .section .rodata
 #define FUNCTION(name) .globl SYM(name); .type SYM(name), @function; SYM(name):
 #define NOEXECSTACK .section .note.GNU-stack, "", @progbits
+#define RTL_UNWIND RtlUnwind /* the harness's stand-in */
 #endif
 
 // The menu is the open modal exactly when the game's modal callback is ours.

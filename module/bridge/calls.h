@@ -31,8 +31,8 @@ void game_text(const char *text, int32_t x, int32_t y, int32_t align, uint32_t c
 void game_rect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour_a, uint32_t colour_b);
 
 // Calls into a provider (guard.S; cdecl, every register preserved): the
-// low word is the callee's answer, the high word 1 when it faulted (the
-// answer is then 0).  Whatever the callee did to the stack, EBX, ESI, EDI,
+// low word is the callee's answer, the high word 0, or the code of the
+// exception it let out (the answer is then 0).  Whatever the callee did to the stack, EBX, ESI, EDI,
 // EBP, the direction flag, the x87 stack or its control word is undone.
 uint64_t opt_guarded_get(QdOptionsGetFn get, int32_t field, QdOptionsValue *value);
 uint64_t opt_guarded_set(QdOptionsSetFn set, int32_t field, int32_t choice, const char *text);

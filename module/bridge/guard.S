@@ -11,15 +11,19 @@
 //   [record+12]  the caller's x87 control word
 //   [record+16]  EDI, ESI, EBX, EBP of the caller, then its return address
 //
-// The first two words are a structured exception registration: a fault in
-// the callee reaches guard_handler, which resumes at guard_fault with ESP at
-// the record; the callee's own handlers, nearer in the chain, see the fault
-// first.  The record's address is also kept in guard_record, because after
-// the call no register of the callee can be trusted.
+// The first two words are a structured exception registration: an exception
+// of error severity in the callee (a fault, or one it raised and did not
+// catch) reaches guard_handler, which takes it as an __except block does:
+// RtlUnwind runs the handlers nearer than the record, unwinding (the
+// callee's __finally blocks and destructors), then the guard goes on at
+// guard_fault.  The callee's own handlers, nearer in the chain, see the
+// exception first.  The record's address is also kept in guard_record,
+// because after the call no register of the callee can be trusted.
 //
 // uint64_t opt_guarded_get(fn, field, value)
 // uint64_t opt_guarded_set(fn, field, choice, text)
-// EAX: what the callee answered (0 after a fault); EDX: 0, or 1 after a fault.
+// EAX: what the callee answered (0 after a fault); EDX: 0, or the exception
+// code after a fault.
 #include "bridge/asm.h"
 
     .intel_syntax noprefix
@@ -27,6 +31,8 @@
     .data
     .balign 4
 guard_record:
+    .long 0
+guard_code:                             // the exception guard_handler took
     .long 0
 
     .text
@@ -69,10 +75,10 @@ FUNCTION(opt_guarded_set)
     xor edx, edx                        // 31 d2       EDX = 0: it returned
     jmp guard_return
 
-// guard_handler resumes here with ESP at the record.
+// guard_handler goes on here once it has unwound to the record.
 guard_fault:
     xor eax, eax                        // 31 c0       EAX = 0
-    mov edx, 1                          // ba 01 00 00 00  EDX = 1: it faulted
+    mov edx, [guard_code]               // 8b 15 imm32 EDX = the exception code
 // The return path: ESP back at the record whatever the callee left, the
 // chain as before the call, the caller's registers, flags and control word.
 guard_return:
@@ -91,25 +97,29 @@ guard_return:
     ret                                 // c3
 
 // EXCEPTION_DISPOSITION guard_handler(record, frame, context, dispatcher),
-// cdecl, called by the system's exception dispatcher.  Faults (exceptions of
-// error severity: access violations, divide by zero, illegal instructions, a
-// C++ exception nobody caught) resume the guard at guard_fault with ESP at
-// the frame; anything else, and the unwinding of someone else's handler,
-// goes on to the next handler.
+// cdecl, called by the system's exception dispatcher.  Exceptions of error
+// severity (access violations, divide by zero, illegal instructions, stack
+// overflow, a C++ exception nobody caught, raised noncontinuable) are taken
+// for good: never by answering "continue execution", which Windows refuses
+// for a noncontinuable exception, but by unwinding the handlers nearer than
+// the record and going on at guard_fault, the dispatcher's frames left
+// behind on the stack below.  Anything else, and the unwinding of someone
+// else's handler, goes on to the next handler.
     .balign 16
 guard_handler:
     mov eax, [esp+4]                    // 8b 44 24 04  EAX = the exception record
     test dword ptr [eax+4], 6           // f7 40 04 06 00 00 00  unwinding or exit-unwinding
     jnz 1f
-    cmp dword ptr [eax], 0xc0000000     // 81 38 00 00 00 c0  ExceptionCode: severity error
+    mov ecx, [eax]                      // 8b 08       ECX = ExceptionCode
+    cmp ecx, 0xc0000000                 // 81 f9 00 00 00 c0  severity error
     jb 1f
-    mov eax, [esp+12]                   // 8b 44 24 0c  EAX = the context
-    mov ecx, [esp+8]                    // 8b 4c 24 08  ECX = the established frame: the record
-    mov [eax+0xc4], ecx                 // 89 88 c4 00 00 00  Esp
-    mov dword ptr [eax+0xb8], OFFSET guard_fault   // c7 80 b8 00 00 00 imm32  Eip
-    and dword ptr [eax+0xc0], ~0x400    // 81 a0 c0 00 00 00 ff fb ff ff  EFlags without DF
-    xor eax, eax                        // 31 c0  ExceptionContinueExecution
-    ret
+    mov [guard_code], ecx               // 89 0d imm32
+    push 0                              // 6a 00       ReturnValue
+    push eax                            // 50          ExceptionRecord
+    push OFFSET guard_fault             // 68 imm32    TargetIp (32-bit RtlUnwind returns to its caller)
+    push dword ptr [esp+20]             // ff 74 24 14 TargetFrame: the established frame, the record
+    call RTL_UNWIND                     // ff 15 imm32 KERNEL32!RtlUnwind (stdcall)
+    jmp guard_fault                     // eb rel8     its registers restored from the record
 1:  mov eax, 1                          // b8 01 00 00 00  ExceptionContinueSearch
     ret
 

@@ -3,6 +3,7 @@
 #include <string.h>
 #include "bridge/calls.h"
 #include "menu/state.h"
+#include "runtime/platform.h"
 
 namespace tarvel {
 
@@ -28,6 +29,20 @@ void mark_broken(const QdOptionsPage *page) {
         broken[broken_count++] = pages;
 }
 
+const uint32_t STATUS_STACK_OVERFLOW = 0xc00000fd;
+
+// A callback that ran out of stack spent the stack's guard page: without a
+// new one the next overflow, in another provider or in the game, would end
+// the process without a word.  The guard page goes back below the current
+// frame; where there is no room for it, no provider is called again.
+void after_fault(const QdOptionsPage *page, uint32_t code) {
+    mark_broken(page);
+    if (code == STATUS_STACK_OVERFLOW && !qd_reset_stack_guard()) {
+        broken[0] = {nullptr, reinterpret_cast<const QdOptionsPage *>(UINTPTR_MAX)}; // every page
+        broken_count = 1;
+    }
+}
+
 } // namespace
 
 bool is_broken(const QdOptionsPage *page) {
@@ -46,8 +61,8 @@ QdOptionsValue get_value(const QdOptionsPage *page, int32_t field) {
         value.choice = -1; // neither a choice nor a text: shown as "-"
         return value;
     }
-    if (opt_guarded_get(page->get, field, &value) >> 32) {
-        mark_broken(page);
+    if (uint32_t code = uint32_t(opt_guarded_get(page->get, field, &value) >> 32)) {
+        after_fault(page, code);
         memset(&value, 0, sizeof value); // whatever it wrote before the fault
         value.choice = -1;
         return value;
@@ -60,8 +75,8 @@ int32_t set_value(const QdOptionsPage *page, int32_t field, int32_t choice, cons
     if (is_broken(page))
         return SET_BROKEN;
     uint64_t answer = opt_guarded_set(page->set, field, choice, text);
-    if (answer >> 32) {
-        mark_broken(page);
+    if (uint32_t code = uint32_t(answer >> 32)) {
+        after_fault(page, code);
         return SET_BROKEN;
     }
     return int32_t(answer);

@@ -114,6 +114,7 @@ struct Host {
     std::map<std::string, std::string> file; // "path|section|key" -> the line as written
     std::vector<std::string> writes;         // "path|section|key=value"
     std::vector<std::string> asked;          // modules and exports looked up
+    std::vector<std::string> said;           // the debug output
 
     void reset() {
         exe = "C:\\Games\\Quenmor\\game.exe";
@@ -124,6 +125,7 @@ struct Host {
         file.clear();
         writes.clear();
         asked.clear();
+        said.clear();
     }
 } host;
 
@@ -164,6 +166,8 @@ bool write_profile(const char *path, const char *section, const char *key, const
     ::host.writes.push_back(key_of(path, section, key) + "=" + value);
     return true;
 }
+
+void debug_output(const char *text) { ::host.said.push_back(text); }
 
 void *find_module(const char *name) {
     ::host.asked.push_back(name);
@@ -364,6 +368,12 @@ TEST_F(Layer, LoadTakesUsableValuesAndKeepsTheRest) {
     EXPECT_EQ(menu_speed, 1.25);
     EXPECT_EQ(zoom, 2.0);
     EXPECT_TRUE(host.writes.empty());
+    // What was left out is said, with the file, section, key, value and why.
+    EXPECT_EQ(host.said, (std::vector<std::string>{
+                             "qd_options: example.ini [Display] Clock=2: not the number of one of its 2 options, 0 "
+                             "to 1; the field keeps its value\n",
+                             "qd_options: example.ini [Tuning] Zoom=32: not a number of the slider, 0.25 to 16; the "
+                             "field keeps its value\n"}));
 }
 
 TEST_F(Layer, LoadRefusesWhatSetWouldRefuse) {
@@ -385,6 +395,9 @@ TEST_F(Layer, LoadRefusesWhatSetWouldRefuse) {
         EXPECT_EQ(colour_scheme, 0);
         EXPECT_STREQ(player_title, "Mate");
         EXPECT_EQ(menu_speed, 1.0);
+        ASSERT_EQ(host.said.size(), 1u);
+        EXPECT_NE(host.said[0].find(std::string(u.key) + "=" + std::string(u.line).substr(0, 60)), std::string::npos)
+            << host.said[0];
     }
 }
 

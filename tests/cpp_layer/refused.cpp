@@ -48,14 +48,19 @@ constexpr auto alone = opt::page("p", "P", "",
 #elif defined(REFUSE_TEXT_FALLBACK_TOO_LONG)
 constexpr auto alone =
     opt::page("p", "P", "", opt::text(t, "T", "", "a fallback of 32 characters: long")); // refused here
+#elif defined(REFUSE_SAME_LABEL_KEYED)
+// Two rows alike, though their keys keep their values apart.
+constexpr auto alone = opt::page("p", "P", "", opt::ini("limits.ini", "Page"), CHOICE(0).key("a"), // refused here
+                                 opt::choice(c[1], "FIELD 0", "", {"a", "b"}).key("b"));
+#elif defined(REFUSE_SAME_OPTION)
+constexpr auto alone = opt::page("p", "P", "", opt::choice(c[0], "A", "", {"On", "Off", "on"})); // refused here
 #else
 // At the limits: 7 options, 7 fields on a page on its own, a fallback of 31
-// characters, an enum class choice, callbacks of every kind; two fields with
-// one label kept apart by their keys.
+// characters, an enum class choice, callbacks of every kind.
 constexpr auto alone =
     opt::page("p", "P", "", opt::ini("limits.ini", "Page"), opt::on_change<page_changed>(),
               opt::choice(c[0], "A", "", {"1", "2", "3", "4", "5", "6", "7"}), CHOICE(1), CHOICE(2).key("two"),
-              CHOICE(3), opt::choice(mode, "Field 2", "", {"Off", "On", "Auto"}).on_change<mode_changed>(),
+              CHOICE(3), opt::choice(mode, "Mode", "", {"Off", "On", "Auto"}).on_change<mode_changed>(),
               CHOICE(5).on_change<count_changed>(),
               opt::text(t, "T", "", "a fallback of 31 characters: ok").not_empty().on_change<title_changed>());
 #endif
@@ -65,8 +70,11 @@ constexpr auto wide = opt::page("w", "W", "", TWELVE, CHOICE(12)); // refused he
 #elif defined(REFUSE_DUPLICATE_KEYS)
 constexpr auto wide = opt::page("w", "W", "", opt::ini("limits.ini", "Wide"), CHOICE(0), // refused here
                                 opt::choice(c[1], "FIELD 0", "", {"a", "b"}));
+#elif defined(REFUSE_KEYED_KEY_CLASH)
+constexpr auto wide = opt::page("w", "W", "", opt::ini("limits.ini", "Wide"), CHOICE(0).key("k"), // refused here
+                                CHOICE(1).key("K"));
 #elif defined(REFUSE_LABEL_KEY_WITH_EQUALS)
-constexpr auto wide = opt::page("w", "W", "", opt::ini("limits.ini", "Wide"), // refused here
+constexpr auto wide = opt::page("w", "W", "", opt::ini("limits.ini", "Wide"),        // refused here
                                 opt::choice(c[1], "a=b", "", {"a", "b"}));
 #else
 constexpr auto wide = opt::page("w", "W", "", TWELVE);
@@ -81,7 +89,7 @@ constexpr opt::Scale range = opt::scale(1, {{1, 1}}); // refused here
 #elif defined(REFUSE_ZERO_STEPS)
 constexpr opt::Scale range = opt::scale(0, {{1, 1}, {2, 0}}); // refused here
 #elif defined(REFUSE_TOO_MANY_STEPS)
-constexpr opt::Scale range = opt::scale(0, {{1, 10001}});                                           // refused here
+constexpr opt::Scale range = opt::scale(0, {{1, 10001}}); // refused here
 #elif defined(REFUSE_TOO_MANY_STEPS_OF_A_SIZE)
 constexpr opt::Scale range = opt::scale(0, {{1, opt::by(0.0001)}, {2, opt::by(0.00001)}}); // refused here
 #elif defined(REFUSE_STEP_NOT_DIVIDING)
@@ -130,6 +138,9 @@ constexpr auto settings =
     opt::group<page0, page1, page2, page3, page4, page5, page6, page7>("g", "G", ""); // refused here
 #elif defined(REFUSE_DUPLICATE_PAGE_IDS)
 constexpr auto other = opt::page("W", "Other", "", CHOICE(0));
+constexpr auto settings = opt::group<wide, other>("g", "G", ""); // refused here
+#elif defined(REFUSE_SAME_PAGE_NAME)
+constexpr auto other = opt::page("o", "w", "", CHOICE(0));
 constexpr auto settings = opt::group<wide, other>("g", "G", ""); // refused here
 #elif defined(REFUSE_KEY_OF_ANOTHER_PAGE)
 // The same file and section (in other letter case) as `alone`, whose third field's key is "two".

@@ -1,9 +1,10 @@
 #!/bin/sh
 # The SDK works outside the repository: packed, unpacked into an empty
 # folder and, with the repository hidden where this machine allows it,
-# followed as its README's quick start says: every command of that block is
-# run as written (the apt-get line aside), and the preview it starts must
-# serve its page with the release's version.
+# followed as its pages say: every command block of every page is run as
+# written (pages.js), each preview they start must serve its page with the
+# release's version, and every path, link and make target they name must be
+# in the SDK.
 # Usage: follow.sh SOURCE VERSION VRX QDSIM
 set -eu
 src=$1 version=$2 vrx=$3 qdsim=$4
@@ -15,7 +16,7 @@ if [ "${QD_FOLLOW_STAGE:-}" != inside ]; then
   sh "$src/tools/dist/dist.sh" "$tmp/pack" "$version" "$vrx" "$qdsim" >/dev/null
   mkdir "$tmp/author" "$tmp/home"
   tar xzf "$tmp/pack/tarvel_options-sdk-$version.tar.gz" -C "$tmp/author"
-  cp "$0" "$tmp/follow.sh"
+  cp "$0" "$(dirname "$0")/pages.js" "$tmp/"
   export QD_FOLLOW_STAGE=inside QD_FOLLOW_SDK="$tmp/author/tarvel_options-sdk-$version" HOME="$tmp/home"
   # The repository and its build tree out of reach: an empty folder mounted
   # over it, in a mount namespace of this test's own.
@@ -35,46 +36,35 @@ cd "$QD_FOLLOW_SDK"
 [ ! -e "$src/CMakeLists.txt" ] || echo "note: the repository is in reach" >&2
 ls examples/*.dll >/dev/null 2>&1 && fail "the SDK ships built example DLLs"
 
-# The quick start's commands: the indented lines under its heading.
-awk '/^## /{on = ($0 == "## Quick start")} on && /^    [^ ]/{sub(/^    /, ""); print}' README.md >"$HOME/steps"
-grep -q . "$HOME/steps" || fail "README.md has no commands under \"## Quick start\""
-ran=0 preview=""
-while IFS= read -r step; do
-  case $step in
-    "sudo apt-get "*) continue ;;
-    bin/preview*) preview=$step; continue ;;
-  esac
-  echo "+ $step"
-  sh -c "$step" </dev/null || fail "the README's step failed: $step"
-  ran=$((ran + 1))
-done <"$HOME/steps"
+# Every command of every page, as its reader would run it: the quick start
+# first (pages.js says how blocks are found, run and marked).
+node "$(dirname "$0")/pages.js" "$QD_FOLLOW_SDK" "$version" || fail "the SDK's pages do not work in the SDK"
 
-# What the steps were to give.
+# What the quick start was to give.
+steps=$(awk '/^## /{on = ($0 == "## Quick start")} on && /^    [^ ]/{sub(/^    /, ""); print}' README.md)
 for dll in example_provider.dll cpp_provider.dll; do
-  grep -q -- "--check $dll" "$HOME/steps" || fail "the quick start checks no $dll"
+  printf '%s\n' "$steps" | grep -q -- "--check $dll" || fail "the quick start checks no $dll"
   [ -s "examples/$dll" ] || fail "the quick start built no examples/$dll"
 done
-grep -q '<svg' storyboard.html || fail "the storyboard has no pictures"
+printf '%s\n' "$steps" | grep -q '^bin/preview ' || fail "the quick start starts no preview"
+grep -q '<svg' examples/storyboard.html || fail "the storyboard has no pictures"
 [ "$(bin/qdsim --version)" = "qdsim $version" ] || fail "bin/qdsim --version: $(bin/qdsim --version)"
-
-# The preview: started as written, its page fetched, then stopped.
-[ -n "$preview" ] || fail "the quick start starts no preview"
-echo "+ $preview"
-sh -c "exec $preview" >"$HOME/preview.out" 2>&1 </dev/null &
-pid=$!
-url=""
-for _ in $(seq 120); do
-  url=$(sed -n 's/^preview: \(http:.*\/\)$/\1/p' "$HOME/preview.out")
-  [ -n "$url" ] && break
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.5
+# The MSVC way built both examples for the MSVC ABI, importing no runtime DLL.
+for dll in example_provider.dll cpp_provider.dll; do
+  imports=$(i686-w64-mingw32-objdump -p "examples/msvc/$dll" | sed -n 's/^[[:space:]]*DLL Name: //p' | LC_ALL=C sort | tr '\n' ' ')
+  [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || fail "examples/msvc/$dll imports from: $imports"
 done
-[ -n "$url" ] || { kill $pid 2>/dev/null; fail "the preview printed no address: $(cat "$HOME/preview.out")"; }
-node -e 'require("http").get(process.argv[1], (r) => { let t = ""; r.on("data", (c) => t += c);
-  r.on("end", () => { process.stdout.write(t); process.exit(r.statusCode === 200 ? 0 : 1); }); })' "$url" \
-  >"$HOME/page.html" || { kill $pid; fail "the preview's page: $(head -3 "$HOME/page.html")"; }
-kill $pid
-wait $pid || true
-grep -q "<span id=\"version\">$version</span>" "$HOME/page.html" || fail "the preview's page shows no version $version"
-grep -q "^preview: tarvel_options $version\$" "$HOME/preview.out" || fail "the preview printed no version"
-echo "followed the SDK's quick start: $ran steps and the preview"
+
+# And a page that names what only the repository has fails, each name said.
+printf '%s\n' '# Planted' '' '    make qdsim' '' 'See `tests/e2e/*.qds`, [keys](../tests/e2e/keys.sh) and [it](README.md#setting-up).' \
+  >planted.md
+if node "$(dirname "$0")/pages.js" "$QD_FOLLOW_SDK" "$version" planted.md >"$HOME/planted.out"; then
+  fail "a page with repository commands passed: $(cat "$HOME/planted.out")"
+fi
+for said in 'planted.md:3: make qdsim' 'planted.md:5: `tests/e2e/*.qds` is not in the SDK' \
+  'planted.md:5: the link ../tests/e2e/keys.sh leads to nothing in the SDK' \
+  'planted.md:5: the link README.md#setting-up names no heading of README.md'; do
+  grep -qF -- "$said" "$HOME/planted.out" || fail "not said of the planted page: $said
+$(cat "$HOME/planted.out")"
+done
+echo "followed the SDK's pages"

@@ -22,11 +22,11 @@ fi
 
 game=$work/game # made by qdsim when the provider first writes
 sh "$here/run.sh" "$emulator" "$qdsim" "$here/cpp_provider/first.qds" --game-dir "$game" -L "$providers" "$@" || failed=1
-# Windows' ini layout, CR LF; the text in quotes so that reading keeps its
+# Windows' ini layout, CR LF, a new section right after the last line; the text in quotes so that reading keeps its
 # own; the slider as the "%.12g" text the menu handed to set.
 # Keys of their own where the fields have them.
-expected=$(printf '%s\r\n' '[Display]' 'colour_scheme=2' 'Player title=""Salt""' '' \
-  '[Tuning]' 'Menu speed=1.3' '' '[Storage]' 'autosave_minutes=25' '' '[Quick slots]' 'Slot 7=4')
+expected=$(printf '%s\r\n' '[Display]' 'colour_scheme=2' 'Player title=""Salt""' \
+  '[Tuning]' 'Menu speed=1.3' '[Storage]' 'autosave_minutes=25' '[Quick slots]' 'Slot 7=4')
 if [ "$(cat "$game/cpp_provider.ini")" != "$expected" ]; then
   echo "cpp_provider.ini after the first run:"
   od -c "$game/cpp_provider.ini"
@@ -39,6 +39,7 @@ status=$?
 expected='loaded cpp_provider.dll
 register QdOptions_RegisterGroupEx "cpp-example" -> 1
 CppProvider_Register -> 1
+covered: 1 DLL, 4 pages, 16 fields; every value stored again; 16 new values stored, 16 read back as stored, 16 of those again after a restart
 check: no refusals, no warnings'
 if [ $status -ne 0 ] || [ "$(cat "$work/check")" != "$expected" ]; then
   echo "qdsim --check cpp_provider.dll CppProvider_Register: status $status (expected 0), output:"

@@ -3,8 +3,8 @@
 # (status 2, "SCRIPT:LINE: message" on stderr, the transcript up to that line
 # on stdout), bad options (status 2, the usage after the message; --help 0),
 # a DLL it cannot load or that is not the module (status 1 with the reason),
-# a provider that crashes or raises an exception nothing catches (status 3,
-# naming what qdsim called in it),
+# a provider that crashes, raises an exception nothing catches or whose C++
+# runtime aborts (status 3, naming what qdsim called in it),
 # pictures it cannot write (status 4) and a patch's call of a function qdsim
 # does not provide (status 6).  PROVIDERS is the folder of the tests' provider
 # DLLs.
@@ -124,6 +124,15 @@ expect "crash under --check" 3 \
 expect "crash in a group's second page" 3 \
   "qdsim --check, opening group \"camera\", page \"tuning\": crashed with signal 11 in crash_group.dll's get (group \"camera\", page \"tuning\", field 1 \"Faulty\")" \
   -L "$providers" --check crash_group.dll CrashProvider_Register
+# A C++ exception that leaves a callback of a mingw build ends the game
+# through its runtime's abort: named with the callback and the fix.
+escaping="escaping_provider.dll called abort() in escaping_provider.dll's get (page \"escaping\", field 0 \"Mode\")"
+printf 'load escaping_provider.dll\ncall escaping_provider.dll EscapingProvider_Register\napply\noptions\nkey Enter\nframe\n' \
+  >"$dir/escaping.qds"
+expect "C++ exception leaving a get" 3 "$dir/escaping.qds:6: $escaping" -L "$providers" "$dir/escaping.qds"
+expect "C++ exception leaving a get, the fix" 3 "catch it inside the callback" -L "$providers" "$dir/escaping.qds"
+expect "C++ exception leaving a get under --check" 3 "qdsim --check, opening the menu: $escaping" \
+  -L "$providers" --check escaping_provider.dll EscapingProvider_Register
 
 # Pictures: where they cannot go (status 4, before the script runs), a font
 # size out of range, and a storyboard that ends with the bad line's message.
@@ -133,6 +142,17 @@ expect "font size" 2 "qdsim: --font-size takes pixels from 4 to 64, not 0" --fon
 expect "storyboard of a bad script" 2 "$dir/bad.qds:2: unknown command: jump" --html "$dir/story.html" "$dir/bad.qds"
 if ! grep -qF "<p class=\"error\">$dir/bad.qds:2: unknown command: jump</p>" "$dir/story.html"; then
   echo "storyboard of a bad script: the page should end with the message"
+  failed=1
+fi
+# `picture FILE` writes the frame drawn last as --svg wrote it; before any
+# frame it is a bad line, and a file it cannot write ends qdsim with 4.
+printf 'apply\noptions\nkey Enter\npicture %s\n' "$dir/early.svg" >"$dir/early.qds"
+expect "picture before a frame" 2 "$dir/early.qds:4: picture: no frame drawn yet" "$dir/early.qds"
+printf 'apply\noptions\nkey Enter\nframe\nmouse 320 300\nframe\npicture %s\npicture %s\n' "$dir/shot.svg" \
+  "$dir/none/shot.svg" >"$dir/shot.qds"
+expect "picture into a missing folder" 4 "$dir/shot.qds:8: cannot write $dir/none/shot.svg" --svg "$dir/frames" "$dir/shot.qds"
+if ! cmp -s "$dir/shot.svg" "$dir/frames/frame-0002.svg"; then
+  echo "picture: not the last frame as --svg wrote it"
   failed=1
 fi
 

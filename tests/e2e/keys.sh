@@ -24,7 +24,7 @@ check_ini() {
 sh "$here/run.sh" "$emulator" "$qdsim" "$here/keys/first.qds" --game-dir "$game" -L "$providers" "$@" || failed=1
 # Four saves: four page callbacks; the volume's own callback ran for both of
 # its saves and the quality's for its one; opacity has no callback of its own.
-expected=$(printf '%s\r\n' '[Sound]' 'quality=2' 'volume=40' 'Opacity=0.7' '' \
+expected=$(printf '%s\r\n' '[Sound]' 'quality=2' 'volume=40' 'Opacity=0.7' \
   '[Applied]' 'quality=high' 'saves=4, the last Opacity=0.7' 'volume=40')
 check_ini "$expected" first
 sh "$here/run.sh" "$emulator" "$qdsim" "$here/keys/second.qds" --game-dir "$game" -L "$providers" "$@" || failed=1

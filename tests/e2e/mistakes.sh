@@ -48,14 +48,57 @@ planted module_misnamed 'GetModuleHandleA("tarvel_option.vrx") returned null'
 planted export_misnamed 'GetProcAddress(tarvel_options.vrx, "QdOptions_registerGroup") returned null; it exports '
 planted set_null 'page 0 "tuning": the page'"'"'s get or set callback is null; set is null'
 planted reads_in_get "warning: mistake_reads_in_get.dll's get ($tuning, field 0 \"Mode\") called GetFileAttributesA 1 time in one frame"
+# What a restart loses: values are stored, the game starts again, and each get is compared.
+planted same_key "error: after a restart, get of $tuning, field 1 \"Name\" answers \"5\", not \"Check 2\" as stored before it; it is the value stored in $tuning, field 2 \"Speed\": the two fields are kept under one key"
+planted not_written "error: after a restart, get of $tuning, field 0 \"Mode\" answers choice 1 \"Far\", not choice 0 \"Near\" as stored before it; it is the value before the store: set did not write it"
+# Labels the player cannot tell apart.
+planted same_label "warning: register \"camera\": page 0 \"tuning\": field 0 \"Mode\" and field 1 \"MODE\" are both labelled \"MODE\" (letter case ignored)"
+planted same_option "warning: register \"camera\": page 0 \"tuning\": field 0 \"Mode\": choices 0 \"Near\" and 1 \"near\" are both labelled"
+planted same_page_name "warning: register \"camera\": pages 0 \"tuning\" and 1 \"steering\" are both labelled \"tuning\""
+
+# What the patch says is shown, marked as its own, up to a bound, and is no finding.
+finds talks 0 'mistake_talks.dll OutputDebugStringA "camera: settings read"' --check mistake_talks.dll Mistake_Register
+for said in "mistake_talks.dll!Mistake_Register printed: camera: hello from stdout" \
+  "mistake_talks.dll!Mistake_Register printed: camera: hello from stderr" \
+  "mistake_talks.dll!Mistake_Register printed more: what the patch prints is not shown past its first 16 KB"; do
+  grep -qF "$said" "$out" || {
+    echo "talks: expected \"$said\":"
+    cat "$out"
+    failed=1
+  }
+done
+# A crash names the function and the line where the DLL has them (-g), and
+# the function alone from the symbols of a build without -g.
+finds "crash line" 3 "crashed with signal 11 in mistake_crash_line.dll's get ($tuning, field 1 \"Name\") at mistake_crash_line.dll+0x" \
+  --check mistake_crash_line.dll Mistake_Register
+grep -qE "at mistake_crash_line.dll\+0x[0-9a-f]+ in get_fields\+0x[0-9a-f]+ \(mistake_provider.c:[0-9]+\)$" "$out" &&
+  line=$(sed -n 's/.*(mistake_provider.c:\([0-9]*\))$/\1/p' "$out") &&
+  sed -n "${line}p" "$(dirname "$0")/mistake_provider.c" | grep -qF '*(volatile int *)0 = 1;' || {
+  echo "crash line: the function and the line of the fault are not named:"
+  cat "$out"
+  failed=1
+}
+finds "crash without -g" 3 "crashed with signal 11 in crash_provider.dll's get (page \"crashing\", field 1 \"Faulty\") at crash_provider.dll+0x" \
+  --check crash_provider.dll CrashProvider_Register
+grep -qE "at crash_provider.dll\+0x[0-9a-f]+ in get\+0x[0-9a-f]+$" "$out" || {
+  echo "crash without -g: the function of the fault is not named:"
+  cat "$out"
+  failed=1
+}
 
 # A patch that imports its compiler's runtime DLLs is named at load.
 finds runtime 5 "error: runtime_provider.dll imports libstdc++-6.dll, a runtime DLL of its compiler that the game's folder does not have: Windows will not load the patch; link with -static-libstdc++ -static-libgcc" \
   --check runtime_provider.dll Runtime_Register
 
-# Without a mistake: nothing but the registration and a clean summary.
+# Without a mistake: nothing but the registration, what was covered (every
+# value back after the restart) and a clean summary.
 finds none 0 "check: no refusals, no warnings" --check mistake_none.dll Mistake_Register
-if [ "$(grep -c '' "$out")" -ne 4 ]; then
+grep -qF "covered: 1 DLL, 1 page, 3 fields; every value stored again; 3 new values stored, 3 read back as stored, 3 of those again after a restart" "$out" || {
+  echo "none: the covered line does not say that every value came back after the restart:"
+  cat "$out"
+  failed=1
+}
+if [ "$(grep -c '' "$out")" -ne 5 ]; then
   echo "none: a clean provider should get no other line:"
   cat "$out"
   failed=1

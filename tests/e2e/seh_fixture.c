@@ -5,7 +5,9 @@
  * context; "continue execution" resumes with the context as the handler
  * left it; "continue search" passes the fault to the next handler out;
  * RaiseException dispatches as a fault does, and RtlUnwind calls the nearer
- * handlers once more, unwinding, and takes them off the chain.
+ * handlers once more, unwinding, and takes them off the chain; vectored
+ * handlers come first; continuing a noncontinuable exception is refused; an
+ * exception inside a handler is dispatched nested.
  * Each export returns 0, or the line of the first check that failed, so
  * the same DLL checks qdsim's dispatch and, run there, Windows itself.
  */
@@ -62,12 +64,17 @@ __asm__(".text\n"
         "  popl %esi\n"
         "  popl %ebx\n"
         "  popl %ebp\n"
-        "  ret\n");
+        "  ret\n"
+        "_take_at_frame:\n" /* ESP at the record, EAX 99, on at with_handler_resume */
+        "  movl 4(%esp), %esp\n"
+        "  movl $99, %eax\n"
+        "  jmp _with_handler_resume\n");
 
 typedef int (*Routine)(void);
 int fault_write(void), fault_read(void), fault_divide(void), fault_illegal(void);
 extern char fault_write_at[], fault_read_at[], fault_divide_at[], fault_illegal_at[], with_handler_resume[];
 int with_handler(PEXCEPTION_HANDLER handler, Routine routine);
+void take_at_frame(void *frame) __attribute__((noreturn));
 
 static DWORD chain(void) {
     DWORD head;
@@ -261,6 +268,161 @@ __declspec(dllexport) int SehUnwind(void) {
     CHECK(calls == 2);
     CHECK(unwinds == 1);
     CHECK(head_after_unwind == (DWORD)seen[1].frame); /* the inner record gone, its own left */
+    CHECK(chain() == before);
+    return 0;
+}
+
+static EXCEPTION_DISPOSITION continue_thrown(EXCEPTION_RECORD *record, void *frame, CONTEXT *context,
+                                             void *dispatcher) {
+    (void)dispatcher;
+    if (record->ExceptionFlags & EXCEPTION_UNWINDING)
+        return ExceptionContinueSearch;
+    note(record, frame, context);
+    return record->ExceptionCode == 0xe06d7363 ? ExceptionContinueExecution : ExceptionContinueSearch;
+}
+
+static int raise_noncontinuable(void) {
+    RaiseException(0xe06d7363, EXCEPTION_NONCONTINUABLE, 0, NULL);
+    return 1;
+}
+
+static int continuing_inside(void) { return with_handler(continue_thrown, raise_noncontinuable); }
+
+/* A handler answering "continue execution" to a noncontinuable exception:
+ * Windows raises STATUS_NONCONTINUABLE_EXCEPTION (noncontinuable too, the
+ * first exception as its inner record) from the dispatch instead, and the
+ * outer handler takes it.  Being noncontinuable, it is taken as __except
+ * takes one: unwound, and left for the frame without returning. */
+static EXCEPTION_DISPOSITION catch_refusal(EXCEPTION_RECORD *record, void *frame, CONTEXT *context, void *dispatcher) {
+    (void)dispatcher;
+    if (record->ExceptionFlags & EXCEPTION_UNWINDING)
+        return ExceptionContinueSearch;
+    note(record, frame, context);
+    if (record->ExceptionCode != STATUS_NONCONTINUABLE_EXCEPTION)
+        return ExceptionContinueSearch;
+    RtlUnwind(frame, NULL, record, NULL);
+    take_at_frame(frame);
+    return ExceptionContinueSearch; /* not reached */
+}
+
+__declspec(dllexport) int SehNoncontinuable(void) {
+    DWORD before = chain();
+    calls = 0;
+    CHECK(with_handler(catch_refusal, continuing_inside) == 99);
+    CHECK(calls == 3);
+    CHECK(seen[0].record.ExceptionCode == 0xe06d7363);
+    CHECK(seen[0].record.ExceptionFlags == EXCEPTION_NONCONTINUABLE);
+    CHECK(seen[1].record.ExceptionCode == STATUS_NONCONTINUABLE_EXCEPTION && seen[1].frame == seen[0].frame);
+    CHECK(seen[1].record.ExceptionFlags == EXCEPTION_NONCONTINUABLE);
+    CHECK(seen[1].record.ExceptionRecord != NULL); /* Windows names it; Wine 8 leaves it null */
+    CHECK(seen[2].record.ExceptionCode == STATUS_NONCONTINUABLE_EXCEPTION && seen[2].frame != seen[0].frame);
+    CHECK(chain() == before);
+    return 0;
+}
+
+/* Vectored handlers: asked before the frame chain, in their list's order
+ * (added first at the head, else at the tail); one continuing ends the
+ * search; a vectored continue handler runs once a handler continued (as
+ * Windows does; Wine 8 keeps the list but never calls it). */
+static char vectored_order[8];
+static int vectored_calls;
+static void vectored_note(char c) {
+    if (vectored_calls < 7)
+        vectored_order[vectored_calls] = c;
+    vectored_calls++;
+}
+static LONG WINAPI veh_a(EXCEPTION_POINTERS *p) {
+    (void)p;
+    vectored_note('a');
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+static LONG WINAPI veh_b(EXCEPTION_POINTERS *p) {
+    vectored_note('b');
+    if (p->ExceptionRecord->ExceptionCode != EXCEPTION_ACCESS_VIOLATION)
+        return EXCEPTION_CONTINUE_SEARCH;
+    p->ContextRecord->Eip += 2; /* over the store */
+    p->ContextRecord->Eax = 42;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+static LONG WINAPI veh_c(EXCEPTION_POINTERS *p) {
+    (void)p;
+    vectored_note('c');
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+static LONG WINAPI vch(EXCEPTION_POINTERS *p) {
+    (void)p;
+    vectored_note('v');
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+__declspec(dllexport) int SehVectored(void) {
+    DWORD before = chain();
+    void *a = AddVectoredExceptionHandler(1, veh_a);
+    void *b = AddVectoredExceptionHandler(0, veh_b);
+    void *c = AddVectoredExceptionHandler(1, veh_c);
+    void *v = AddVectoredContinueHandler(0, vch);
+    CHECK(a && b && c && v);
+    vectored_calls = calls = 0;
+    CHECK(with_handler(step_over, fault_write) == 42);
+    CHECK(calls == 0); /* the frame's handler never asked */
+    CHECK(vectored_calls == 4);
+    CHECK(vectored_order[0] == 'c' && vectored_order[1] == 'a' && vectored_order[2] == 'b' && vectored_order[3] == 'v');
+    CHECK(RemoveVectoredExceptionHandler(b) && !RemoveVectoredExceptionHandler(b));
+    /* Without b, the frame's handler takes a fault of its own; the continue
+     * handler still runs after it. */
+    vectored_calls = calls = 0;
+    CHECK(with_handler(step_over, fault_read) == 42);
+    CHECK(calls == 1);
+    CHECK(vectored_calls == 3 && vectored_order[2] == 'v');
+    CHECK(RemoveVectoredExceptionHandler(a) && RemoveVectoredExceptionHandler(c));
+    CHECK(RemoveVectoredContinueHandler(v) && !RemoveVectoredContinueHandler(v));
+    CHECK(chain() == before);
+    return 0;
+}
+
+/* An exception raised by a handler while it looks at another: dispatched
+ * in turn, flagged EXCEPTION_NESTED_CALL for the handlers out to the one
+ * that raised it (which sees it too), without the flag beyond. */
+static DWORD nested_flags[4];
+static int nested_seen;
+static EXCEPTION_DISPOSITION raise_while_looking(EXCEPTION_RECORD *record, void *frame, CONTEXT *context,
+                                                 void *dispatcher) {
+    (void)frame, (void)context, (void)dispatcher;
+    if (record->ExceptionFlags & EXCEPTION_UNWINDING)
+        return ExceptionContinueSearch;
+    if (nested_seen < 4)
+        nested_flags[nested_seen] = record->ExceptionFlags;
+    nested_seen++;
+    if (record->ExceptionCode == EXCEPTION_INT_DIVIDE_BY_ZERO)
+        RaiseException(0xe0000002, 0, 0, NULL);
+    return ExceptionContinueSearch;
+}
+
+static EXCEPTION_DISPOSITION catch_raised(EXCEPTION_RECORD *record, void *frame, CONTEXT *context, void *dispatcher) {
+    (void)dispatcher;
+    if (record->ExceptionFlags & EXCEPTION_UNWINDING)
+        return ExceptionContinueSearch;
+    note(record, frame, context);
+    if (record->ExceptionCode != 0xe0000002)
+        return ExceptionContinueSearch;
+    RtlUnwind(frame, NULL, record, NULL);
+    context->Eip = (DWORD)with_handler_resume;
+    context->Esp = (DWORD)frame;
+    context->Eax = 99;
+    return ExceptionContinueExecution;
+}
+
+static int raising_inside(void) { return with_handler(raise_while_looking, fault_divide); }
+
+__declspec(dllexport) int SehNestedException(void) {
+    DWORD before = chain();
+    calls = nested_seen = 0;
+    CHECK(with_handler(catch_raised, raising_inside) == 99);
+    CHECK(nested_seen == 2);
+    CHECK(nested_flags[0] == 0);                     /* the divide error */
+    CHECK(nested_flags[1] == EXCEPTION_NESTED_CALL); /* its own exception, nested */
+    CHECK(calls == 1 && seen[0].record.ExceptionCode == 0xe0000002);
+    CHECK(!(seen[0].record.ExceptionFlags & EXCEPTION_NESTED_CALL)); /* beyond the handler that raised it */
     CHECK(chain() == before);
     return 0;
 }

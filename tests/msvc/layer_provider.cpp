@@ -1,8 +1,8 @@
 // layer_provider.cpp - the C++ layer built for the MSVC ABI with clang and
 // lld-link, without the MSVC runtime: the layer's Windows calls come from
 // KERNEL32.dll as it declares them, its C functions from msvcrt.dll (the
-// headers in crt/ stand in for the SDK's).  Its values live in
-// msvc_layer.ini.
+// headers of examples/msvc/include stand in for the Windows SDK's).  Its values
+// live in msvc_layer.ini.
 #include "qd_options.hpp"
 
 namespace opt = qd::options;

@@ -44,4 +44,6 @@ if [ "$(cat "$game/msvc_layer.ini")" != "$expected" ]; then
   failed=1
 fi
 play layer_provider_again.qds
+check msvc_seh.dll SehGuarded_Register "KERNEL32.dll msvcrt.dll "
+play msvc_thrown.qds
 exit $failed

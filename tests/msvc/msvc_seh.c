@@ -3,8 +3,12 @@
  * msvcrt's _except_handler3 with their scope table, and the simulated game's
  * fault dispatch must run their filters, unwind and enter their __except
  * blocks as Windows does.  No C runtime: KERNEL32 and msvcrt through import
- * libraries.  Each export returns 0, or the line of the first check that
- * failed, so the same DLL checks qdsim and, run there, Windows itself. */
+ * libraries.  Each Seh export returns 0, or the line of the first check that
+ * failed, so the same DLL checks qdsim and, run there, Windows itself.  Two
+ * registrations try them inside the module's guard: a get that catches its
+ * own fault, and one that throws as MSVC's C++ throw does, caught by nobody. */
+#include "qd_options.h"
+
 #define DLL_IMPORT __declspec(dllimport)
 #define EXPORT __declspec(dllexport)
 
@@ -20,6 +24,11 @@ typedef struct {
 } EXCEPTION_POINTERS;
 DLL_IMPORT void __stdcall RaiseException(unsigned long code, unsigned long flags, unsigned long count,
                                          const unsigned long *arguments);
+DLL_IMPORT void __stdcall OutputDebugStringA(const char *text);
+typedef struct HINSTANCE__ *HMODULE;
+typedef int(__stdcall *FARPROC)(void);
+DLL_IMPORT HMODULE __stdcall GetModuleHandleA(const char *name);
+DLL_IMPORT FARPROC __stdcall GetProcAddress(HMODULE module, const char *name);
 
 #define GetExceptionCode() _exception_code()
 #define GetExceptionInformation() ((EXCEPTION_POINTERS *)_exception_info())
@@ -27,6 +36,8 @@ DLL_IMPORT void __stdcall RaiseException(unsigned long code, unsigned long flags
 #define EXCEPTION_CONTINUE_SEARCH 0
 #define EXCEPTION_CONTINUE_EXECUTION (-1)
 #define ACCESS_VIOLATION 0xc0000005ul
+#define EXCEPTION_NONCONTINUABLE 1
+#define CXX_EXCEPTION 0xe06d7363ul /* what MSVC's throw raises */
 #define INT_DIVIDE_BY_ZERO 0xc0000094ul
 
 #define CHECK(c)             \
@@ -241,3 +252,56 @@ EXPORT int SehRaise(void) {
     CHECK(after == 1 && caught == 0);
     return 0;
 }
+
+/* ---- inside the module's guard */
+
+static qd_int32 stored;
+static const char *const off_on[] = {"Off", "On"};
+static const QdOptionsField mode[] = {{"Mode", "Off or on.", 2, off_on, 0}};
+
+static qd_int32 QD_CDECL set_mode(qd_int32 field, qd_int32 choice, const char *text) {
+    (void)field, (void)text;
+    stored = choice;
+    return QD_SET_SAVED;
+}
+
+/* Reads through a pointer that may be bad, as careful code does: the fault
+ * never leaves the get, and the get returns with the game's x87 control
+ * word, which --check verifies. */
+static int QD_CDECL guarded_get(qd_int32 field, QdOptionsValue *value) {
+    (void)field;
+    __try {
+        fault_read(0);
+        value->choice = 0;
+    } __except (EXCEPTION_EXECUTE_HANDLER) {
+        value->choice = stored;
+    }
+    return 0;
+}
+
+/* An uncaught C++ exception (say std::stoi on a hand-edited ini file), as
+ * MSVC's throw raises it: noncontinuable.  The module's guard takes it by
+ * unwinding, so the __finally block runs first. */
+static int QD_CDECL thrown_get(qd_int32 field, QdOptionsValue *value) {
+    (void)field, (void)value;
+    __try {
+        RaiseException(CXX_EXCEPTION, EXCEPTION_NONCONTINUABLE, 0, 0);
+    } __finally {
+        OutputDebugStringA("thrown_get: __finally ran");
+    }
+    return 0;
+}
+
+static const QdOptionsPage guarded = {"guarded",   "Guarded", "A get that catches its own fault.", 1, mode,
+                                      guarded_get, set_mode};
+static const QdOptionsPage thrown = {"thrown",   "Thrown", "A get whose exception nobody catches.", 1, mode,
+                                     thrown_get, set_mode};
+
+static int register_page(const QdOptionsPage *page) {
+    HMODULE module = GetModuleHandleA("tarvel_options.vrx");
+    QdOptionsRegisterFn f = module ? (QdOptionsRegisterFn)GetProcAddress(module, "QdOptions_Register") : 0;
+    return f ? f(QD_OPTIONS_VERSION, page) : 0;
+}
+
+EXPORT int QD_CDECL SehGuarded_Register(void) { return register_page(&guarded); }
+EXPORT int QD_CDECL SehThrown_Register(void) { return register_page(&thrown); }

@@ -360,6 +360,27 @@ async function main() {
     await waitForText(page, 'Example provider');
     assert(await page.$eval('#error', (e) => e.hidden), 'the error goes with a good build');
 
+    // The keys alone: Escape closes the menu and Enter on the picture opens
+    // it again; Enter with the game's pointer on no row chooses nothing, and
+    // the page says so; Down points at the first row, and Enter chooses it,
+    // also from a page loaded afresh, which takes the pointer from the game.
+    await page.focus('#screen');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.body.dataset.modal === 'none', WAIT);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.body.dataset.modal === 'list', WAIT);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => /point at a row with Up or Down/.test(document.getElementById('notice').textContent), WAIT);
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => /> mouse \d+ \d+/.test(document.getElementById('transcript').textContent), WAIT);
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.modal === 'list', WAIT);
+    await page.focus('#screen');
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'Tuning');
+    await page.keyboard.press('Escape');
+    await waitForText(page, 'Installed patches');
+
     // Down to the menu speed slider (0.5 to 2 by 0.1, at 1) with the pointer.
     await clickText(page, 'Example provider');
     await clickText(page, 'Tuning');

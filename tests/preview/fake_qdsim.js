@@ -1,7 +1,8 @@
 'use strict';
 // A stand-in for `qdsim --interactive` in the Session's unit tests: one step
-// record a script line.  A `load` of a file that holds "broken" fails as a
-// DLL Windows would not load; `type crash` ends the run as a crash does.
+// record a script line, answering the line's number and text as qdsim does.
+// A `load` of a file that holds "broken" fails as a DLL Windows would not
+// load; `type crash` ends the run as a crash does.
 const fs = require('fs');
 const readline = require('readline');
 
@@ -17,5 +18,5 @@ readline.createInterface({ input: process.stdin }).on('line', (line) => {
     process.stderr.write(`-:${number}: crashed with signal 11\n`);
     process.exit(3);
   }
-  process.stdout.write(JSON.stringify({ line: number, transcript: [`> ${line}`], modal: 'list' }) + '\n');
+  process.stdout.write(JSON.stringify({ step: number, line, transcript: [`> ${line}`], modal: 'list' }) + '\n');
 });

@@ -30,6 +30,10 @@ extern const FixtureHost *fixture_host;
 #define CHECK_STR(actual, expected) \
     fixture_host->check_str((actual), (expected), __FILE__, __LINE__, #actual " == " #expected)
 
+/* GetTickCount moves in steps of the system timer, 10 to 16 ms on Windows:
+ * a count taken after Sleep(n) may show up to one step less than n. */
+#define TIMER_STEP 16
+
 /* Each fixture defines this, running its checks. */
 void run_checks(void);
 

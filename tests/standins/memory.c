@@ -50,6 +50,47 @@ static void check_local(void) {
     CHECK(LocalFree(NULL) == NULL);
 }
 
+static int a_variable = 1;
+static const char a_constant[] = "constant";
+
+/* A DLL's own pages answer its sections' protection, as Windows maps them:
+ * code execute and read, data read and write, constants read-only, the
+ * headers read-only (the PE format's section characteristics; Microsoft's
+ * documentation of VirtualQuery and the memory protection constants). */
+static void check_image_pages(void) {
+    MEMORY_BASIC_INFORMATION info;
+    DWORD old = 0;
+    HMODULE self = NULL;
+    static const struct {
+        const void *address;
+        DWORD protect;
+    } cases[] = {
+        {(const void *)check_image_pages, PAGE_EXECUTE_READ},
+        {&a_variable, PAGE_READWRITE},
+        {a_constant, PAGE_READONLY},
+    };
+    size_t i;
+    CHECK(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                             (const char *)check_image_pages, &self));
+    for (i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        CHECK_EQ(VirtualQuery(cases[i].address, &info, sizeof info), sizeof info);
+        CHECK_EQ(info.Protect, cases[i].protect);
+        CHECK_EQ(info.Type, MEM_IMAGE);
+        CHECK(info.AllocationBase == (void *)self);
+    }
+    CHECK_EQ(VirtualQuery(self, &info, sizeof info), sizeof info);
+    CHECK_EQ(info.Protect, PAGE_READONLY);
+    /* A hook's first step answers the code's own protection, and the second
+     * puts it back. */
+    CHECK(VirtualProtect((void *)check_image_pages, 5, PAGE_EXECUTE_READWRITE, &old));
+    CHECK_EQ(old, PAGE_EXECUTE_READ);
+    CHECK(VirtualProtect((void *)check_image_pages, 5, old, &old));
+    CHECK_EQ(old, PAGE_EXECUTE_READWRITE);
+    CHECK(VirtualProtect(&a_variable, 4, PAGE_READONLY, &old));
+    CHECK_EQ(old, PAGE_READWRITE);
+    CHECK(VirtualProtect(&a_variable, 4, old, &old));
+}
+
 static void check_virtual(void) {
     MEMORY_BASIC_INFORMATION info;
     DWORD old = 0;
@@ -64,7 +105,7 @@ static void check_virtual(void) {
     CHECK_EQ(info.Type, MEM_PRIVATE);
     CHECK_EQ(info.RegionSize, 8192); /* pages from the address to the block's end */
     CHECK_EQ(VirtualQuery(p, &info, 4), 0);
-    CHECK_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    CHECK_EQ(GetLastError(), ERROR_BAD_LENGTH);
 
     /* What patches do to the game's code: make it writable, write, put the
      * old protection back, flush. */
@@ -83,6 +124,45 @@ static void check_virtual(void) {
     CHECK(VirtualAlloc(NULL, 0, MEM_COMMIT, PAGE_READWRITE) == NULL);
     CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
+
+/* Freeing what the heap never gave, or gave and took back: Windows' heap
+ * refuses it, HeapFree answering FALSE with ERROR_INVALID_PARAMETER (Wine's
+ * conformance tests dlls/kernel32/tests/heap.c; Microsoft's documentation of
+ * HeapFree), and qdsim reports the call instead of ending. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+static void check_bad_frees(void) {
+    HANDLE heap = GetProcessHeap(), own = HeapCreate(0, 0, 0);
+    char local[16];
+    unsigned char *p = HeapAlloc(heap, 0, 16), *q = malloc(16);
+    struct {
+        HANDLE heap;
+        void *pointer;
+    } cases[] = {
+        {heap, local},
+        {heap, p + 4}, /* inside a block */
+        {own, p},      /* another heap's */
+        {heap, q},     /* malloc's */
+    };
+    size_t i;
+    for (i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        SetLastError(0);
+        CHECK(!HeapFree(cases[i].heap, 0, cases[i].pointer));
+        CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+        CHECK(strncmp(fixture_host->last_notice(), "bad free|", 9) == 0);
+    }
+    CHECK(HeapFree(heap, 0, p));
+    CHECK(!HeapFree(heap, 0, p)); /* twice */
+    free(q);
+    free(q);
+    CHECK(strncmp(fixture_host->last_notice(), "bad free|", 9) == 0);
+    free(local + 1);
+    CHECK(realloc(local, 32) == NULL);
+    CHECK(LocalFree(local) == local);
+    HeapDestroy(own);
+}
+#pragma GCC diagnostic pop
 
 static void check_runtime(void) {
     unsigned char *p = malloc(40), *q;
@@ -110,5 +190,7 @@ void run_checks(void) {
     check_heaps();
     check_local();
     check_virtual();
+    check_image_pages();
     check_runtime();
+    check_bad_frees();
 }

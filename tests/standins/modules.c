@@ -7,6 +7,7 @@
 
 static HMODULE self;
 static BOOL thread_calls_disabled;
+static DWORD thread_calls_error;
 
 static void check_module_lookup(void) {
     HMODULE k32 = GetModuleHandleA("kernel32.dll"), h = NULL;
@@ -62,7 +63,10 @@ static void check_errors_and_slots(void) {
     CHECK(TlsFree(b));
     CHECK(!TlsFree(b));
     CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    CHECK(TlsGetValue(1000) == NULL);
+    SetLastError(5);
+    CHECK(TlsGetValue(1000) == NULL); /* one of Windows' 1024 expansion slots, none in use */
+    CHECK_EQ(GetLastError(), 0);
+    CHECK(TlsGetValue(1088) == NULL); /* past the 64 slots and the expansion slots */
     CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
@@ -99,7 +103,9 @@ static void check_process(void) {
 }
 
 void run_checks(void) {
-    CHECK(thread_calls_disabled);
+    /* Refused: a mingw DLL has static TLS (a TLS directory). */
+    CHECK(!thread_calls_disabled);
+    CHECK_EQ(thread_calls_error, ERROR_MOD_NOT_FOUND);
     check_module_lookup();
     check_errors_and_slots();
     check_process();
@@ -110,6 +116,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         self = instance;
         thread_calls_disabled = DisableThreadLibraryCalls(instance);
+        thread_calls_error = GetLastError();
     }
     return TRUE;
 }

@@ -95,7 +95,39 @@ static void check_writing(void) {
     CHECK(memcmp(buf, "[S]\r\nK=V\r\n", 10) == 0);
 }
 
+/* Windows' rules for the less common files (Wine's conformance tests,
+ * kernel32 profile.c): lines ended by CR alone, values past 32 bits. */
+static void check_odd_files(void) {
+    static const struct {
+        const char *bytes, *key;
+        int want;
+    } cases[] = {
+        {"[s]\rA=1\rB=2\r", "B", 2},
+        {"[s]\r\nA=4294967297\r\n", "A", 1},
+        {"[s]\r\nA=-4294967297\r\n", "A", -1},
+        {"[s]\r\nA\r\n", "A", 7}, /* no '=': no key */
+    };
+    size_t i;
+    for (i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        DWORD n;
+        HANDLE h = CreateFileA(".\\odd.ini", GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+        WriteFile(h, cases[i].bytes, (DWORD)strlen(cases[i].bytes), &n, NULL);
+        CloseHandle(h);
+        CHECK_EQ((int)GetPrivateProfileIntA("s", cases[i].key, 7, ".\\odd.ini"), cases[i].want);
+    }
+    /* A file held open without sharing refuses the write. */
+    {
+        HANDLE h = CreateFileA(".\\odd.ini", GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+        SetLastError(0);
+        CHECK(!WritePrivateProfileStringA("s", "A", "1", ".\\odd.ini"));
+        CHECK_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        CloseHandle(h);
+    }
+    CHECK(WritePrivateProfileStringA("s", "A", "1", ".\\odd.ini"));
+}
+
 void run_checks(void) {
+    check_odd_files();
     check_reading();
     check_lists();
     check_writing();

@@ -96,6 +96,8 @@ const char *kind_name(pe::Notice::Kind kind) {
     case pe::Notice::PATH_REFUSED: return "refused";
     case pe::Notice::UNPROVIDED_CALL: return "unprovided";
     case pe::Notice::WAITS_FOREVER: return "forever";
+    case pe::Notice::BAD_FREE: return "bad free";
+    case pe::Notice::ABORTED: return "aborted";
     }
     return "?";
 }

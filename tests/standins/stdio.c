@@ -44,6 +44,7 @@ static void check_text_streams(void) {
     CHECK(fgets(line, sizeof line, f) != NULL);
     CHECK_STR(line, " end");
     CHECK(fgets(line, sizeof line, f) == NULL);
+    CHECK_STR(line, " end"); /* at the end of the file msvcrt leaves the buffer as it was */
     CHECK(feof(f) && !ferror(f));
     clearerr(f);
     CHECK(!feof(f));
@@ -151,7 +152,31 @@ static void check_file_system(void) {
     CHECK(_findfirst("data\\*.none", &found) == -1 && errno == ENOENT);
 }
 
+/* The common loop that keeps the last line it read: fgets at the end of the
+ * file returns NULL and leaves the buffer alone (Wine's msvcrt tests,
+ * file.c test_fgets; the C runtime's documentation: "the contents of the
+ * array are unchanged" when nothing was read). */
+static void check_last_line_loop(void) {
+    static const struct {
+        int size;
+        const char *want; /* the buffer after the loop */
+    } cases[] = {
+        {64, "last without end"}, {5, " end"}, /* cut: the last piece read */
+    };
+    size_t i;
+    for (i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        char line[64] = "", last[64] = "";
+        FILE *f = fopen("lines.txt", "r");
+        while (fgets(line, cases[i].size, f))
+            strcpy(last, line);
+        CHECK_STR(line, last);
+        CHECK_STR(line, cases[i].want);
+        fclose(f);
+    }
+}
+
 void run_checks(void) {
+    check_last_line_loop();
     check_text_streams();
     check_writing();
     check_descriptors();

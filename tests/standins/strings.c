@@ -144,6 +144,22 @@ static void check_numbers(void) {
     CHECK_EQ(strtol("99999999999", NULL, 10), LONG_MAX);
     CHECK_EQ(errno, ERANGE);
     CHECK_EQ(strtoul("-1", NULL, 10), ULONG_MAX);
+    {
+        /* What msvcrt.dll reads and leaves (Wine's msvcrt tests, string.c). */
+        static const struct {
+            const char *text;
+            double value;
+            int read;
+        } reals[] = {{"INF", 0, 0}, {"nan", 0, 0}, {"1d2", 100, 3}, {"2.5d", 2.5, 3}, {"0x10", 0, 1}};
+        size_t i;
+        for (i = 0; i < sizeof reals / sizeof *reals; ++i) {
+            CHECK(_imp__strtod(reals[i].text, &end) == reals[i].value);
+            CHECK_EQ(end - reals[i].text, reals[i].read);
+        }
+        CHECK_EQ(strtol("-0x", &end, 0), 0);
+        CHECK_EQ(*end, '-'); /* the prefix alone: nothing read */
+        CHECK_EQ(strtoul("-4294967295", NULL, 10), 1);
+    }
     CHECK_EQ(atoi("12abc"), 12);
     CHECK_EQ(atol("-7"), -7);
     CHECK_EQ(_atoi64("-9000000000"), -9000000000ll);
@@ -186,6 +202,26 @@ static void check_formatting(void) {
     CHECK_STR(buf, "1.500000e+000");
     _snprintf(buf, sizeof buf, "[%10.1e|%-9.1E]", 1.5, -2e-7);
     CHECK_STR(buf, "[  1.5e+000|-2.0E-007]"); /* the width counts the third digit */
+    {
+        /* msvcrt's own floating point and conversions (Wine's msvcrt tests,
+         * printf.c; msvcrt.dll under Wine for the short forms). */
+        static const struct {
+            const char *format;
+            double value;
+            const char *want;
+        } reals[] = {
+            {"%f", HUGE_VAL, "1.#INF00"}, {"%.2f", HUGE_VAL, "1.#J"},
+            {"%g", -HUGE_VAL, "-1.#INF"}, {"%.0f", 0.5, "1"},
+            {"%.0f", -0.5, "-1"},         {"%.30f", 0.5, "0.500000000000000000000000000000"},
+        };
+        size_t i;
+        for (i = 0; i < sizeof reals / sizeof *reals; ++i) {
+            _snprintf(buf, sizeof buf, reals[i].format, reals[i].value);
+            CHECK_STR(buf, reals[i].want);
+        }
+        _snprintf(buf, sizeof buf, "%b|%04c|%04s|%#012p", '1', "foo", (void *)57);
+        CHECK_STR(buf, "b|0001|0foo|  0X00000039");
+    }
     _snprintf(buf, sizeof buf, "%I64d %p", -5000000000ll, (void *)0xbeef);
     CHECK_STR(buf, "-5000000000 0000BEEF");
     /* An exact fit has no terminator; too long is -1. */

@@ -87,7 +87,7 @@ static void check_mutexes_and_semaphores(void) {
 static void check_sleep(void) {
     DWORD before = GetTickCount();
     Sleep(25);
-    CHECK(GetTickCount() - before >= 25);
+    CHECK(GetTickCount() - before >= 25 - TIMER_STEP);
 }
 
 void run_checks(void) {

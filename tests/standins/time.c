@@ -44,7 +44,7 @@ static void check_counters(void) {
     ULONGLONG t64 = GetTickCount64();
     CHECK(t64 - t < 1000);
     Sleep(100);
-    CHECK(GetTickCount() - t >= 100);
+    CHECK(GetTickCount() - t >= 100 - TIMER_STEP);
     CHECK(QueryPerformanceFrequency(&f) && f.QuadPart > 0);
     CHECK(QueryPerformanceCounter(&c1));
     CHECK(QueryPerformanceCounter(&c2) && c2.QuadPart > c1.QuadPart);

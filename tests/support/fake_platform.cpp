@@ -17,7 +17,7 @@ Module modules[MAX_MODULES];
 int module_count;
 
 std::string exe_path;
-bool has_exe_path, alloc_fails;
+bool has_exe_path, alloc_fails, guard_fails;
 std::vector<std::string> call_log;
 std::vector<const void *> registered_defs;
 std::vector<Block> block_log;
@@ -49,7 +49,7 @@ void reset() {
     call_log.clear();
     registered_defs.clear();
     module_count = 0;
-    has_exe_path = alloc_fails = false;
+    has_exe_path = alloc_fails = guard_fails = false;
 }
 
 void set_exe_path(const std::string &path) {
@@ -63,6 +63,8 @@ void add_module(const std::string &name, const Exports &exports) {
 }
 
 void fail_alloc() { alloc_fails = true; }
+
+void fail_stack_guard() { guard_fails = true; }
 
 std::vector<std::string> &calls() { return call_log; }
 
@@ -131,4 +133,9 @@ void qd_free_exec(void *block) {
             munmap(b.address, b.size);
             b.freed = true;
         }
+}
+
+bool qd_reset_stack_guard() {
+    call_log.push_back("reset stack guard");
+    return !guard_fails;
 }

@@ -25,10 +25,13 @@ void set_exe_path(const std::string &path);
 // A module that GetModuleHandleA finds by exactly this text.
 void add_module(const std::string &name, const Exports &exports = Exports());
 void fail_alloc();
+// The stack's guard page cannot be put back after an overflow.
+void fail_stack_guard();
 
 // Every call in order: "GetModuleFileNameA 260", "GetModuleHandleA <text>",
 // "GetProcAddress <module> <name>", "Qd_SharedHookABI <module>",
-// "Qd_RegisterSharedHook <module>", "VirtualAlloc <size>", "VirtualFree <address>".
+// "Qd_RegisterSharedHook <module>", "VirtualAlloc <size>", "VirtualFree <address>",
+// "reset stack guard".
 std::vector<std::string> &calls();
 // Only the calls beginning with `prefix`, that prefix removed.
 std::vector<std::string> calls_of(const std::string &prefix);

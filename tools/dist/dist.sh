@@ -43,23 +43,37 @@ for f in "$src"/examples/*; do
 done
 cp "$here/sdk/examples.mk" "$sdk/examples/Makefile"
 cp "$here/sdk/build_msvc.bat" "$sdk/examples/"
+# The scripts examples/README.md plays to show the C++ example's ini file.
+mkdir -p "$sdk/examples/cpp_provider"
+cp "$src"/tests/e2e/cpp_provider/*.qds "$sdk/examples/cpp_provider/"
 cp "$src/tools/qdsim/README.md" "$sdk/tools/qdsim/"
 for f in "$src"/tools/preview/*; do cp -r "$f" "$sdk/tools/preview/"; done
 cp "$qdsim" "$sdk/lib/qdsim"
 cp "$vrx" "$sdk/lib/tarvel_options.vrx"
 cp "$here/sdk/qdsim" "$here/sdk/preview" "$sdk/bin/"
 
-# The repository's pages name programs by their place in its build tree;
-# in the SDK the launchers run them, and the examples build in place.
-for doc in "$sdk/tarvel_options.md" "$sdk/examples/README.md" "$sdk/tools/qdsim/README.md" "$sdk/tools/preview/README.md"; do
-  [ -f "$doc" ] || continue
-  sed -i -e 's|qemu-i386 build/linux/tools/qdsim/qdsim|bin/qdsim|g' \
-         -e 's|build/linux/tools/qdsim/qdsim|bin/qdsim|g' \
-         -e 's|node tools/preview/server\.js|bin/preview|g' \
-         -e 's|build/module/examples/|examples/|g' \
-         -e 's|build/module/examples|examples|g' "$doc"
-  { printf '%s\n\n' "> In the SDK, \`bin/qdsim\` and \`bin/preview\` run qdsim and the preview (from the SDK's own folder), and \`make -C examples\` builds the examples in place; the files under \`tests/\` that this page names are in the project's repository only."
-    cat "$doc"; } >"$doc.new" && mv "$doc.new" "$doc"
+# The pages shared with the repository, as the SDK's reader needs them: text
+# between the lines "<!-- repository -->" and "<!-- /repository -->" is the
+# repository's only, and the lines between "<!-- sdk" and "-->" (a comment
+# there) the SDK's only; the programs the repository names by their place in
+# its build tree are run by the SDK's launchers, and the examples build in
+# place.
+for doc in "$sdk/CHANGELOG.md" "$sdk/tarvel_options.md" "$sdk/examples/README.md" "$sdk/tools/qdsim/README.md" \
+  "$sdk/tools/preview/README.md"; do
+  awk '$0 == "<!-- repository -->" { skip = 1; next }
+       $0 == "<!-- /repository -->" { skip = 0; next }
+       $0 == "<!-- sdk" { sdk = 1; next }
+       sdk && $0 == "-->" { sdk = 0; next }
+       !skip { print }' "$doc" | cat -s |
+    sed -e 's|qemu-i386 build/linux/tools/qdsim/qdsim|bin/qdsim|g' \
+        -e 's|build/linux/tools/qdsim/qdsim|bin/qdsim|g' \
+        -e 's|build/tarvel_options\.vrx|lib/tarvel_options.vrx|g' \
+        -e 's|node tools/preview/server\.js|bin/preview|g' \
+        -e 's|build/module/examples/|examples/|g' \
+        -e 's|build/module/examples|examples|g' \
+        -e 's|\.\./tests/e2e/cpp_provider/|cpp_provider/|g' \
+        -e 's|tests/e2e/cpp_provider/|examples/cpp_provider/|g' >"$doc.new"
+  mv "$doc.new" "$doc"
 done
 
 # Permissions by kind, not by the checkout's umask: programs 755, the rest 644.

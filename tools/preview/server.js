@@ -8,15 +8,19 @@ const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const { Session, inputLines } = require('./session');
+const { bwrapArguments, sandboxProblem, onPath } = require('./sandbox');
 const { spawnSync } = require('child_process');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const USAGE = `usage: node tools/preview/server.js [--port N] [--qdsim PATH] [--emulator CMD] [--vrx PATH]
                                    [--exe PATH] [--game-dir DIR] [-L DIR]... [--font-size PX]
-                                   [--time-limit SECONDS] DLL[:EXPORT[,EXPORT]...]...`;
+                                   [--time-limit SECONDS] [--no-sandbox] DLL[:EXPORT[,EXPORT]...]...`;
 // Every answer: the browser takes its type as sent, never guesses one.
 const NOSNIFF = { 'X-Content-Type-Options': 'nosniff' };
 const MAX_BODY = 16384;
+// What the server adds to qdsim's time limit before it ends a run itself:
+// room for qemu's start and a slow machine.
+const DEADLINE_MARGIN = 10;
 
 function usage(message) {
   if (message) process.stderr.write(`preview: ${message}\n`);
@@ -25,7 +29,7 @@ function usage(message) {
 }
 
 function parseArgs(argv) {
-  const o = { port: 0, qdsim: null, emulator: null, gameDir: 'qdsim-game', passed: [], dlls: [] };
+  const o = { port: 0, qdsim: null, emulator: null, gameDir: 'qdsim-game', passed: [], dlls: [], sandbox: true };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
@@ -38,6 +42,7 @@ function parseArgs(argv) {
     } else if (a === '--qdsim') o.qdsim = value();
     else if (a === '--emulator') o.emulator = value();
     else if (a === '--game-dir') o.gameDir = value();
+    else if (a === '--no-sandbox') o.sandbox = false;
     else if (a === '--vrx' || a === '--exe' || a === '-L' || a === '--font-size' || a === '--time-limit') o.passed.push(a, value());
     else if (a === '-h' || a === '--help') {
       process.stdout.write(USAGE + '\n');
@@ -117,6 +122,46 @@ function versionOf(emulator, qdsim) {
   return m ? m[1] : '';
 }
 
+// The module qdsim loads when --vrx names none: beside qdsim (an SDK), else
+// the one of the build tree qdsim lies in.
+function defaultVrx(qdsim) {
+  for (let dir = path.dirname(qdsim); dir !== path.dirname(dir); dir = path.dirname(dir)) {
+    const file = path.join(dir, 'tarvel_options.vrx');
+    if (fs.existsSync(file)) return file;
+  }
+  return null;
+}
+
+// How each qdsim run is walled in: a function from its command line and
+// write folder to the command that runs it, and what the page and the log
+// say of it.
+function sandboxFor(o, qdsim, emulator) {
+  const problem = o.sandbox ? sandboxProblem() : 'turned off with --no-sandbox';
+  if (problem) {
+    return {
+      wrap: null,
+      state: { on: false, why: problem },
+      log: `preview: no sandbox: ${problem}. qdsim and your DLL's code run with your own rights: ` +
+        "qdsim's stand-ins keep the DLL's file calls in the game's folder, but code that makes its own " +
+        'system calls can read and write what you can, reach the network and outlive its time limit\n',
+    };
+  }
+  const option = (name) => o.passed.filter((v, i) => i % 2 === 1 && o.passed[i - 1] === name);
+  const vrx = option('--vrx').map((v) => path.resolve(v))[0] || defaultVrx(qdsim);
+  const read = [qdsim, ...(vrx ? [vrx] : []), ...o.dlls.map((d) => d.file), ...option('-L'), path.resolve(o.gameDir)];
+  // A launcher script (the SDK's bin/qdsim) runs the program and module of
+  // the folder above it.
+  if (fs.readFileSync(qdsim).subarray(0, 2).toString() === '#!') read.push(path.dirname(path.dirname(qdsim)));
+  if (emulator.length && onPath(emulator[0])) read.push(onPath(emulator[0]));
+  const bwrap = onPath('bwrap');
+  return {
+    wrap: (command, writeDir) => [bwrap, ...bwrapArguments(command, { read, write: [writeDir], cwd: process.cwd() })],
+    state: { on: true, why: null },
+    log: 'preview: each qdsim runs in a sandbox (bubblewrap): it reads only the game\'s folder, the DLLs and the ' +
+      'system\'s programs, writes only its own folder, and has no network\n',
+  };
+}
+
 function main() {
   const o = parseArgs(process.argv.slice(2));
   const qdsim = path.resolve(o.qdsim || path.join(ROOT, 'build', 'linux', 'tools', 'qdsim', 'qdsim'));
@@ -139,13 +184,31 @@ function main() {
   let port = 0;
 
   const version = versionOf(emulator, qdsim);
+  const sandbox = sandboxFor(o, qdsim, emulator);
+  process.stderr.write(sandbox.log);
+  const limit = o.passed.filter((v, i) => i % 2 === 1 && o.passed[i - 1] === '--time-limit').map(Number).pop();
+  const timeLimit = Number.isFinite(limit) ? limit : 5;
+  // The page's state, serialised once for every client; a state that cannot
+  // be (whatever a DLL sent) is said on stderr, and the server goes on.
+  const stateText = () => {
+    try {
+      return JSON.stringify({ ...session.state(), sandbox: sandbox.state });
+    } catch (error) {
+      process.stderr.write(`preview: the page's state cannot be sent: ${error.message}\n`);
+      return null;
+    }
+  };
   const session = new Session({
     qdsim: [...emulator, qdsim, '--interactive', ...o.passed],
+    wrap: sandbox.wrap,
+    deadline: timeLimit > 0 ? timeLimit + DEADLINE_MARGIN : 0,
     dlls: o.dlls,
     cwd: process.cwd(),
     gameDir: path.resolve(o.gameDir),
     onChange: () => {
-      const data = `data: ${JSON.stringify(session.state())}\n\n`;
+      const text = stateText();
+      if (text === null) return;
+      const data = `data: ${text}\n\n`;
       for (const res of clients) res.write(data);
     },
   });
@@ -183,7 +246,7 @@ function main() {
     events: {
       GET: (req, res) => {
         res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store', ...NOSNIFF });
-        res.write(`retry: 1000\ndata: ${JSON.stringify(session.state())}\n\n`);
+        res.write(`retry: 1000\ndata: ${stateText() || '{}'}\n\n`);
         clients.add(res);
         req.on('close', () => clients.delete(res));
       },
@@ -310,6 +373,11 @@ function main() {
   process.on('SIGINT', stop);
   process.on('SIGTERM', stop);
   process.on('SIGHUP', stop);
+  // Whatever goes wrong inside a state update is said, and the preview
+  // goes on serving: no provider's output may end it.
+  process.on('unhandledRejection', (error) => {
+    process.stderr.write(`preview: ${error && error.stack ? error.stack : error}\n`);
+  });
 }
 
 function readBody(req, res, then) {

@@ -49,6 +49,9 @@ function inputLines(actions) {
 
 class Session {
   // options: qdsim (the command line that starts `qdsim --interactive`),
+  // wrap (null, or a function from a run's command line and write folder to
+  // the command that runs it in a sandbox), deadline (seconds a line may go
+  // unanswered, 0 for no end),
   // dlls ([{file, given, name, exports}]: the file watched, the path as
   // given, the name qdsim knows it by, its registration exports), cwd (where
   // qdsim runs), gameDir (the folder that stands for the game's directory),
@@ -101,8 +104,10 @@ class Session {
 
   newRun() {
     const dir = path.join(this.scratch, `run-${++this.runs}`);
-    const run = new QdsimRun([...this.options.qdsim, '--game-dir', this.options.gameDir, '--write-dir', dir],
-      this.options.cwd);
+    fs.mkdirSync(dir); // a sandbox lets the run write there only
+    const command = [...this.options.qdsim, '--game-dir', this.options.gameDir, '--write-dir', dir];
+    const run = new QdsimRun(this.options.wrap ? this.options.wrap(command, dir) : command, this.options.cwd,
+      this.options.deadline || 0);
     run.ended.then(() => {
       fs.rmSync(dir, { recursive: true, force: true });
       // Ended while waiting for an input (killed from outside): said now,
@@ -187,18 +192,26 @@ class Session {
     if (this.working) return;
     this.working = true;
     try {
-      while (!this.stopped && (this.wanted !== null || this.queue.length)) {
-        if (this.wanted !== null) {
-          const signature = this.wanted;
-          this.wanted = null;
-          await this.restart(signature);
-        } else {
-          await this.play(this.queue.shift());
-        }
-      }
+      await this.steps();
+    } catch (error) {
+      // A fault of the preview's own, said rather than ending the server.
+      process.stderr.write(`preview: ${error.stack}\n`);
+      this.error = { kind: 'lost', message: `the preview failed: ${error.message}`, detail: 'It goes on running.' };
     } finally {
       this.working = false;
       this.changed(); // the page stops saying it is working
+    }
+  }
+
+  async steps() {
+    while (!this.stopped && (this.wanted !== null || this.queue.length)) {
+      if (this.wanted !== null) {
+        const signature = this.wanted;
+        this.wanted = null;
+        await this.restart(signature);
+      } else {
+        await this.play(this.queue.shift());
+      }
     }
   }
 
@@ -260,7 +273,11 @@ class Session {
     // one only when it is done, which saves a message per input.
     const slow = setTimeout(() => this.changed(), SLOW_MS);
     try {
-      for (const line of group.concat('frame')) this.view.take(await run.play(line));
+      // Shown once the whole input went through: a run ended half way (a
+      // record forged by the DLL's own code among the causes) shows nothing.
+      const records = [];
+      for (const line of group.concat('frame')) records.push(await run.play(line));
+      for (const record of records) this.view.take(record);
       this.inputs.push(group);
       this.changed();
     } catch (error) {

@@ -1,12 +1,16 @@
 // --check PATCH.dll EXPORT...: the one command a provider's author runs in
 // their build.  Loads the patch, calls its exports, then opens every page
 // and field it registered once through the menu, as a player would, so that
-// every get runs and its answer is checked.  Prints only the registrations,
-// refusals and warnings, and a summary.
+// every get runs and its answer is checked; stores a new value in every
+// field, starts the game again and compares each get with what was stored.
+// Prints only the registrations, what the patch said, refusals, warnings
+// and errors, what was covered, and a summary.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <vector>
@@ -14,8 +18,10 @@
 #include <stdint.h>
 #include "check.h"
 #include "contract.h"
+#include "diagnose.h"
 #include "exit_status.h"
 #include "patch_loader.h"
+#include "patch_output.h"
 #include "providers.h"
 #include "runtime_dlls.h"
 #include "screens.h"
@@ -217,6 +223,320 @@ void store_values(const Registered &r) {
 
 const char *plural(int n, const char *one, const char *many) { return n == 1 ? one : many; }
 
+std::string counted(int n, const char *one, const char *many) { return std::to_string(n) + " " + plural(n, one, many); }
+
+// ---- a restart -------------------------------------------------------------
+//
+// Each run of the game is a process of its own, forked from qdsim before any
+// patch is loaded: the first rehearses the menu and stores a new value in
+// every field, the second starts the game again on the same folder, every
+// patch loaded anew, and compares each get with what was stored.  What the
+// first run found comes back to qdsim through a pipe.
+
+// What a field answered: its choice, or its text.
+struct Value {
+    int32_t choice;
+    std::string text;
+};
+
+// A value stored before the restart, and the one it replaced.
+struct Stored {
+    std::string id; // of the registration
+    uint32_t page, field;
+    Value before, stored;
+};
+
+struct Findings {
+    int refusals, warnings, faults, errors, paths;
+    int dlls, pages, fields, values; // what the rehearsal covered
+    std::vector<Stored> stored;
+};
+
+struct Writer {
+    std::string bytes;
+    void number(int32_t n) { bytes.append((const char *)&n, sizeof n); }
+    void text(const std::string &t) {
+        number(int32_t(t.size()));
+        bytes += t;
+    }
+    void value(const Value &v) {
+        number(v.choice);
+        text(v.text);
+    }
+};
+
+struct Reader {
+    const std::string &bytes;
+    size_t at;
+    int32_t number() {
+        int32_t n = 0;
+        if (at + sizeof n <= bytes.size())
+            memcpy(&n, bytes.data() + at, sizeof n);
+        at += sizeof n;
+        return n;
+    }
+    std::string text() {
+        size_t n = size_t(number());
+        std::string t = at <= bytes.size() ? bytes.substr(at, n) : std::string();
+        at += n;
+        return t;
+    }
+    Value value() {
+        int32_t choice = number();
+        return {choice, text()};
+    }
+};
+
+std::string pack(const Findings &f) {
+    Writer w;
+    for (int n : {f.refusals, f.warnings, f.faults, f.errors, f.paths, f.dlls, f.pages, f.fields, f.values})
+        w.number(n);
+    w.number(int32_t(f.stored.size()));
+    for (const Stored &s : f.stored) {
+        w.text(s.id);
+        w.number(int32_t(s.page));
+        w.number(int32_t(s.field));
+        w.value(s.before);
+        w.value(s.stored);
+    }
+    return w.bytes;
+}
+
+Findings unpack(const std::string &bytes) {
+    Reader r{bytes, 0};
+    Findings f = {};
+    for (int *n : {&f.refusals, &f.warnings, &f.faults, &f.errors, &f.paths, &f.dlls, &f.pages, &f.fields, &f.values})
+        *n = r.number();
+    for (int32_t i = 0, n = r.number(); i < n && r.at < bytes.size(); i++) {
+        Stored s;
+        s.id = r.text();
+        s.page = uint32_t(r.number());
+        s.field = uint32_t(r.number());
+        s.before = r.value();
+        s.stored = r.value();
+        f.stored.push_back(s);
+    }
+    return f;
+}
+
+// Runs `run` in a child process that starts as qdsim is now; answers its
+// exit status (a crash's 3 when a signal ended it) and what it wrote.
+template <class Run> int in_child(Run run, std::string &written) {
+    int pipe_ends[2];
+    fflush(stdout);
+    fflush(stderr);
+    if (pipe(pipe_ends) != 0) {
+        fprintf(stderr, "qdsim: --check cannot start the game: %s\n", strerror(errno));
+        return EXIT_NOT_LOADED;
+    }
+    pid_t child = fork();
+    if (child < 0) {
+        fprintf(stderr, "qdsim: --check cannot start the game: %s\n", strerror(errno));
+        return EXIT_NOT_LOADED;
+    }
+    if (child == 0) {
+        close(pipe_ends[0]);
+        std::string out = run();
+        fflush(stdout);
+        for (size_t at = 0; at < out.size();) {
+            ssize_t n = write(pipe_ends[1], out.data() + at, out.size() - at);
+            if (n <= 0)
+                break;
+            at += size_t(n);
+        }
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            written.append(buffer, size_t(n));
+        else if (errno != EINTR)
+            break;
+    close(pipe_ends[0]);
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : EXIT_CRASHED;
+}
+
+Value read_value(const QdOptionsPage *page, uint32_t f) {
+    QdOptionsValue v = {};
+    page->get(int32_t(f), &v);
+    v.text[QD_MAX_TEXT] = 0;
+    return {v.choice, v.text};
+}
+
+// The lower end and the size of the step of the slider's band that holds x.
+double step_at(const QdOptionsSlider &s, double x) {
+    double low = s.minimum;
+    for (uint32_t b = 0; b < s.band_count; b++) {
+        const QdOptionsBand &band = s.bands[b];
+        if (x < band.maximum || b + 1 == s.band_count)
+            return (band.maximum - low) / (band.steps ? band.steps : 1);
+        low = band.maximum;
+    }
+    return 1;
+}
+
+bool same_value(const QdOptionsField &field, const QdOptionsSlider *slider, const Value &a, const Value &b) {
+    if (field.option_count)
+        return a.choice == b.choice;
+    if (slider)
+        return slider_value(*slider, a.text.c_str()) == slider_value(*slider, b.text.c_str());
+    return a.text == b.text;
+}
+
+std::string shown_value(const QdOptionsField &field, const Value &v) {
+    if (!field.option_count)
+        return quote(v.text.c_str());
+    std::string out = "choice " + std::to_string(v.choice);
+    if (v.choice >= 0 && uint32_t(v.choice) < field.option_count && known_memory(field.options[v.choice]))
+        out += " " + quote(field.options[v.choice], 64);
+    return out;
+}
+
+// Values to try for a field, nearest first: another choice, a slider a step
+// or more away, a number one more, a text of the check's own.  `n` tells
+// the fields apart, so that two fields saved under one key hold different
+// values.
+std::vector<Value> new_values(const QdOptionsField &field, const QdOptionsSlider *slider, const Value &now, int n) {
+    std::vector<Value> out;
+    if (field.option_count) {
+        for (uint32_t k = 1; k < field.option_count; k++)
+            out.push_back({int32_t((uint32_t(now.choice) + k) % field.option_count), ""});
+    } else if (slider) {
+        double x = slider_value(*slider, now.text.c_str()), high = slider->bands[slider->band_count - 1].maximum;
+        for (int k = 1; k <= 4; k++)
+            for (int sign : {1, -1}) {
+                double y = x + sign * k * step_at(*slider, x);
+                char text[QD_MAX_TEXT + 1];
+                snprintf(text, sizeof text, "%.12g", y);
+                if (y >= slider->minimum && y <= high)
+                    out.push_back({0, text});
+            }
+    } else {
+        char *stop;
+        double x = strtod(now.text.c_str(), &stop);
+        char text[QD_MAX_TEXT + 1];
+        if (!now.text.empty() && !*stop) {
+            snprintf(text, sizeof text, "%.12g", x + 1 + n);
+            out.push_back({0, text});
+        }
+        snprintf(text, sizeof text, "Check %d", n + 1);
+        out.push_back({0, text});
+    }
+    return out;
+}
+
+// A new value in every field that takes one: one that no field of the
+// registration was given before where there is one.  Each is read back at
+// once; those that show are what the restart must bring back.
+void store_new_values(const Registered &r, Findings &found) {
+    std::vector<Value> given;
+    for (size_t p = 0; p < r.pages.size(); p++) {
+        const QdOptionsPage *page = r.pages[p];
+        if (!page)
+            continue;
+        for (uint32_t f = 0; f < page->field_count; f++) {
+            const QdOptionsField &field = page->fields[f];
+            const QdOptionsSlider *slider = r.sliders[p][f];
+            set_check_stage("storing a new value in " + field_place(r, p, int(f)));
+            Value before = read_value(page, f);
+            std::vector<Value> tries = new_values(field, slider, before, int(found.stored.size()));
+            std::stable_partition(tries.begin(), tries.end(), [&](const Value &v) {
+                return std::none_of(given.begin(), given.end(),
+                                    [&](const Value &g) { return g.choice == v.choice && g.text == v.text; });
+            });
+            for (const Value &v : tries) {
+                qd_int32 status = field.option_count ? page->set(int32_t(f), v.choice, nullptr)
+                                                     : page->set(int32_t(f), 0, v.text.c_str());
+                if (status == QD_SET_INVALID)
+                    continue;
+                found.values++;
+                Value shown = read_value(page, f);
+                if ((status == QD_SET_SAVED || status == QD_SET_SAVED_RESTART) && same_value(field, slider, shown, v)) {
+                    found.stored.push_back({r.id, uint32_t(p), f, before, v});
+                    given.push_back(v);
+                }
+                break;
+            }
+        }
+    }
+}
+
+// The second run: every patch loaded anew on the same folder, its exports
+// called, and each field's get compared with what was stored.
+int compare_after_restart(const std::vector<std::pair<std::string, std::vector<std::string>>> &dlls,
+                          const std::vector<Stored> &stored, int &restored) {
+    set_quiet(true);
+    for (const auto &d : dlls) {
+        set_check_stage("restarting the game, loading " + d.first);
+        if (!load_provider(d.first))
+            continue;
+        for (const std::string &name : d.second) {
+            set_check_stage("restarting the game, calling " + d.first + "!" + name);
+            call_export(d.first, name);
+        }
+    }
+    int differences = 0, unchanged = 0, compared = 0;
+    std::vector<std::string> lines, missing;
+    for (const Stored &s : stored) {
+        const std::vector<Registered> &list = registrations();
+        auto r = std::find_if(list.begin(), list.end(), [&](const Registered &x) { return x.id == s.id; });
+        const QdOptionsPage *page = r == list.end() ? nullptr : r->pages[s.page];
+        if (!page) {
+            if (r == list.end() && std::find(missing.begin(), missing.end(), s.id) == missing.end()) {
+                missing.push_back(s.id);
+                lines.push_back("error: after a restart, nothing registers " + quote(s.id.c_str()) +
+                                ": the registration must not depend on what the player stored");
+                differences++;
+            }
+            continue;
+        }
+        const QdOptionsField &field = page->fields[s.field];
+        const QdOptionsSlider *slider = r->sliders[s.page][s.field];
+        std::string place = field_place(*r, s.page, int(s.field));
+        set_check_stage("after a restart, reading " + place);
+        Value now = read_value(page, s.field);
+        compared++;
+        if (same_value(field, slider, now, s.stored)) {
+            restored++;
+            continue;
+        }
+        differences++;
+        unchanged += same_value(field, slider, now, s.before);
+        std::string cause;
+        for (const Stored &o : stored)
+            if (&o != &s && o.id == s.id && !r->pages[o.page]->fields[o.field].option_count == !field.option_count &&
+                same_value(field, slider, now, o.stored) && !same_value(field, slider, now, s.before)) {
+                cause = "the value stored in " + field_place(*r, o.page, int(o.field)) +
+                        ": the two fields are kept under one key (give each its own key)";
+                break;
+            }
+        if (cause.empty() && same_value(field, slider, now, s.before))
+            cause = "the value before the store: set did not write it where the patch reads its values, or the "
+                    "patch does not read it at start-up (write each value in set; read the file before "
+                    "registering)";
+        if (cause.empty())
+            cause = "neither: the value is written in a form the patch does not read back (a text it cannot "
+                    "parse, a number rounded or in other units)";
+        lines.push_back("error: after a restart, get of " + place + " answers " + shown_value(field, now) + ", not " +
+                        shown_value(field, s.stored) + " as stored before it; it is " + cause);
+    }
+    set_quiet(false);
+    // A patch that keeps no value at all is one that means to, or knows.
+    if (compared && unchanged == compared && missing.empty()) {
+        notice("note: no value came back after a restart: every get answers what it did before the values were "
+               "stored, as when a patch keeps its values in memory only; a patch whose settings should last "
+               "writes each in set and reads them at start-up");
+        return 0;
+    }
+    for (const std::string &line : lines)
+        notice("%s", line.c_str());
+    return differences;
+}
+
 } // namespace
 
 std::string scratch_game_dir(const std::string &game_dir) {
@@ -240,6 +560,7 @@ std::string scratch_game_dir(const std::string &game_dir) {
 
 int run_check(const std::vector<std::string> &args) {
     set_brief();
+    collect_patch_output();
     go_on_after_faults();
     // PATCH.dll EXPORT..., or PATCH.dll:EXPORT[,EXPORT] for each DLL.
     std::vector<std::pair<std::string, std::vector<std::string>>> dlls;
@@ -265,45 +586,86 @@ int run_check(const std::vector<std::string> &args) {
     } else {
         dlls.push_back({args[0], std::vector<std::string>(args.begin() + 1, args.end())});
     }
-    int errors = 0;
-    for (const auto &d : dlls) {
-        set_check_stage("loading " + d.first);
-        if (!load_provider(d.first))
-            continue;
-        for (const std::string &name : d.second) {
-            set_check_stage("calling " + d.first + "!" + name);
-            if (!call_export(d.first, name)) {
-                notice("error: %s has no export %s", d.first.c_str(), name.c_str());
-                errors++;
+    // The first run: the rehearsal, and a new value stored in every field.
+    std::string written;
+    int status = in_child(
+        [&] {
+            Findings found = {};
+            for (const auto &d : dlls) {
+                set_check_stage("loading " + d.first);
+                if (!load_provider(d.first))
+                    continue;
+                found.dlls++;
+                for (const std::string &name : d.second) {
+                    set_check_stage("calling " + d.first + "!" + name);
+                    if (!call_export(d.first, name)) {
+                        notice("error: %s has no export %s", d.first.c_str(), name.c_str());
+                        found.errors++;
+                    }
+                }
             }
-        }
+            if (registrations().empty() && !refusal_count()) {
+                warning("nothing was registered: no export called QdOptions_Register, QdOptions_RegisterGroup or "
+                        "QdOptions_RegisterGroupEx");
+                for (const std::string &lookup : lookups_that_failed())
+                    detail("%s", lookup.c_str());
+            } else if (!registrations().empty()) {
+                walk_menu();
+                for (const Registered &r : root_order()) {
+                    store_values(r);
+                    found.pages += int(r.pages.size());
+                    for (uint32_t count : r.field_counts)
+                        found.fields += int(count);
+                }
+                for (const Registered &r : root_order())
+                    store_new_values(r, found);
+            }
+            set_check_stage("");
+            found.refusals = refusal_count();
+            found.warnings = warning_count();
+            found.faults = fault_count();
+            found.paths = refused_path_count();
+            return pack(found);
+        },
+        written);
+    Findings found = unpack(written);
+    // The second run, when some value was stored to come back.
+    int restored = 0, differences = 0;
+    if (!status && !found.stored.empty()) {
+        std::string answer;
+        status = in_child(
+            [&] {
+                int back = 0, n = compare_after_restart(dlls, found.stored, back);
+                Writer w;
+                w.number(n);
+                w.number(back);
+                return w.bytes;
+            },
+            answer);
+        differences = Reader{answer, 0}.number();
+        restored = Reader{answer, 4}.number();
     }
-    if (registrations().empty() && !refusal_count()) {
-        warning("nothing was registered: no export called QdOptions_Register, QdOptions_RegisterGroup or "
-                "QdOptions_RegisterGroupEx");
-        for (const std::string &lookup : lookups_that_failed())
-            detail("%s", lookup.c_str());
-    } else if (!registrations().empty()) {
-        walk_menu();
-        for (const Registered &r : root_order())
-            store_values(r);
-    }
-    set_check_stage("");
-    int refusals = refusal_count(), warnings = warning_count(), faults = fault_count();
-    std::string summary =
-        refusals ? std::to_string(refusals) + plural(refusals, " refusal", " refusals") : std::string("no refusals");
-    summary += warnings ? ", " + std::to_string(warnings) + plural(warnings, " warning", " warnings")
-                        : std::string(", no warnings");
-    if (faults)
-        summary += ", " + std::to_string(faults) + plural(faults, " error", " errors");
-    if (errors)
-        summary += ", " + std::to_string(errors) + plural(errors, " missing export", " missing exports");
-    int paths = refused_path_count();
-    if (paths)
-        summary += ", " + std::to_string(paths) + plural(paths, " refused path", " refused paths");
-    notice("check: %s", summary.c_str());
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
+    if (status)
+        return status;
+    int refusals = found.refusals, warnings = found.warnings, faults = found.faults + differences;
+    int errors = found.errors, paths = found.paths;
+    if (found.dlls && found.fields)
+        notice("covered: %s, %s, %s; every value stored again; %s stored, %d read back as stored, %d of "
+               "those again after a restart",
+               counted(found.dlls, "DLL", "DLLs").c_str(), counted(found.pages, "page", "pages").c_str(),
+               counted(found.fields, "field", "fields").c_str(),
+               counted(found.values, "new value", "new values").c_str(), int(found.stored.size()), restored);
+    std::string summary = refusals ? counted(refusals, "refusal", "refusals") : std::string("no refusals");
+    summary += warnings ? ", " + counted(warnings, "warning", "warnings") : std::string(", no warnings");
+    if (faults)
+        summary += ", " + counted(faults, "error", "errors");
+    if (errors)
+        summary += ", " + counted(errors, "missing export", "missing exports");
+    if (paths)
+        summary += ", " + counted(paths, "refused path", "refused paths");
+    notice("check: %s", summary.c_str());
     return refusals || warnings || faults || errors || paths ? CHECK_FOUND : 0;
 }
 

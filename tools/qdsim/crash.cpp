@@ -20,10 +20,12 @@
 #include <string>
 #include <stdint.h>
 #include "loader/loader.h"
+#include "code_lines.h"
 #include "crash.h"
 #include "diagnose.h"
 #include "exit_status.h"
 #include "patch_loader.h"
+#include "patch_output.h"
 #include "transcript.h"
 #include "windows/ntdll/dispatch.h"
 
@@ -87,11 +89,50 @@ void put_place() {
     }
 }
 
-// "ORIGIN: crashed with signal N[ in PLACE]" on stderr; an exception that
+void put_hex(uint32_t v) {
+    char digits[8];
+    int n = 8;
+    do
+        digits[--n] = "0123456789abcdef"[v & 15];
+    while ((v >>= 4) && n);
+    put("0x");
+    put(digits + n, size_t(8 - n));
+}
+
+// " at my_patch.dll+0x1234 in get_fields+0x12 (my_patch.c:42)": where in a
+// patch the fault was, as far as its symbols and line table tell.
+void put_code_line(uint32_t address) {
+    CodeLine where;
+    if (!code_line(address, where))
+        return;
+    put(" at ");
+    put(where.dll);
+    put("+");
+    put_hex(where.dll_offset);
+    if (where.function) {
+        put(" in ");
+        put(where.function);
+        if (where.function_offset) {
+            put("+");
+            put_hex(where.function_offset);
+        }
+    }
+    if (where.file) {
+        put(" (");
+        put(where.file);
+        put(":");
+        put_number(where.line);
+        put(")");
+    }
+}
+
+// "ORIGIN: crashed with signal N[ in PLACE][ at DLL+OFFSET...]" on stderr; an exception that
 // code raised (RaiseException, signal 0) is "raised exception 0xCODE".
-void name_crash(int signal, uint32_t code = 0) {
+void name_crash(int signal, uint32_t code, uint32_t address) {
     put(origin);
-    if (signal) {
+    if (code == nt::STATUS_STACK_OVERFLOW) {
+        put(": ran out of stack (stack overflow: an endless recursion?)");
+    } else if (signal) {
         put(": crashed with signal ");
         put_number(unsigned(signal));
     } else {
@@ -102,12 +143,14 @@ void name_crash(int signal, uint32_t code = 0) {
         put(digits, sizeof digits);
     }
     put_place();
+    put_code_line(address);
     put("\n");
 }
 
-void crashed(int signal, uint32_t code = 0) {
+void crashed(int signal, uint32_t code, uint32_t address) {
     fflush(stdout); // the transcript up to the line that crashed
-    name_crash(signal, code);
+    spill_patch_output();
+    name_crash(signal, code, address);
     _exit(EXIT_CRASHED);
 }
 
@@ -137,14 +180,14 @@ void arm(double seconds) {
 
 void dispatched(const nt::Dispatch &d) {
     if (!d.handler)
-        crashed(d.signal, d.record.code);
+        crashed(d.signal, d.record.code, d.record.address);
     const pe::Module *taker = pe::module_at((const void *)d.handler);
     if (!taker || taker != module()) // a provider's own handler took its own fault
         return;
     if (!play_on)
-        crashed(d.signal, d.record.code);
+        crashed(d.signal, d.record.code, d.record.address);
     fflush(stdout);
-    name_crash(d.signal, d.record.code);
+    name_crash(d.signal, d.record.code, d.record.address);
     // Where it faulted, as the DLL and the offset in its image (what a map
     // file names), which the DLL's load address does not change.
     char at[160];
@@ -152,8 +195,10 @@ void dispatched(const nt::Dispatch &d) {
         snprintf(at, sizeof at, "%s+0x%x", dll_name(m).c_str(), d.record.address - uint32_t(uintptr_t(pe::handle(m))));
     else
         snprintf(at, sizeof at, "0x%08x", d.record.address);
-    char what[40];
-    if (d.signal)
+    char what[64];
+    if (d.record.code == nt::STATUS_STACK_OVERFLOW)
+        snprintf(what, sizeof what, "ran out of stack (stack overflow)");
+    else if (d.signal)
         snprintf(what, sizeof what, "crashed with signal %d", d.signal);
     else
         snprintf(what, sizeof what, "raised exception 0x%08x", d.record.code);
@@ -171,6 +216,19 @@ void dispatched(const nt::Dispatch &d) {
 }
 
 } // namespace
+
+void aborted(const char *dll) {
+    fflush(stdout);
+    put(origin);
+    put(": ");
+    put(dll);
+    put(" called abort()");
+    put_place();
+    put(": its C runtime ends the game here; a mingw build does this for a C++ exception that leaves the "
+        "DLL's code (\"terminate called after throwing ...\" above): it never reaches the exception chain, so no "
+        "guard outside the DLL can catch it; catch it inside the callback (try { ... } catch (...) { ... })\n");
+    _exit(EXIT_CRASHED);
+}
 
 CrashPlace::CrashPlace(const char *format, ...) : loading(false), outer(innermost) {
     va_list args;
@@ -197,6 +255,8 @@ CrashPlace::~CrashPlace() {
     if (!outer && limit_seconds > 0)
         arm(0);
     innermost = outer;
+    if (!outer)
+        show_patch_output(text);
 }
 
 void set_time_limit(double seconds) { limit_seconds = seconds; }

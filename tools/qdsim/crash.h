@@ -19,6 +19,9 @@ void set_time_limit(double seconds);
 void play_on_after_guarded_faults();
 // How many such faults there were: the script's exit status is then 3.
 int guarded_faults();
+// DLL code called msvcrt's abort: "ORIGIN: DLL called abort[ in PLACE]: ..."
+// with what ends a mingw build that way, and exit with 3.
+[[noreturn]] void aborted(const char *dll);
 // ORIGIN: "SCRIPT:LINE", or what --check is doing.
 void set_crash_origin(const std::string &text);
 // What qdsim is calling while one lives: a crash is " in TEXT"

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <unistd.h>
 #include <set>
 #include <tuple>
@@ -178,6 +179,12 @@ namespace {
 struct RecordCheck {
     const pe::Module *owner;
     std::string id; // of the registration
+    // Two labels the player would read as one.
+    void same_label(const char *a, const char *b, const std::string &which, const char *fix) const {
+        if (a && b && known_memory(a) && known_memory(b) && strcasecmp(a, b) == 0)
+            warning("register %s: %s are both labelled %s (letter case ignored): %s", quote(id.c_str()).c_str(),
+                    which.c_str(), quote(b, 64).c_str(), fix);
+    }
     void at(const void *p, const std::string &what) const {
         if (!p)
             return;
@@ -200,6 +207,17 @@ struct RecordCheck {
         for (uint32_t f = 0; f < p->field_count; f++) {
             const QdOptionsField &field = p->fields[f];
             std::string in = prefix + named("field", int32_t(f), field.name) + ": ";
+            for (uint32_t g = 0; g < f; g++)
+                same_label(p->fields[g].name, field.name,
+                           prefix + named("field", int32_t(g), p->fields[g].name) + " and " +
+                               named("field", int32_t(f), field.name),
+                           "the player sees two rows alike: name the fields apart");
+            for (uint32_t k = 0; field.options && k < field.option_count; k++)
+                for (uint32_t j = 0; j < k; j++)
+                    same_label(field.options[j], field.options[k],
+                               in + formatted("choices %u %s and %u %s", j, quote(field.options[j], 64).c_str(), k,
+                                              quote(field.options[k], 64).c_str()),
+                               "the player cannot tell the two apart: label them apart");
             at(field.name, in + "the name");
             at(field.description, in + "the description");
             at(field.options, in + "the options array");
@@ -229,6 +247,11 @@ void check_group_records(const QdOptionsGroup *group, QdOptionsSliderTable slide
     for (uint32_t p = 0; p < group->page_count; p++) {
         const QdOptionsPage *page = &group->pages[p];
         std::string in = named("page", int32_t(p), page->id) + ": ";
+        for (uint32_t q = 0; q < p; q++)
+            c.same_label(group->pages[q].name, page->name,
+                         formatted("pages %u %s and %u %s", q, quote(group->pages[q].id, 64).c_str(), p,
+                                   quote(page->id, 64).c_str()),
+                         "the player sees two sections alike: name the pages apart");
         c.page(page, in);
         if (!sliders || !sliders[p])
             continue;

@@ -27,9 +27,10 @@ bool storyboard_on;
 std::vector<picture::Step> steps;
 
 picture::Frame frame;
-bool drawing;     // between begin_frame and end_frame
-int frame_number; // frames drawn so far in the whole script
-int frame_taken;  // the frame last handed out by take_frame_svg
+bool drawing;            // between begin_frame and end_frame
+int frame_number;        // frames drawn so far in the whole script
+int frame_taken;         // the frame last handed out by take_frame_svg
+std::string frame_title; // the last frame's, naming its script line
 
 bool write_file(const std::string &path, const std::string &content) {
     FILE *f = fopen(path.c_str(), "wb");
@@ -108,19 +109,24 @@ void end_frame() {
     for (const std::string &problem : picture::width_problems(frame, style))
         if (reported.insert(problem).second)
             warning("%s", problem.c_str());
-    if (svg_dir.empty() && !storyboard_on)
-        return;
     char name[32];
     snprintf(name, sizeof name, "frame-%04d", frame_number);
-    std::string title = base_name(script_name()) + " line " + std::to_string(script_line()) + ": " + name;
+    frame_title = base_name(script_name()) + " line " + std::to_string(script_line()) + ": " + name;
     if (!svg_dir.empty()) {
         std::string path = svg_dir + "/" + name + ".svg";
-        std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + picture::svg(frame, style, "", title);
+        std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + picture::svg(frame, style, "", frame_title);
         if (!write_file(path, svg))
             fail(EXIT_NOT_WRITTEN, "cannot write %s: %s", path.c_str(), strerror(errno));
     }
     if (storyboard_on && !steps.empty())
-        steps.back().pieces.push_back({true, picture::svg(frame, style, std::string(name) + "-", title)});
+        steps.back().pieces.push_back({true, picture::svg(frame, style, std::string(name) + "-", frame_title)});
+}
+
+void write_picture(const std::string &file) {
+    if (frame_number == 0 || drawing)
+        fail(EXIT_BAD_SCRIPT, "picture: no frame drawn yet: draw one with `frame` first");
+    if (!write_file(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + picture::svg(frame, style, "", frame_title)))
+        fail(EXIT_NOT_WRITTEN, "cannot write %s: %s", file.c_str(), strerror(errno));
 }
 
 bool take_frame_svg(std::string &svg) {

@@ -27,6 +27,8 @@ void end_frame();
 // The picture of the last frame drawn, when one was drawn since the last
 // call (--interactive).
 bool take_frame_svg(std::string &svg);
+// `picture FILE`: the frame drawn last, written to FILE as --svg writes one.
+void write_picture(const std::string &file);
 // Writes the storyboard, with `ending` when the script stopped early; false
 // (with the message on stderr) when the file cannot be written.
 bool finish_storyboard(const std::string &ending);

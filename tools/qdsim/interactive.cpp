@@ -9,7 +9,9 @@
 //    "values":[{"page":"g/id","field":F,"name":"...","choice":C,"label":"...",
 //               "text":"...","note":"..."}],
 //    "modal":"none"|"list"|"text","textBox":{"heading":"...","buffer":"...","limit":L},
-//    "entry":"..."|null,"svg":"<svg ...>"|null}
+//    "entry":"..."|null,"rows":[[X,Y,W,H],...],"pointer":[X,Y],"svg":"<svg ...>"|null,"cut":["..."]}
+// Each part has a cap, so that no provider makes a record a reader cannot
+// take: what a cap left out is said in "cut" (empty when nothing was).
 // A provider's bytes (ids, names, texts) are code page 1252 and are sent as
 // the characters they stand for; a byte the code page leaves unassigned is
 // U+FFFD.  Script and transcript lines are sent as UTF-8 where they are
@@ -38,6 +40,13 @@ std::vector<std::string> transcript;
 std::string values; // the step's values, as JSON objects with commas
 // What a step keeps of DLL output: enough for any debug line, not a flood.
 const long MAX_OUTPUT = 16384;
+// A step's transcript (a frame's draw calls take a few KB), its debug
+// strings, its values and the bytes of one id: far above what a working
+// provider makes, far below what a reader has to fear.
+const size_t MAX_TRANSCRIPT = 262144, MAX_DEBUG_LINES = 200, MAX_VALUES = 64, MAX_ID = 256;
+const size_t MAX_SVG = 1048576;
+size_t transcript_bytes, debug_lines, value_count;
+size_t cut_lines, cut_debug, cut_values, cut_ids;
 
 void escape_to(std::string &out, uint32_t c) {
     if (c == '"' || c == '\\') {
@@ -144,18 +153,41 @@ bool start_interactive() {
 
 bool interactive() { return protocol != nullptr; }
 
-void step_line(const std::string &line) { transcript.push_back(line); }
+void step_line(const std::string &line) {
+    if (transcript_bytes + line.size() > MAX_TRANSCRIPT) {
+        cut_lines++;
+        return;
+    }
+    transcript_bytes += line.size();
+    transcript.push_back(line);
+}
+
+bool step_debug_line() {
+    if (!protocol || ++debug_lines <= MAX_DEBUG_LINES)
+        return true;
+    cut_debug++;
+    return false;
+}
 
 void step_value(const std::string &page, const QdOptionsField *field, int32_t index, const QdOptionsValue &value) {
     if (!protocol)
         return;
+    if (++value_count > MAX_VALUES) {
+        cut_values++;
+        return;
+    }
+    std::string id = page;
+    if (id.size() > MAX_ID) {
+        id.resize(MAX_ID);
+        cut_ids++;
+    }
     std::string label = "null", name = "null";
     if (field && known_memory(field->name))
         name = json_text(field->name);
     if (field && field->option_count && value.choice >= 0 && uint32_t(value.choice) < field->option_count &&
         known_memory(field->options) && known_memory(field->options[value.choice]))
         label = json_text(field->options[value.choice]);
-    values += std::string(values.empty() ? "" : ",") + "{\"page\":" + cp1252(page) +
+    values += std::string(values.empty() ? "" : ",") + "{\"page\":" + cp1252(id) +
               ",\"field\":" + std::to_string(index) + ",\"name\":" + name +
               ",\"choice\":" + std::to_string(value.choice) + ",\"label\":" + label +
               ",\"text\":" + json_text(value.text, sizeof value.text) +
@@ -174,14 +206,40 @@ void end_step(int number, const std::string &line) {
                ",\"limit\":" + std::to_string(game.limit) + "}";
     else
         out += "null";
-    out += ",\"entry\":" + (game.entry ? cp1252(game.entry_label) : std::string("null")) + ",\"svg\":";
+    out += ",\"entry\":" + (game.entry ? cp1252(game.entry_label) : std::string("null")) + ",\"rows\":[";
+    for (size_t i = 0; i < game.rows.size(); i++) {
+        const std::vector<int32_t> &r = game.rows[i];
+        out += std::string(i ? "," : "") + "[" + std::to_string(r[0]) + "," + std::to_string(r[1]) + "," +
+               std::to_string(r[2]) + "," + std::to_string(r[3]) + "]";
+    }
+    out += "],\"pointer\":[" + std::to_string(game.mouse_x) + "," + std::to_string(game.mouse_y) + "],\"svg\":";
     std::string svg;
-    out += take_frame_svg(svg) ? line_text(svg) : "null";
-    out += "}\n";
+    bool drew = take_frame_svg(svg);
+    std::vector<std::string> cut;
+    if (drew && svg.size() > MAX_SVG) {
+        cut.push_back("the picture, of " + std::to_string(svg.size()) + " bytes: a record carries at most " +
+                      std::to_string(MAX_SVG));
+        drew = false;
+    }
+    out += drew ? line_text(svg) : "null";
+    auto said = [&cut](size_t count, const std::string &what) {
+        if (count)
+            cut.push_back(what + " (" + std::to_string(count) + " left out)");
+    };
+    said(cut_lines, "transcript lines past the step's first " + std::to_string(MAX_TRANSCRIPT) + " bytes of them");
+    said(cut_debug, "debug strings past the step's first " + std::to_string(MAX_DEBUG_LINES));
+    said(cut_values, "values past the step's first " + std::to_string(MAX_VALUES));
+    said(cut_ids, "page ids past their first " + std::to_string(MAX_ID) + " bytes");
+    out += ",\"cut\":[";
+    for (size_t i = 0; i < cut.size(); i++)
+        out += (i ? "," : "") + line_text(cut[i]);
+    out += "]}\n";
     fwrite(out.data(), 1, out.size(), protocol);
     fflush(protocol);
     transcript.clear();
     values.clear();
+    transcript_bytes = debug_lines = value_count = 0;
+    cut_lines = cut_debug = cut_values = cut_ids = 0;
 }
 
 } // namespace qdsim

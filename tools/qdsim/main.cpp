@@ -296,6 +296,8 @@ void frame_command(const Line &l) {
 
 void state_command(const Line &) { print_state(); }
 
+void picture_command(const Line &l) { write_picture(l.args[0]); }
+
 void fade_command(const Line &l) {
     int32_t alpha = number(l.args[0]);
     if (alpha < 0 || alpha > 255)
@@ -339,6 +341,7 @@ const struct Command {
     {"release", 0, 0, "release", release_command},
     {"frame", 0, 1, "frame [N]", frame_command},
     {"state", 0, 0, "state", state_command},
+    {"picture", 1, 1, "picture FILE", picture_command},
     {"fade", 1, 1, "fade ALPHA", fade_command},
     {"fpu", 1, 1, "fpu single|double|extended", fpu_command},
 };

@@ -26,6 +26,7 @@
 #include "qd_options.h"
 #include "providers.h"
 #include "contract.h"
+#include "code_lines.h"
 #include "crash.h"
 #include "diagnose.h"
 #include "exit_status.h"
@@ -564,6 +565,7 @@ bool load_provider(const std::string &path) {
     }
     if (!m)
         fail(EXIT_NOT_LOADED, "%s", pe::error().c_str());
+    read_code_lines(file, name, uint32_t(uintptr_t(pe::handle(m))));
     providers[name] = m;
     notice("loaded %s", name.c_str());
     return true;

@@ -499,7 +499,13 @@ void print_state() {
 GameView game_view() {
     static const char *const kinds[] = {"none", "list", "text"};
     ModalKind kind = modal_open() ? modal_kind : MODAL_NONE;
-    return {kinds[kind], kind == MODAL_TEXT, text_heading, text_buffer, text_limit, appended, appended_label};
+    GameView view{kinds[kind], kind == MODAL_TEXT, text_heading, text_buffer,     text_limit,
+                  appended,    appended_label,     {},           game::mouse_x(), game::mouse_y()};
+    for (int32_t i = 0; kind == MODAL_LIST && i < label_count && i < int32_t(tarvel::LABEL_SLOTS); i++) {
+        const game::ItemRect &r = game::item_rects()[i];
+        view.rows.push_back({r.x, r.y, r.width, r.height});
+    }
+    return view;
 }
 
 void set_fade(int32_t alpha) { game::fade_alpha() = alpha; }

@@ -2,6 +2,7 @@
 #pragma once
 #include <stdint.h>
 #include <string>
+#include <vector>
 
 namespace qdsim {
 
@@ -28,6 +29,9 @@ struct GameView {
     int32_t limit;
     bool entry;
     std::string entry_label;
+    // The open list's rows, as the game's item_rects hold them: x, y, width, height.
+    std::vector<std::vector<int32_t>> rows;
+    int32_t mouse_x, mouse_y; // the game's pointer
 };
 GameView game_view();
 void set_fade(int32_t alpha);

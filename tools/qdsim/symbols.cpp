@@ -30,7 +30,9 @@ static_assert(sizeof(CoffSymbol) == 18, "COFF symbol record");
 
 enum { CLASS_EXTERNAL = 2 };
 
-std::vector<uint8_t> read_file(const std::string &path) {
+} // namespace
+
+std::vector<uint8_t> file_contents(const std::string &path) {
     std::vector<uint8_t> bytes;
     FILE *f = fopen(path.c_str(), "rb");
     if (!f)
@@ -42,11 +44,9 @@ std::vector<uint8_t> read_file(const std::string &path) {
     return bytes;
 }
 
-} // namespace
-
 void read_symbols(const std::string &file, uint32_t base) {
     names.clear();
-    std::vector<uint8_t> d = read_file(file);
+    std::vector<uint8_t> d = file_contents(file);
     if (d.size() < sizeof(pe::DosHeader))
         return;
     uint32_t at = ((const pe::DosHeader *)d.data())->e_lfanew;

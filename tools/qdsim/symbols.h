@@ -2,6 +2,7 @@
 #pragma once
 #include <stdint.h>
 #include <string>
+#include <vector>
 
 namespace qdsim {
 
@@ -11,5 +12,8 @@ void read_symbols(const std::string &file, uint32_t base);
 std::string symbol_at(uint32_t address);
 // The symbol, or the address in hex when there is none.
 std::string code_name(uint32_t address);
+
+// A file's bytes; empty when it cannot be read.
+std::vector<uint8_t> file_contents(const std::string &path);
 
 } // namespace qdsim

@@ -18,10 +18,12 @@ namespace qdsim {
 namespace {
 
 int depth = 1;
-bool brief;
+bool brief, quiet;
 int warnings;
 
 void print(int indent, const char *prefix, const char *format, va_list args) {
+    if (quiet)
+        return;
     std::string text = std::string(2 * indent, ' ') + prefix + vformatted(format, args);
     if (interactive())
         step_line(text);
@@ -36,6 +38,8 @@ Nest::Nest() { depth++; }
 Nest::~Nest() { depth--; }
 
 void set_brief() { brief = true; }
+
+void set_quiet(bool on) { quiet = on; }
 
 void echo(const std::string &line) {
     if (brief || interactive()) // an interactive step names its line itself

@@ -17,6 +17,8 @@ void warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int warning_count();
 // From now on only notices, details and warnings are printed (--check).
 void set_brief();
+// While on, nothing is printed (--check's run after a restart).
+void set_quiet(bool on);
 // A script line as read, before its events.
 void echo(const std::string &line);
 // Events printed while a Nest lives sit one level deeper (a frame's draw

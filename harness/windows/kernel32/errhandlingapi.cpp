@@ -1,9 +1,10 @@
 // KERNEL32's RaiseException and RtlUnwind: an exception raised by code goes
-// through the thread's exception chain as a fault does
-// (windows/ntdll/dispatch.h), and a handler that takes one unwinds the
+// through the vectored handlers and the thread's exception chain as a fault
+// does (windows/ntdll/dispatch.h), and a handler that takes one unwinds the
 // handlers nearer than its own.  MSVC's C++ exceptions and __try/__except
 // blocks (the handlers of its static runtime) need no more than these from
-// KERNEL32.
+// KERNEL32.  The vectored handlers' lists: the runtime of mingw-w64's
+// posix-threads g++ adds one while its DLL loads.
 #include "windows/kernel32/errhandlingapi.h"
 #include <stdlib.h>
 #include <string.h>
@@ -53,8 +54,33 @@ void WINAPI RtlUnwind(void *target, void *target_ip, nt::ExceptionRecord *record
     nt::unwind(uint32_t(uintptr_t(target)), *record);
 }
 
+namespace {
+
+void *WINAPI AddVectoredExceptionHandler(uint32_t first, uint32_t handler) {
+    return nt::add_vectored(nt::VECTORED_EXCEPTION, first != 0, handler);
+}
+uint32_t WINAPI RemoveVectoredExceptionHandler(void *handle) {
+    return nt::remove_vectored(nt::VECTORED_EXCEPTION, handle);
+}
+void *WINAPI AddVectoredContinueHandler(uint32_t first, uint32_t handler) {
+    return nt::add_vectored(nt::VECTORED_CONTINUE, first != 0, handler);
+}
+uint32_t WINAPI RemoveVectoredContinueHandler(void *handle) {
+    return nt::remove_vectored(nt::VECTORED_CONTINUE, handle);
+}
+
+} // namespace
+
+#define E(name) \
+    { #name, (void *)&name }
+
 std::vector<Export> exception_exports() {
-    return {{"RaiseException", (void *)&pe_raise_exception}, {"RtlUnwind", (void *)&RtlUnwind}};
+    return {{"RaiseException", (void *)&pe_raise_exception},
+            E(RtlUnwind),
+            E(AddVectoredExceptionHandler),
+            E(RemoveVectoredExceptionHandler),
+            E(AddVectoredContinueHandler),
+            E(RemoveVectoredContinueHandler)};
 }
 
 } // namespace pe
@@ -82,4 +108,10 @@ extern "C" __attribute__((cdecl, force_align_arg_pointer)) void pe_raise_with(Ra
     }
     nt::observe(d); // nobody took it: the observer ends the process
     abort();
+}
+
+// The module's own sources built for Linux (the unit tests) call RtlUnwind
+// by its plain name, as the DLL calls KERNEL32's.
+extern "C" void WINAPI RtlUnwind(void *target, void *target_ip, nt::ExceptionRecord *record, void *return_value) {
+    pe::RtlUnwind(target, target_ip, record, return_value);
 }

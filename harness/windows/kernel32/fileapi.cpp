@@ -109,11 +109,13 @@ bool is_std(uint32_t h) { return h == STD_INPUT || h == STD_OUTPUT || h == STD_E
 
 // ---- create, read, write, seek
 
-uint32_t WINAPI CreateFileA(const char *name, DWORD access, DWORD, void *, DWORD disposition, DWORD flags, uint32_t) {
-    return create_file(CALLER("CreateFileA"), utf8_of_ansi(name), access, disposition, flags);
+uint32_t WINAPI CreateFileA(const char *name, DWORD access, DWORD share, void *, DWORD disposition, DWORD flags,
+                            uint32_t) {
+    return create_file(CALLER("CreateFileA"), utf8_of_ansi(name), access, disposition, flags, share);
 }
-uint32_t WINAPI CreateFileW(const WCHAR *name, DWORD access, DWORD, void *, DWORD disposition, DWORD flags, uint32_t) {
-    return create_file(CALLER("CreateFileW"), utf8_of_wide(name), access, disposition, flags);
+uint32_t WINAPI CreateFileW(const WCHAR *name, DWORD access, DWORD share, void *, DWORD disposition, DWORD flags,
+                            uint32_t) {
+    return create_file(CALLER("CreateFileW"), utf8_of_wide(name), access, disposition, flags, share);
 }
 
 BOOL WINAPI ReadFile(uint32_t h, void *buffer, DWORD size, DWORD *done, void *overlapped) {
@@ -252,7 +254,7 @@ BOOL WINAPI DeleteFileW(const WCHAR *name) { return delete_file(CALLER("DeleteFi
 
 bool stat_name(const Caller &c, const std::string &name, Stat *s) {
     std::string host;
-    if (!map_path(c, name, &host))
+    if (!map_path(c, name, &host, PathUse::LOOK))
         return false;
     *s = stat_of(host);
     if (!s->found)
@@ -540,15 +542,44 @@ bool read_only_file(const std::string &host) {
     return s.found && !s.directory && s.read_only;
 }
 
+// The files open now, to hold a new opening against their share modes.
+static std::vector<std::weak_ptr<File>> &open_files() {
+    static std::vector<std::weak_ptr<File>> list;
+    return list;
+}
+
+bool sharing_allows(const std::string &host, bool read, bool write, uint32_t share) {
+    struct stat want;
+    if (stat(host.c_str(), &want) != 0)
+        return true;
+    auto &list = open_files();
+    for (size_t i = 0; i < list.size();) {
+        std::shared_ptr<File> f = list[i].lock();
+        if (!f) {
+            list.erase(list.begin() + long(i));
+            continue;
+        }
+        ++i;
+        struct stat have;
+        if (f->directory || fstat(f->fd, &have) != 0 || have.st_dev != want.st_dev || have.st_ino != want.st_ino)
+            continue;
+        if ((read && !(f->share & FILE_SHARE_READ)) || (write && !(f->share & FILE_SHARE_WRITE)) ||
+            (f->reads && !(share & FILE_SHARE_READ)) || (f->writes && !(share & FILE_SHARE_WRITE)))
+            return set_last_error(ERROR_SHARING_VIOLATION), false;
+    }
+    return true;
+}
+
 uint32_t create_file(const Caller &caller, const std::string &path, uint32_t access, uint32_t disposition,
-                     uint32_t flags) {
+                     uint32_t flags, uint32_t share) {
     std::string host;
-    if (!map_path(caller, path, &host))
+    bool read = access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
+    bool write = access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
+    bool looks = !write && disposition == OPEN_EXISTING && !(flags & FLAG_DELETE_ON_CLOSE);
+    if (!map_path(caller, path, &host, looks ? PathUse::LOOK : PathUse::FILE))
         return INVALID_HANDLE;
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
         return set_last_error(ERROR_INVALID_PARAMETER), INVALID_HANDLE;
-    bool read = access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
-    bool write = access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
     bool append_only = (access & FILE_APPEND_DATA) && !(access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA));
     Stat s = stat_of(host);
     auto file = std::make_shared<File>();
@@ -578,6 +609,10 @@ uint32_t create_file(const Caller &caller, const std::string &path, uint32_t acc
     if (s.found && s.read_only &&
         (write || disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING || (flags & FLAG_DELETE_ON_CLOSE)))
         return set_last_error(ERROR_ACCESS_DENIED), INVALID_HANDLE;
+    // A handle that another holds without sharing refuses this one, as
+    // Windows refuses it: a patch that keeps its ini file open meets this.
+    if (s.found && !sharing_allows(host, read, write, share))
+        return INVALID_HANDLE;
     int mode = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
     if (!s.found)
         mode |= O_CREAT | O_EXCL;
@@ -592,6 +627,10 @@ uint32_t create_file(const Caller &caller, const std::string &path, uint32_t acc
         return set_last_error(failure(host)), INVALID_HANDLE;
     file->delete_on_close = flags & FLAG_DELETE_ON_CLOSE;
     file->append = append_only;
+    file->reads = read;
+    file->writes = write;
+    file->share = share;
+    open_files().push_back(file);
     // Opening what existed with CREATE_ALWAYS or OPEN_ALWAYS succeeds and says so.
     set_last_error(
         s.found && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? uint32_t(ERROR_ALREADY_EXISTS) : 0u);
@@ -670,22 +709,18 @@ bool find_files(const Caller &caller, const std::string &pattern, std::vector<Fo
     size_t slash = host.find_last_of('/');
     std::string dir = host.substr(0, slash), wanted = host.substr(slash + 1);
     found->clear();
-    DIR *d = opendir(dir.c_str());
-    if (!d)
+    std::vector<FolderEntry> entries = folder_entries(dir);
+    if (entries.empty()) // not even "." and "..": no such folder
         return set_last_error(ERROR_PATH_NOT_FOUND), false;
     // A folder other than a drive's root lists "." and ".." first.
     std::string full = full_path(pattern);
     bool root = full.find('\\') == full.find_last_of('\\');
-    while (struct dirent *e = readdir(d)) {
-        std::string name = e->d_name;
-        if ((root && (name == "." || name == "..")) || !matches(wanted.c_str(), name.c_str()))
+    for (const FolderEntry &e : entries) {
+        if ((root && (e.name == "." || e.name == "..")) || !matches(wanted.c_str(), e.name.c_str()))
             continue;
-        Stat s = stat_of(dir + "/" + name);
-        if (name == "..")
-            s = stat_of(dir);
-        found->push_back({name, s.directory, s.size, s.written});
+        Stat s = stat_of(e.name == ".." ? e.host.substr(0, e.host.size() - 3) : e.host);
+        found->push_back({e.name, s.directory, s.size, s.written});
     }
-    closedir(d);
     if (found->empty())
         return set_last_error(ERROR_FILE_NOT_FOUND), false;
     std::sort(found->begin(), found->end(), before);

@@ -14,8 +14,16 @@ struct File : Object {
     int fd = -1;
     std::string host_path;
     bool directory = false, delete_on_close = false, append = false;
+    bool reads = false, writes = false; // the access it was opened for
+    uint32_t share = 0;                 // FILE_SHARE_READ 1, FILE_SHARE_WRITE 2
     ~File();
 };
+enum : uint32_t { FILE_SHARE_READ = 1, FILE_SHARE_WRITE = 2 };
+// Whether the host file may be opened for reading and/or writing with the
+// share mode `share` while the handles open on it stay as they are: each
+// side must share what the other asks for.  Otherwise the last error is
+// ERROR_SHARING_VIOLATION.
+bool sharing_allows(const std::string &host, bool read, bool write, uint32_t share);
 // A file on the host that Windows would call read-only: it exists, is no
 // directory, and lacks the owner's write bit (what SetFileAttributes clears).
 // Writes to it are refused even where the host would let them through, as
@@ -26,7 +34,7 @@ bool read_only_file(const std::string &host);
 bool plain_file(const std::string &host);
 // CreateFile's core: the handle, or INVALID_HANDLE with the last error set.
 uint32_t create_file(const Caller &caller, const std::string &path, uint32_t access, uint32_t disposition,
-                     uint32_t flags);
+                     uint32_t flags, uint32_t share = FILE_SHARE_READ | FILE_SHARE_WRITE);
 // Reads and writes a file handle, or the standard handles (standard input is
 // empty; output goes to the host's stdout and stderr).
 bool read_file(uint32_t handle, void *buffer, uint32_t size, uint32_t *done);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <set>
+#include "windows/notices.h"
 #include "windows/standin.h"
 #include "windows/teb.h"
 
@@ -79,19 +80,26 @@ void *WINAPI HeapAlloc(void *handle, DWORD flags, uint32_t size) {
     Heap *h = heap_of(handle);
     return h ? allocate(h, flags, size) : (set_last_error(ERROR_INVALID_HANDLE), nullptr);
 }
-BOOL WINAPI HeapFree(void *handle, DWORD, void *p) {
-    Heap *h = heap_of(handle);
-    if (!h)
-        return set_last_error(ERROR_INVALID_HANDLE), 0;
+// A pointer the heap never gave is refused, FALSE with
+// ERROR_INVALID_PARAMETER, and reported with the call that freed it.
+BOOL free_block(const Caller &c, Heap *h, void *p) {
     if (!p)
         return 1;
     Header *b = header_of(h, p);
-    if (!b)
+    if (!b) {
+        notify_bad_free(c, p);
         return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    }
     h->blocks.erase(b);
     h->used -= b->size;
     free(b);
     return 1;
+}
+BOOL WINAPI HeapFree(void *handle, DWORD, void *p) {
+    Heap *h = heap_of(handle);
+    if (!h)
+        return set_last_error(ERROR_INVALID_HANDLE), 0;
+    return free_block(CALLER("HeapFree"), h, p);
 }
 void *WINAPI HeapReAlloc(void *handle, DWORD flags, void *p, uint32_t size) {
     note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
@@ -132,7 +140,7 @@ void *WINAPI LocalAlloc(DWORD flags, uint32_t size) {
     note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
     return allocate(&process_heap, (flags & ZERO_INIT) ? DWORD(HEAP_ZERO_MEMORY) : 0u, size);
 }
-void *WINAPI LocalFree(void *p) { return !p || HeapFree(&process_heap, 0, p) ? nullptr : p; }
+void *WINAPI LocalFree(void *p) { return free_block(CALLER("LocalFree"), &process_heap, p) ? nullptr : p; }
 
 } // namespace
 

@@ -33,7 +33,14 @@ void *WINAPI GetModuleHandleW(const WCHAR *name) {
 // Only modules already in the process are "loaded"; nothing is read from disk.
 void *WINAPI LoadLibraryA(const char *name) { return GetModuleHandleA(name); }
 void *WINAPI LoadLibraryW(const WCHAR *name) { return GetModuleHandleW(name); }
-BOOL WINAPI DisableThreadLibraryCalls(void *module) { return module_by_handle(module) ? 1 : 0; }
+// Refused for a DLL with static TLS, as Windows documents; every mingw DLL
+// has a TLS directory.
+BOOL WINAPI DisableThreadLibraryCalls(void *module) {
+    const Module *m = module_by_handle(module);
+    if (!m || m->tls_block)
+        return set_last_error(ERROR_MOD_NOT_FOUND), 0;
+    return 1;
+}
 BOOL WINAPI FreeLibrary(void *module) {
     if (!module_by_handle(module))
         return set_last_error(ERROR_INVALID_HANDLE), 0;

@@ -79,6 +79,7 @@ const char *system_message(DWORD code) {
         {6, "The handle is invalid."},
         {8, "Not enough memory resources are available to process this command."},
         {18, "There are no more files."},
+        {24, "The program issued a command but the command length is incorrect."},
         {80, "The file exists."},
         {87, "The parameter is incorrect."},
         {112, "There is not enough space on the disk."},

@@ -1,5 +1,6 @@
 // KERNEL32.dll's code-page conversions (stringapiset.h), over the text codec.
 #include <string.h>
+#include <vector>
 #include "codec/text_codec.h"
 #include "windows/standin.h"
 #include "windows/teb.h"
@@ -40,9 +41,20 @@ Page page_of(DWORD code_page) {
     return Page::NONE;
 }
 
+// A buffer too small still gets what fits of the text, whole characters
+// only, before the call fails with ERROR_INSUFFICIENT_BUFFER.
+size_t fitting(const std::vector<size_t> &ends, size_t room) {
+    size_t fit = 0;
+    for (size_t end : ends)
+        if (end <= room)
+            fit = end;
+    return fit;
+}
+
 int WINAPI MultiByteToWideChar(DWORD code_page, DWORD flags, const char *in, int in_length, WCHAR *out, int out_size) {
     Page page = page_of(code_page);
-    if (page == Page::NONE || !in || !in_length || in_length < -1 || out_size < 0 || (out_size && !out) ||
+    // Any negative length, not only -1, means the text ends at its NUL.
+    if (page == Page::NONE || !in || !in_length || out_size < 0 || (out_size && !out) ||
         (out && (const void *)out == (const void *)in))
         return set_last_error(ERROR_INVALID_PARAMETER), 0;
     // UTF-8 takes no flag but MB_ERR_INVALID_CHARS.
@@ -51,6 +63,7 @@ int WINAPI MultiByteToWideChar(DWORD code_page, DWORD flags, const char *in, int
     const uint8_t *s = (const uint8_t *)in;
     size_t n = in_length < 0 ? strlen(in) + 1 : size_t(in_length);
     std::u16string wide;
+    std::vector<size_t> ends; // where each character's units end
     for (size_t i = 0; i < n;) {
         uint32_t c = s[i];
         int used = 1;
@@ -63,12 +76,13 @@ int WINAPI MultiByteToWideChar(DWORD code_page, DWORD flags, const char *in, int
             c = unicode_of_cp1252(s[i]);
         }
         append_utf16(wide, c);
+        ends.push_back(wide.size());
         i += used;
     }
     if (out_size) {
+        memcpy(out, wide.data(), fitting(ends, size_t(out_size)) * sizeof(WCHAR));
         if (wide.size() > size_t(out_size))
             return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0;
-        memcpy(out, wide.data(), wide.size() * sizeof(WCHAR));
     }
     return int(wide.size());
 }
@@ -78,7 +92,7 @@ int WINAPI MultiByteToWideChar(DWORD code_page, DWORD flags, const char *in, int
 int WINAPI WideCharToMultiByte(DWORD code_page, DWORD flags, const WCHAR *in, int in_length, char *out, int out_size,
                                const char *default_char, BOOL *used_default) {
     Page page = page_of(code_page);
-    if (page == Page::NONE || !in || !in_length || in_length < -1 || out_size < 0 || (out_size && !out) ||
+    if (page == Page::NONE || !in || !in_length || out_size < 0 || (out_size && !out) ||
         (out && (const void *)out == (const void *)in))
         return set_last_error(ERROR_INVALID_PARAMETER), 0;
     if (page == Page::UTF8) {
@@ -95,8 +109,9 @@ int WINAPI WideCharToMultiByte(DWORD code_page, DWORD flags, const WCHAR *in, in
         for (n = 1; in[n - 1]; ++n) {
         }
     std::string bytes;
+    std::vector<size_t> ends;
     bool defaulted = false;
-    for (size_t i = 0; i < n;) {
+    for (size_t i = 0; i < n; ends.push_back(bytes.size())) {
         Utf16Char c = decode_utf16(in + i, n - i);
         i += c.length;
         if (page == Page::UTF8) {
@@ -115,9 +130,9 @@ int WINAPI WideCharToMultiByte(DWORD code_page, DWORD flags, const WCHAR *in, in
     if (used_default)
         *used_default = defaulted;
     if (out_size) {
+        memcpy(out, bytes.data(), fitting(ends, size_t(out_size)));
         if (bytes.size() > size_t(out_size))
             return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0;
-        memcpy(out, bytes.data(), bytes.size());
     }
     return int(bytes.size());
 }

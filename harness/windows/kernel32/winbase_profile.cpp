@@ -28,27 +28,30 @@ std::string trim(const std::string &s) {
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
-// One line of the file, as read, with what it means.
+// One line of the file, as read (its bytes are written back as they were),
+// with what it means.  A line without '=' is no key: lookups and the list
+// of keys pass it by, and only GetPrivateProfileSection shows it.
 struct Line {
-    enum Kind { OTHER, SECTION, KEY } kind;
+    enum Kind { OTHER, SECTION, KEY, TEXT } kind;
     std::string text, name, value;
 };
 
-Line parse(const std::string &text) {
-    std::string t = trim(text);
+Line parse(const std::string &raw) {
+    // The meaning ends at a NUL byte; the bytes are kept.
+    std::string t = trim(raw.substr(0, raw.find('\0')));
     if (!t.empty() && t[0] == '[') {
         size_t close = t.find(']');
-        return {Line::SECTION, text, trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1)), ""};
+        return {Line::SECTION, raw, trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1)), ""};
     }
     if (t.empty() || t[0] == ';')
-        return {Line::OTHER, text, "", ""};
+        return {Line::OTHER, raw, "", ""};
     size_t eq = t.find('=');
     if (eq == std::string::npos)
-        return {Line::KEY, text, t, ""};
+        return {Line::TEXT, raw, t, ""};
     std::string value = trim(t.substr(eq + 1));
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
         value = value.substr(1, value.size() - 2);
-    return {Line::KEY, text, trim(t.substr(0, eq)), value};
+    return {Line::KEY, raw, trim(t.substr(0, eq)), value};
 }
 
 struct Ini {
@@ -78,10 +81,15 @@ struct Ini {
     }
 };
 
+// How the profile functions open the file: reading shares reading and
+// writing; writing asks for both and shares both.
+const uint32_t SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// Lines end with CR LF, LF or CR alone.
 Ini read_ini(const std::string &host) {
     Ini ini;
     // A folder or a named pipe in the ini file's place reads as no file.
-    if (!plain_file(host))
+    if (!plain_file(host) || !sharing_allows(host, true, false, SHARE_ALL))
         return ini;
     FILE *f = fopen(host.c_str(), "rb");
     if (!f)
@@ -93,14 +101,11 @@ Ini read_ini(const std::string &host) {
         text.append(chunk, n);
     fclose(f);
     for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
+        size_t end = text.find_first_of("\r\n", at);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        ini.lines.push_back(parse(line));
-        at = end + 1;
+        ini.lines.push_back(parse(text.substr(at, end - at)));
+        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     return ini;
 }
@@ -109,24 +114,36 @@ bool write_ini(const std::string &host, const Ini &ini) {
     struct stat st;
     if (read_only_file(host) || (stat(host.c_str(), &st) == 0 && !plain_file(host)))
         return set_last_error(ERROR_ACCESS_DENIED), false;
+    if (!sharing_allows(host, true, true, SHARE_ALL))
+        return false;
     make_game_directory();
     FILE *f = fopen(host.c_str(), "wb");
     if (!f)
         return set_last_error(errno == ENOENT ? uint32_t(ERROR_PATH_NOT_FOUND) : error_of_errno(errno)), false;
-    for (const Line &l : ini.lines)
-        fprintf(f, "%s\r\n", l.text.c_str());
+    for (const Line &l : ini.lines) {
+        fwrite(l.text.data(), 1, l.text.size(), f);
+        fwrite("\r\n", 1, 2, f);
+    }
     bool ok = fclose(f) == 0;
     if (!ok)
         set_last_error(ERROR_DISK_FULL);
     return ok;
 }
 
-// The host path of the file argument, by the profile functions' rule.
-bool ini_path(const Caller &c, const std::string &file, std::string *host) {
+// The host path of the file argument, by the profile functions' rule: a
+// null name is win.ini, a name without a folder the Windows directory's.
+// `use`: LOOK for the Get functions, which only read it.
+bool ini_path(const Caller &c, const char *name, std::string *host, PathUse use = PathUse::FILE) {
+    std::string file = name ? utf8_of_ansi(name) : "win.ini";
     if (file.find_first_of("\\/") == std::string::npos)
-        return map_path(c, "C:\\Windows\\" + file, host, PathUse::FILE,
+        return map_path(c, "C:\\Windows\\" + file, host, use,
                         "outside the game's directory (an ini file named without a folder is the Windows directory's)");
-    return map_path(c, file, host);
+    return map_path(c, file, host, use);
+}
+
+Ini load(const Caller &c, const char *file) {
+    std::string host;
+    return ini_path(c, file, &host, PathUse::LOOK) ? read_ini(host) : Ini();
 }
 
 // What a Get function answers before it is cut to the buffer: one string, or
@@ -136,11 +153,7 @@ struct Answer {
     bool list;
 };
 
-Answer lookup(const Caller &c, const char *section, const char *key, const char *fallback, const std::string &file) {
-    std::string host;
-    Ini ini;
-    if (ini_path(c, file, &host))
-        ini = read_ini(host);
+Answer lookup(const Ini &ini, const char *section, const char *key, const char *fallback) {
     Answer a = {"", !section || !key};
     if (!section) {
         for (const Line &l : ini.lines)
@@ -153,7 +166,7 @@ Answer lookup(const Caller &c, const char *section, const char *key, const char 
     if (!key) {
         if (s < ini.lines.size())
             for (size_t i = s + 1; i < ini.section_end(s); ++i)
-                if (ini.lines[i].kind == Line::KEY)
+                if (ini.lines[i].kind == Line::KEY && !ini.lines[i].name.empty())
                     a.text += ini.lines[i].name + '\0';
         set_last_error(s < ini.lines.size() ? 0u : uint32_t(ERROR_FILE_NOT_FOUND));
         return a;
@@ -173,11 +186,12 @@ Answer lookup(const Caller &c, const char *section, const char *key, const char 
 }
 
 // Cuts the answer to a buffer of `size` characters: a single string to
-// size - 1 and its NUL (the result size - 1); a list to whole strings and
-// then the last one cut, ended by two NULs (the result size - 2).
+// size - 1 and its NUL (the result size - 1); a list, which needs room for
+// its last NUL and one more, to whole strings and then the last one cut,
+// ended by two NULs (the result size - 2).  An empty list is one NUL.
 template <class Char> DWORD copy_answer(const Answer &a, Char *buffer, DWORD size) {
     if (!buffer || !size)
-        return 0;
+        return set_last_error(ERROR_INVALID_PARAMETER), 0;
     std::string text = a.text;
     DWORD n;
     if (!a.list) {
@@ -187,11 +201,9 @@ template <class Char> DWORD copy_answer(const Answer &a, Char *buffer, DWORD siz
         }
         n = DWORD(text.size());
         text += '\0';
-    } else if (text.size() + 1 <= size) {
+    } else if (text.size() + 2 <= size || text.empty()) {
         n = DWORD(text.size());
         text += '\0';
-        if (n == 0)
-            text += '\0';
     } else {
         if (size < 2) {
             buffer[0] = 0;
@@ -209,54 +221,68 @@ template <class Char> DWORD copy_answer(const Answer &a, Char *buffer, DWORD siz
 
 DWORD WINAPI GetPrivateProfileStringA(const char *section, const char *key, const char *fallback, char *buffer,
                                       DWORD size, const char *file) {
-    return copy_answer(lookup(CALLER("GetPrivateProfileStringA"), section, key, fallback, utf8_of_ansi(file)), buffer,
-                       size);
+    if (!buffer || !size)
+        return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    return copy_answer(lookup(load(CALLER("GetPrivateProfileStringA"), file), section, key, fallback), buffer, size);
 }
 
 DWORD WINAPI GetPrivateProfileSectionNamesA(char *buffer, DWORD size, const char *file) {
-    return copy_answer(lookup(CALLER("GetPrivateProfileSectionNamesA"), nullptr, nullptr, nullptr, utf8_of_ansi(file)),
-                       buffer, size);
+    if (!buffer || !size)
+        return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    return copy_answer(lookup(load(CALLER("GetPrivateProfileSectionNamesA"), file), nullptr, nullptr, nullptr), buffer,
+                       size);
 }
 
-// A section's lines "key=value", each ended by a NUL.
-Answer section_lines(const Caller &c, const std::string &section, const std::string &file) {
-    std::string host;
-    Ini ini;
-    if (ini_path(c, file, &host))
-        ini = read_ini(host);
+// A section's lines: "key=value" for each key, a line without '=' as it
+// stands, each ended by a NUL.
+DWORD WINAPI GetPrivateProfileSectionA(const char *section, char *buffer, DWORD size, const char *file) {
+    if (!section || !buffer || !size)
+        return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    Ini ini = load(CALLER("GetPrivateProfileSectionA"), file);
     Answer a = {"", true};
     size_t s = ini.section_at(section);
     if (s < ini.lines.size())
-        for (size_t i = s + 1; i < ini.section_end(s); ++i)
-            if (ini.lines[i].kind == Line::KEY)
-                a.text += ini.lines[i].name + "=" + ini.lines[i].value + '\0';
-    return a;
-}
-DWORD WINAPI GetPrivateProfileSectionA(const char *section, char *buffer, DWORD size, const char *file) {
-    return copy_answer(section_lines(CALLER("GetPrivateProfileSectionA"), section ? section : "", utf8_of_ansi(file)),
-                       buffer, size);
+        for (size_t i = s + 1; i < ini.section_end(s); ++i) {
+            const Line &l = ini.lines[i];
+            if (l.kind == Line::KEY)
+                a.text += l.name + "=" + l.value + '\0';
+            else if (l.kind == Line::TEXT)
+                a.text += l.name + '\0';
+        }
+    set_last_error(s < ini.lines.size() ? 0u : uint32_t(ERROR_FILE_NOT_FOUND));
+    return copy_answer(a, buffer, size);
 }
 
-// A decimal number with an optional sign after blanks, read as far as it
-// goes; the default when the value is empty or missing.
+// A decimal number with an optional sign, read as far as it goes in 32
+// bits that wrap, as Windows reads it ("4294967297" is 1); the default when
+// the value is empty or missing.
 DWORD int_of(const Answer &a, int32_t fallback) {
     if (a.text.empty())
         return DWORD(fallback);
-    return DWORD(int32_t(strtol(a.text.c_str(), nullptr, 10)));
+    const char *p = a.text.c_str();
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    DWORD v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        v = v * 10 + DWORD(*p - '0');
+    return negative ? 0 - v : v;
 }
 DWORD WINAPI GetPrivateProfileIntA(const char *section, const char *key, int32_t fallback, const char *file) {
-    if (!section || !key)
-        return DWORD(fallback);
-    return int_of(lookup(CALLER("GetPrivateProfileIntA"), section, key, "", utf8_of_ansi(file)), fallback);
+    return int_of(lookup(load(CALLER("GetPrivateProfileIntA"), file), section, key, ""), fallback);
 }
 
 // Sets, or with a null value deletes, a key; a null key deletes the whole
-// section.  A missing file, section or key is created.
-BOOL write_string(const Caller &c, const char *section, const char *key, const char *value, const std::string &file) {
+// section.  A missing file, section or key is created; deleting from a
+// missing file leaves it there, empty.
+BOOL write_string(const Caller &c, const char *section, const char *key, const char *value, const char *file) {
     if (!section) {
         // All three null only flushes the cache, which there is none of.
-        return (!key && !value) ? 1 : (set_last_error(ERROR_INVALID_PARAMETER), 0);
+        return (!key && !value) ? 1 : (set_last_error(ERROR_FILE_NOT_FOUND), 0);
     }
+    // "" names the Windows directory itself, which is no file.
+    if (file && !*file)
+        return set_last_error(ERROR_ACCESS_DENIED), 0;
     std::string host;
     if (!ini_path(c, file, &host))
         return 0;
@@ -265,20 +291,19 @@ BOOL write_string(const Caller &c, const char *section, const char *key, const c
     bool found = s < ini.lines.size();
     if (!key || !value) {
         if (!found)
-            return 1;
+            return ini.existed || plain_file(host) ? 1 : write_ini(host, ini);
         if (!key) {
-            ini.lines.erase(ini.lines.begin() + s, ini.lines.begin() + ini.section_end(s));
+            ini.lines.erase(ini.lines.begin() + long(s), ini.lines.begin() + long(ini.section_end(s)));
         } else {
             size_t k = ini.key_at(s, key);
             if (k == ini.section_end(s))
                 return 1;
-            ini.lines.erase(ini.lines.begin() + k);
+            ini.lines.erase(ini.lines.begin() + long(k));
         }
         return write_ini(host, ini);
     }
     if (!found) {
-        if (!ini.lines.empty() && !trim(ini.lines.back().text).empty())
-            ini.lines.push_back(parse(""));
+        // At the end, right after the last line: Windows adds no blank line.
         ini.lines.push_back(parse(std::string("[") + section + "]"));
         ini.lines.push_back(parse(std::string(key) + "=" + value));
         return write_ini(host, ini);
@@ -291,12 +316,12 @@ BOOL write_string(const Caller &c, const char *section, const char *key, const c
         size_t at = ini.section_end(s);
         while (at > s + 1 && trim(ini.lines[at - 1].text).empty())
             --at;
-        ini.lines.insert(ini.lines.begin() + at, parse(std::string(key) + "=" + value));
+        ini.lines.insert(ini.lines.begin() + long(at), parse(std::string(key) + "=" + value));
     }
     return write_ini(host, ini);
 }
 BOOL WINAPI WritePrivateProfileStringA(const char *section, const char *key, const char *value, const char *file) {
-    return write_string(CALLER("WritePrivateProfileStringA"), section, key, value, utf8_of_ansi(file));
+    return write_string(CALLER("WritePrivateProfileStringA"), section, key, value, file);
 }
 
 } // namespace

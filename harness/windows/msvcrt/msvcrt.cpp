@@ -5,13 +5,16 @@
 #include <ctype.h>
 #include <errno.h>
 #include <limits.h>
+#include <math.h>
 #include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <unordered_set>
 #include "windows/msvcrt/crt.h"
+#include "windows/notices.h"
 #include "windows/standin.h"
 
 namespace pe {
@@ -39,7 +42,8 @@ void CRTAPI _amsg_exit(int code) {
     fprintf(stderr, "runtime error R60%02d\n", code);
     _exit(255);
 }
-void CRTAPI abort_() { ::abort(); }
+// mingw's C++ runtime calls it for an exception that leaves the DLL's code.
+void CRTAPI abort_() { notify(notice_of(Notice::ABORTED, CALLER("abort"))); }
 // mingw's start-up hands over its handler of math errors whenever a DLL uses
 // the math functions; the stand-ins never call it (they set errno only).
 void CRTAPI __setusermatherr(void *) {}
@@ -63,19 +67,38 @@ void CRTAPI _unlock(int n) { pthread_mutex_unlock(crt_lock(n)); }
 
 // ---- memory
 
+// The blocks malloc gave, so that free and realloc tell a pointer they
+// never gave (which Windows' heap refuses) from one of theirs, instead of
+// handing it to the host's allocator, which would end the process.
+std::unordered_set<void *> &blocks() {
+    static std::unordered_set<void *> set;
+    return set;
+}
+
 void *CRTAPI malloc_(size_t n) {
     note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
-    return ::malloc(n);
+    return crt_given(::malloc(n));
 }
 void *CRTAPI calloc_(size_t n, size_t size) {
     note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
-    return ::calloc(n, size);
+    return crt_given(::calloc(n, size));
 }
 void *CRTAPI realloc_(void *p, size_t n) {
     note_allocation(uint32_t(uintptr_t(__builtin_return_address(0))));
-    return ::realloc(p, n);
+    if (p && !blocks().count(p))
+        return notify_bad_free(CALLER("realloc"), p), nullptr;
+    void *q = ::realloc(p, n);
+    if (q || !n)
+        blocks().erase(p);
+    return crt_given(q);
 }
-void CRTAPI free_(void *p) { ::free(p); }
+void CRTAPI free_(void *p) {
+    if (!p)
+        return;
+    if (!blocks().erase(p))
+        return notify_bad_free(CALLER("free"), p);
+    ::free(p);
+}
 void *CRTAPI memcpy_(void *d, const void *s, size_t n) { return ::memcpy(d, s, n); }
 void *CRTAPI memmove_(void *d, const void *s, size_t n) { return ::memmove(d, s, n); }
 void *CRTAPI memset_(void *d, int c, size_t n) { return ::memset(d, c, n); }
@@ -97,7 +120,7 @@ const char *CRTAPI strstr_(const char *s, const char *t) { return ::strstr(s, t)
 size_t CRTAPI strspn_(const char *s, const char *set) { return ::strspn(s, set); }
 size_t CRTAPI strcspn_(const char *s, const char *set) { return ::strcspn(s, set); }
 const char *CRTAPI strpbrk_(const char *s, const char *set) { return ::strpbrk(s, set); }
-char *CRTAPI _strdup(const char *s) { return ::strdup(s); }
+char *CRTAPI _strdup(const char *s) { return (char *)crt_given(::strdup(s)); }
 
 // msvcrt compares the bytes after folding ASCII upper case to lower case.
 int lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
@@ -134,16 +157,13 @@ int CRTAPI tolower_(int c) { return ::tolower(c); }
 
 // strtod: what the C++ layer and the examples parse slider values with; a
 // mingw build links its own, a build against msvcrt.dll's import library
-// takes this one.
-double CRTAPI strtod_(const char *s, char **end) {
-    return with_errno([&] { return ::strtod(s, end); });
-}
-double CRTAPI atof_(const char *s) { return ::strtod(s, nullptr); }
-long CRTAPI strtol_(const char *s, char **end, int base) {
-    return with_errno([&] { return ::strtol(s, end, base); });
-}
+// takes this one.  msvcrt reads decimal numbers only (no "INF", "NAN" or hex
+// floats) and takes 'd' or 'D' for the exponent as Fortran wrote it.
+double CRTAPI strtod_(const char *s, char **end) { return crt_strtod(s, end, true); }
+double CRTAPI atof_(const char *s) { return crt_strtod(s, nullptr, false); }
+long CRTAPI strtol_(const char *s, char **end, int base) { return long(crt_strtoi(s, end, base, false, 32)); }
 unsigned long CRTAPI strtoul_(const char *s, char **end, int base) {
-    return with_errno([&] { return ::strtoul(s, end, base); });
+    return (unsigned long)crt_strtoi(s, end, base, true, 32);
 }
 int CRTAPI atoi_(const char *s) { return ::atoi(s); }
 long CRTAPI atol_(const char *s) { return ::atol(s); }
@@ -172,6 +192,98 @@ const char *CRTAPI setlocale_(int, const char *locale) {
 const char *CRTAPI strerror_(int code) { return ::strerror(code); }
 
 } // namespace
+
+double crt_strtod(const char *s, char **end, bool set_errno) {
+    const char *p = s;
+    while (isspace((unsigned char)*p))
+        ++p;
+    std::string text;
+    if (*p == '+' || *p == '-')
+        text += *p++;
+    size_t digits = 0;
+    for (; isdigit((unsigned char)*p); ++p, ++digits)
+        text += *p;
+    if (*p == '.') {
+        text += *p++;
+        for (; isdigit((unsigned char)*p); ++p, ++digits)
+            text += *p;
+    }
+    if (!digits) {
+        if (end)
+            *end = (char *)s;
+        return 0;
+    }
+    // An exponent counts only with a digit after its letter and sign.
+    if (strchr("eEdD", *p) && *p) {
+        const char *q = p + 1;
+        if (*q == '+' || *q == '-')
+            ++q;
+        if (isdigit((unsigned char)*q)) {
+            text += 'e';
+            text.append(p + 1, q);
+            for (p = q; isdigit((unsigned char)*p); ++p)
+                text += *p;
+        }
+    }
+    if (end)
+        *end = (char *)p;
+    double v = ::strtod(text.c_str(), nullptr);
+    // Out of range: HUGE_VAL for an overflow, 0 for an underflow, and ERANGE.
+    size_t e = text.find('e');
+    bool nonzero = text.substr(0, e).find_first_of("123456789") != std::string::npos;
+    if (set_errno && (isinf(v) || (v == 0 && nonzero)))
+        crt_errno() = 34;
+    return v;
+}
+
+uint64_t crt_strtoi(const char *s, char **end, int base, bool is_unsigned, int bits) {
+    const char *p = s;
+    if (base < 0 || base == 1 || base > 36) {
+        if (end)
+            *end = (char *)s;
+        return 0;
+    }
+    while (isspace((unsigned char)*p))
+        ++p;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    // "0x" is the prefix only: without a hex digit after it nothing was read,
+    // and the end is the start of the text.
+    if ((base == 0 || base == 16) && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+        p += 2, base = 16;
+    else if (base == 0)
+        base = *p == '0' ? 8 : 10;
+    uint64_t limit = bits == 64 ? ~0ull : (1ull << bits) - 1, value = 0;
+    bool any = false, overflow = false;
+    for (;; ++p) {
+        int c = (unsigned char)*p, d = isdigit(c) ? c - '0' : isalpha(c) ? tolower(c) - 'a' + 10 : 99;
+        if (d >= base)
+            break;
+        any = true;
+        if (value > (limit - uint64_t(d)) / uint64_t(base))
+            overflow = true;
+        else
+            value = value * uint64_t(base) + uint64_t(d);
+    }
+    if (!any) {
+        if (end)
+            *end = (char *)s;
+        return 0;
+    }
+    if (end)
+        *end = (char *)p;
+    uint64_t top = limit >> 1; // the largest signed value
+    // An unsigned conversion takes a minus sign by wrapping, as msvcrt does;
+    // only a magnitude past the type's range is out of range.
+    if (!is_unsigned && !overflow && (negative ? value > top + 1 : value > top))
+        overflow = true;
+    if (overflow) {
+        crt_errno() = 34;
+        return is_unsigned ? limit : negative ? top + 1 : top;
+    }
+    return negative ? (0 - value) & limit : value;
+}
 
 #define E(name) \
     { #name, (const void *)&name }
@@ -241,5 +353,11 @@ std::vector<Export> msvcrt_exports() {
 }
 
 int &crt_errno() { return ms_errno; }
+
+void *crt_given(void *p) {
+    if (p)
+        blocks().insert(p);
+    return p;
+}
 
 } // namespace pe

@@ -338,6 +338,8 @@ size_t CRTAPI fread_(void *buffer, size_t size, size_t count, MsFile *f) {
     return got / size;
 }
 char *CRTAPI fgets_(char *buffer, int size, MsFile *f) {
+    if (size <= 0)
+        return nullptr;
     int n = 0;
     while (n < size - 1) {
         int c = fgetc_(f);
@@ -347,9 +349,12 @@ char *CRTAPI fgets_(char *buffer, int size, MsFile *f) {
         if (c == '\n')
             break;
     }
-    if (size > 0)
-        buffer[n] = 0;
-    return n ? buffer : nullptr;
+    // At the end of the file nothing was read, and msvcrt leaves the buffer
+    // as it was: a loop that keeps the last line it read still has it.
+    if (!n && size > 1)
+        return nullptr;
+    buffer[n] = 0;
+    return buffer;
 }
 
 size_t CRTAPI fwrite_(const void *buffer, size_t size, size_t count, MsFile *f) {
@@ -455,7 +460,7 @@ bool stat_host(const std::string &host, Stat64 *out) {
 }
 int stat_path(const Caller &c, const std::string &path, Stat64 *out) {
     std::string host;
-    if (!map_path(c, path, &host))
+    if (!map_path(c, path, &host, PathUse::LOOK))
         return fail_last_error();
     return stat_host(host, out) ? 0 : fail_errno(M_ENOENT);
 }
@@ -541,7 +546,7 @@ int CRTAPI _rmdir(const char *path) { return rmdir_path(CALLER("_rmdir"), utf8_o
 template <class Char> Char *path_out(const std::basic_string<Char> &text, Char *buffer, size_t size) {
     if (!buffer) {
         size = text.size() + 1 > size ? text.size() + 1 : size;
-        buffer = (Char *)malloc(size * sizeof(Char));
+        buffer = (Char *)crt_given(malloc(size * sizeof(Char)));
     } else if (text.size() + 1 > size) {
         return fail_errno(34), nullptr; // ERANGE
     }

@@ -28,153 +28,313 @@ std::string narrow_of(const WCHAR *w, int limit) {
     return out;
 }
 
-// %e and %g as msvcrt writes them: at least three exponent digits
-// ("1e+020"), the field's width counted with them.
-int exponent_form(char *buf, size_t size, const std::string &spec, char conv, double v) {
-    size_t i = 1;
-    while (i < spec.size() && strchr("-+ #0", spec[i]))
-        ++i;
-    std::string flags = spec.substr(1, i - 1);
-    size_t j = i;
-    while (j < spec.size() && isdigit((unsigned char)spec[j]))
-        ++j;
-    size_t width = size_t(atoi(spec.substr(i, j - i).c_str()));
-    std::string plain_flags;
-    for (char c : flags)
-        if (c != '-' && c != '0')
-            plain_flags += c;
-    char text[512];
-    snprintf(text, sizeof text, ("%" + plain_flags + spec.substr(j) + conv).c_str(), v);
-    std::string t = text;
-    size_t e = t.find_last_of("eE");
-    if (e != std::string::npos && e + 4 == t.size() && (t[e + 1] == '+' || t[e + 1] == '-'))
-        t.insert(e + 2, "0");
-    if (t.size() < width) {
-        size_t pad = width - t.size();
-        if (flags.find('-') != std::string::npos)
-            t.append(pad, ' ');
-        else if (flags.find('0') != std::string::npos && isfinite(v))
-            t.insert(t.find_first_of("0123456789"), pad, '0');
-        else
-            t.insert(0, pad, ' ');
-    }
-    return snprintf(buf, size, "%s", t.c_str());
+// ---- printf, as msvcrt.dll's own: its size prefixes and unknown
+// conversions, its floating point (17 significant digits, halves rounded
+// away from zero, "1.#INF00" and the rest), its %p and its wide characters.
+
+struct Spec {
+    bool minus = false, plus = false, space = false, hash = false, zero = false;
+    int width = 0, precision = -1;
+    bool is_short = false, is_long = false, wide = false, i64 = false, long_double = false;
+};
+
+// The text padded to the field's width: zeros after the sign when asked.
+std::string padded(const Spec &sp, const std::string &sign, const std::string &body, bool zeros) {
+    size_t n = sign.size() + body.size();
+    if (size_t(sp.width) <= n)
+        return sign + body;
+    std::string fill(size_t(sp.width) - n, ' ');
+    if (sp.minus)
+        return sign + body + fill;
+    if (zeros && sp.zero)
+        return sign + std::string(fill.size(), '0') + body;
+    return fill + sign + body;
 }
 
-// One conversion at a time, each argument taken by its msvcrt type and
-// handed to the host's snprintf: I64 and I32 sizes, %p as eight upper-case
-// hex digits, %S and %ws (%s in the wide functions) for UTF-16 strings,
-// "(null)" for a null string.
+// A number as msvcrt's conversion sees it: significant digits `d` (d[0] is
+// the 10^x digit) and the exponent `x`.  Infinity and NaN are the digits
+// "1#INF", "1#QNAN", "1#SNAN" or "1#IND", which round as digits do: "%.2f"
+// of infinity is "1.#J".
+struct Digits {
+    std::string d;
+    int x;
+    char at(long i) const { return i >= 0 && size_t(i) < d.size() ? d[size_t(i)] : '0'; }
+    // Rounds to `n` significant digits, halves away from zero.
+    void round(long n) {
+        if (n < 0) {
+            d = "0";
+            return;
+        }
+        char next = at(n);
+        d = n ? d.substr(0, size_t(n)) : "";
+        d.resize(size_t(n), '0');
+        if (next < '5')
+            return;
+        long i = n - 1;
+        for (; i >= 0; --i) {
+            if (d[size_t(i)] != '9') {
+                ++d[size_t(i)];
+                break;
+            }
+            d[size_t(i)] = '0';
+        }
+        if (i < 0)
+            d.insert(0, "1"), ++x;
+    }
+};
+
+Digits digits_of(double v) {
+    uint64_t bits;
+    memcpy(&bits, &v, 8);
+    if (isinf(v))
+        return {"1#INF", 0};
+    if (isnan(v)) {
+        // The indefinite NaN of the x87 unit: negative, no payload.
+        if (bits == 0xfff8000000000000ull)
+            return {"1#IND", 0};
+        return {(bits & 0x0008000000000000ull) ? "1#QNAN" : "1#SNAN", 0};
+    }
+    if (v == 0)
+        return {"0", 0};
+    char text[40];
+    snprintf(text, sizeof text, "%.16e", fabs(v));
+    std::string t = text;
+    return {t.substr(0, 1) + t.substr(2, 16), atoi(t.c_str() + 19)};
+}
+
+std::string fixed(Digits n, int precision, bool hash) {
+    n.round(n.x + 1 + precision);
+    std::string out;
+    for (long i = 0; i <= n.x; ++i)
+        out += n.at(i);
+    if (out.empty())
+        out = "0";
+    if (precision > 0 || hash)
+        out += '.';
+    for (long k = 1; k <= precision; ++k)
+        out += n.x + k >= 0 ? n.at(n.x + k) : '0';
+    return out;
+}
+
+std::string scientific(Digits n, int precision, bool hash, char e) {
+    n.round(precision + 1);
+    std::string out(1, n.at(0));
+    if (precision > 0 || hash)
+        out += '.';
+    for (long k = 1; k <= precision; ++k)
+        out += n.at(k);
+    int x = n.d == "0" ? 0 : n.x;
+    char exp[16];
+    snprintf(exp, sizeof exp, "%c%c%03d", e, x < 0 ? '-' : '+', x < 0 ? -x : x);
+    return out + exp;
+}
+
+std::string floating(const Spec &sp, char conv, double v) {
+    Digits n = digits_of(v);
+    bool special = !isfinite(v);
+    int precision = sp.precision < 0 ? 6 : sp.precision;
+    std::string body;
+    if (conv == 'f') {
+        body = fixed(n, precision, sp.hash && !special);
+    } else if (conv == 'e' || conv == 'E') {
+        body = scientific(n, precision, sp.hash, conv);
+    } else { // g, G: the shorter form, without trailing zeros unless '#'
+        int p = precision ? precision : 1;
+        Digits r = n;
+        r.round(p);
+        int x = r.d == "0" ? 0 : r.x;
+        body = x < -4 || x >= p ? scientific(n, p - 1, sp.hash, conv == 'G' ? 'E' : 'e')
+                                : fixed(n, p - 1 - x, sp.hash && !special);
+        if (!sp.hash && body.find('.') != std::string::npos) {
+            size_t e = body.find_first_of("eE");
+            std::string tail = e == std::string::npos ? "" : body.substr(e);
+            std::string head = body.substr(0, e);
+            while (head.back() == '0')
+                head.pop_back();
+            if (head.back() == '.')
+                head.pop_back();
+            body = head + tail;
+        }
+    }
+    std::string sign = signbit(v) ? "-" : sp.plus ? "+" : sp.space ? " " : "";
+    return padded(sp, sign, body, true);
+}
+
+// A wide character in the "C" locale: only U+0000 to U+00FF have a byte.
+bool narrow_char(WCHAR c, char *out) {
+    if (c > 0xff)
+        return false;
+    *out = char(c);
+    return true;
+}
+
+// One conversion at a time, each argument taken by its msvcrt type: I64,
+// I32, I (size_t) and ll sizes; h, l, w, L, F and N prefixes; %p as eight
+// upper-case hex digits; %S, %ls and %ws for UTF-16 strings; "(null)" for a
+// null string.  A character that is no conversion is written alone, without
+// its '%' and what came between ("%b" gives "b"); a wide character outside
+// the code page writes nothing for %C, and fails the whole call for %S.
 bool vformat(std::string *out, const char *f, va_list args, bool wide) {
     out->clear();
-    char buf[512];
     while (*f) {
         if (*f != '%') {
             *out += *f++;
             continue;
         }
-        const char *start = f++;
-        if (*f == '%') {
-            *out += '%';
-            ++f;
-            continue;
+        ++f;
+        Spec sp;
+        for (;; ++f) {
+            if (*f == '-')
+                sp.minus = true;
+            else if (*f == '+')
+                sp.plus = true;
+            else if (*f == ' ')
+                sp.space = true;
+            else if (*f == '#')
+                sp.hash = true;
+            else if (*f == '0')
+                sp.zero = true;
+            else
+                break;
         }
-        std::string spec = "%";
-        while (*f && strchr("-+ #0", *f))
-            spec += *f++;
-        auto number = [&] {
+        if (*f == '*') {
+            ++f;
+            sp.width = va_arg(args, int);
+            if (sp.width < 0)
+                sp.minus = true, sp.width = -sp.width;
+        } else {
+            while (isdigit((unsigned char)*f))
+                sp.width = sp.width * 10 + (*f++ - '0');
+        }
+        if (*f == '.') {
+            ++f;
+            sp.precision = 0;
             if (*f == '*') {
                 ++f;
-                spec += std::to_string(va_arg(args, int));
+                sp.precision = va_arg(args, int);
+                if (sp.precision < 0)
+                    sp.precision = -1;
             } else {
                 while (isdigit((unsigned char)*f))
-                    spec += *f++;
+                    sp.precision = sp.precision * 10 + (*f++ - '0');
             }
-        };
-        number();
-        bool precise = *f == '.';
-        int precision = -1;
-        if (precise) {
-            spec += *f++;
-            size_t at = spec.size();
-            number();
-            precision = atoi(spec.c_str() + at);
         }
-        enum { INT, LONG_LONG, SHORT, LONG_DOUBLE, WIDE, NARROW } size = INT;
-        if (strncmp(f, "I64", 3) == 0)
-            f += 3, size = LONG_LONG;
-        else if (strncmp(f, "I32", 3) == 0)
-            f += 3;
-        else if (strncmp(f, "ll", 2) == 0)
-            f += 2, size = LONG_LONG;
-        else if (*f == 'I' || *f == 'l')
-            ++f, size = *(f - 1) == 'l' ? WIDE : INT; // %ls, %lc: wide; %ld: int
-        else if (*f == 'h')
-            ++f, size = NARROW;
-        else if (*f == 'w')
-            ++f, size = WIDE;
-        else if (*f == 'L')
-            ++f, size = LONG_DOUBLE; // msvcrt's long double is a double
-        char conv = *f ? *f++ : 0;
-        int n = 0;
+        for (bool more = true; more;) {
+            switch (*f) {
+            case 'h': sp.is_short = true, ++f; break;
+            case 'l':
+                if (f[1] == 'l')
+                    sp.i64 = true, f += 2;
+                else
+                    sp.is_long = true, ++f;
+                break;
+            case 'w': sp.wide = true, ++f; break;
+            case 'L': sp.long_double = true, ++f; break;
+            case 'F':
+            case 'N': ++f; break;
+            case 'I':
+                if (f[1] == '6' && f[2] == '4')
+                    sp.i64 = true, f += 3;
+                else if (f[1] == '3' && f[2] == '2')
+                    f += 3;
+                else if (f[1] && strchr("diouxX", f[1]))
+                    ++f; // size_t: 32 bits
+                else
+                    more = false; // 'I' itself is the character written
+                break;
+            default: more = false;
+            }
+        }
+        char conv = *f;
+        if (!conv)
+            break;
+        ++f;
+        std::string flags = std::string(sp.minus ? "-" : "") + (sp.plus ? "+" : "") + (sp.space ? " " : "") +
+                            (sp.hash ? "#" : "") + (sp.zero ? "0" : "") + std::to_string(sp.width) +
+                            (sp.precision >= 0 ? "." + std::to_string(sp.precision) : "");
+        char buf[600];
         switch (conv) {
         case 'd':
-        case 'i':
-            if (size == LONG_LONG)
-                n = snprintf(buf, sizeof buf, (spec + "lld").c_str(), va_arg(args, long long));
-            else
-                n = snprintf(buf, sizeof buf, (spec + (size == NARROW ? "hd" : "d")).c_str(), va_arg(args, int));
+        case 'i': {
+            long long v = sp.i64 ? va_arg(args, long long) : (long long)va_arg(args, int);
+            if (sp.is_short && !sp.i64)
+                v = short(v);
+            snprintf(buf, sizeof buf, ("%" + flags + "lld").c_str(), v);
+            *out += buf;
             break;
+        }
         case 'o':
         case 'u':
         case 'x':
-        case 'X':
-            if (size == LONG_LONG)
-                n = snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), va_arg(args, unsigned long long));
-            else
-                n = snprintf(buf, sizeof buf, (spec + (size == NARROW ? "h" : "") + conv).c_str(),
-                             va_arg(args, unsigned));
+        case 'X': {
+            unsigned long long v = sp.i64 ? va_arg(args, unsigned long long) : va_arg(args, unsigned);
+            if (sp.is_short && !sp.i64)
+                v = (unsigned short)v;
+            snprintf(buf, sizeof buf, ("%" + flags + "ll" + conv).c_str(), v);
+            *out += buf;
             break;
+        }
+        case 'p': {
+            // Signs, zeros and a precision are ignored; '#' writes "0X".
+            unsigned long long v = sp.i64 ? va_arg(args, unsigned long long) : va_arg(args, unsigned);
+            if (sp.is_short && !sp.i64)
+                v = (unsigned short)v;
+            snprintf(buf, sizeof buf, "%s%08llX", sp.hash ? "0X" : "", v);
+            *out += padded(sp, "", buf, false);
+            break;
+        }
         case 'e':
         case 'E':
-        case 'g':
-        case 'G': n = exponent_form(buf, sizeof buf, spec, conv, va_arg(args, double)); break;
         case 'f':
+        case 'g':
+        case 'G': *out += floating(sp, conv, va_arg(args, double)); break;
         case 'a':
-        case 'A': n = snprintf(buf, sizeof buf, (spec + conv).c_str(), va_arg(args, double)); break;
-        case 'p':
-            n = snprintf(buf, sizeof buf, spec == "%" ? "%08X" : (spec + "X").c_str(), va_arg(args, unsigned));
+        case 'A': {
+            snprintf(buf, sizeof buf, ("%" + flags + conv).c_str(), va_arg(args, double));
+            *out += buf;
             break;
+        }
         case 'c':
         case 'C': {
             int c = va_arg(args, int);
-            bool w = conv == 'C' ? size != NARROW : wide ? size != NARROW : size == WIDE;
-            char ch = w && (c & 0xffff) > 0xff ? '?' : char(c);
-            n = snprintf(buf, sizeof buf, (spec + "c").c_str(), ch);
+            bool w = conv == 'C' ? !sp.is_short && !sp.long_double
+                                 : (sp.is_long || sp.wide) || (wide && !sp.is_short && !sp.long_double);
+            char ch = char(c);
+            if (w && !narrow_char(WCHAR(c), &ch))
+                break; // wctomb fails: nothing is written, not even the padding
+            *out += padded(sp, "", std::string(1, ch), true);
             break;
         }
         case 's':
         case 'S': {
             const void *p = va_arg(args, const void *);
-            bool w = conv == 'S' ? size != NARROW : wide ? size != NARROW : size == WIDE;
-            std::string text = !p ? "(null)" : w ? narrow_of((const WCHAR *)p, precise ? precision : -1) : "";
-            const char *s = !p || w ? text.c_str() : (const char *)p;
-            std::vector<char> big(strnlen(s, precise && precision >= 0 ? size_t(precision) : SIZE_MAX) + 512);
-            n = snprintf(big.data(), big.size(), (spec + "s").c_str(), s);
-            if (n >= 0 && size_t(n) < big.size()) {
-                out->append(big.data(), size_t(n));
-                continue;
+            bool w = conv == 'S' ? !sp.is_short && !sp.long_double
+                                 : (sp.is_long || sp.wide) || (wide && !sp.is_short && !sp.long_double);
+            std::string text;
+            size_t limit = sp.precision >= 0 ? size_t(sp.precision) : SIZE_MAX;
+            if (!p) {
+                text = std::string("(null)").substr(0, limit);
+            } else if (w) {
+                for (const WCHAR *s = (const WCHAR *)p; *s && text.size() < limit; ++s) {
+                    char ch;
+                    if (!narrow_char(*s, &ch))
+                        return false;
+                    text += ch;
+                }
+            } else {
+                text.assign((const char *)p, strnlen((const char *)p, limit));
             }
+            *out += padded(sp, "", text, true);
             break;
         }
-        case 'n': *va_arg(args, int *) = int(out->size()); continue;
-        default: // not a conversion: msvcrt prints it as it is
-            out->append(start, f);
-            continue;
+        case 'n':
+            if (sp.is_short)
+                *va_arg(args, short *) = short(out->size());
+            else
+                *va_arg(args, int *) = int(out->size());
+            break;
+        default: *out += conv; // not a conversion: the character alone
         }
-        if (n < 0 || size_t(n) >= sizeof buf)
-            return false;
-        out->append(buf, size_t(n));
     }
     return true;
 }
@@ -315,13 +475,7 @@ char *CRTAPI _i64toa(int64_t v, char *b, int radix) {
     return radix == 10 && v < 0 ? to_text(0ull - uint64_t(v), b, radix, true) : to_text(uint64_t(v), b, radix, false);
 }
 int64_t CRTAPI _atoi64(const char *s) { return strtoll(s, nullptr, 10); }
-int64_t CRTAPI _strtoi64(const char *s, char **end, int base) {
-    errno = 0;
-    int64_t r = strtoll(s, end, base);
-    if (errno)
-        crt_errno() = errno;
-    return r;
-}
+int64_t CRTAPI _strtoi64(const char *s, char **end, int base) { return int64_t(crt_strtoi(s, end, base, false, 64)); }
 // The wide forms read the ANSI text of the digits and map the end back.
 template <class F> auto wide_number(const WCHAR *s, WCHAR **end, F f) {
     std::string text = narrow_of(s, -1);

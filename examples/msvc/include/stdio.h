@@ -1,8 +1,8 @@
-/* Stand-in for the Windows SDK's <stdio.h> (UCRT), for the C++ layer built
- * in MSVC mode here, where neither the SDK nor the MSVC runtime exists: what
- * the layer calls, declared as the UCRT declares it.  snprintf is, as in the
- * UCRT, an inline function; this one rests on msvcrt.dll's _vsnprintf and
- * terminates a text cut short, as C99's does. */
+/* Stand-in for the Windows SDK's <stdio.h> (UCRT) for clang in MSVC mode:
+ * what the examples and the C++ layer call.  snprintf is, as in the UCRT, an
+ * inline function; this one rests on msvcrt.dll's _vsnprintf and ends a text
+ * cut short with a NUL, as C99's does.  msvcrt writes an exponent with three
+ * digits ("%.12g" of 2.5e15 is 2.5e+015), which strtod reads all the same. */
 #pragma once
 #include <stdarg.h>
 #include <stddef.h>
