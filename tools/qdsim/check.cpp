@@ -229,6 +229,7 @@ std::string scratch_game_dir(const std::string &game_dir) {
 int run_check(const std::vector<std::string> &args) {
     set_brief();
     go_on_after_faults();
+    count_faults_at_load();
     // PATCH.dll EXPORT..., or PATCH.dll:EXPORT[,EXPORT] for each DLL.
     std::vector<std::pair<std::string, std::vector<std::string>>> dlls;
     bool each =
