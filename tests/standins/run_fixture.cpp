@@ -28,6 +28,7 @@
 #include <vector>
 #include "loader/loader.h"
 #include "loader/pe_format.h"
+#include "sim/sim.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ int run(const char *dll) {
         fputs(f.bytes, out);
         fclose(out);
     }
+    sim::reset(); // the game's image, headers and all, at its base
     pe::set_executable("C:\\Game\\game.exe", (void *)0x400000);
     pe::set_game_directory(game_dir);
     pe::set_notice_hook(on_notice);
