@@ -9,6 +9,9 @@ namespace pe {
 int &crt_errno();
 // msvcrt's printf: the text, or false for a format the host cannot take.
 bool crt_vformat(std::string *out, const char *format, va_list args);
+// msvcrt's wide printf (%s a wide string, %S a narrow one), over a format and
+// into a text both kept in UTF-8.
+bool crt_vformat_wide(std::string *out, const char *format, va_list args);
 
 // Runs a host call and hands its errno on as msvcrt's own (EDOM, 33, and
 // ERANGE, 34, are the same numbers on both).

@@ -61,6 +61,28 @@ int exponent_form(char *buf, size_t size, const std::string &spec, char conv, do
     return snprintf(buf, size, "%s", t.c_str());
 }
 
+// Whether a %c or %s argument is wide: the lower-case conversion takes the
+// formatter's own width (wide in wprintf), the upper-case one the other;
+// h makes it narrow and l or w wide.
+bool wide_argument(bool upper, bool wide_format, bool h, bool l) {
+    if (h || l)
+        return l;
+    return upper != wide_format;
+}
+
+// The first `limit` characters of a wide string (all for a negative limit).
+std::u16string wide_prefix(const WCHAR *w, int limit) {
+    std::u16string out;
+    for (int i = 0; w[i] && (limit < 0 || i < limit); ++i)
+        out += char16_t(w[i]);
+    return out;
+}
+uint32_t unicode_of_ansi_byte(uint8_t byte) {
+    char one[2] = {char(byte), 0};
+    std::u16string w = wide_of_utf8(utf8_of_ansi(one));
+    return w.empty() ? 0 : w[0];
+}
+
 // One conversion at a time, each argument taken by its msvcrt type and
 // handed to the host's snprintf: I64 and I32 sizes, %p as eight upper-case
 // hex digits, %S and %ws (%s in the wide functions) for UTF-16 strings,
@@ -148,7 +170,12 @@ bool vformat(std::string *out, const char *f, va_list args, bool wide) {
         case 'c':
         case 'C': {
             int c = va_arg(args, int);
-            bool w = conv == 'C' ? size != NARROW : wide ? size != NARROW : size == WIDE;
+            bool w = wide_argument(conv == 'C', wide, size == NARROW, size == WIDE);
+            if (wide) { // into a wide text: the character in UTF-8, as the wide text is kept
+                WCHAR one[2] = {WCHAR(w ? c : unicode_of_ansi_byte(uint8_t(c))), 0};
+                n = snprintf(buf, sizeof buf, (spec + "s").c_str(), utf8_of_wide(one).c_str());
+                break;
+            }
             char ch = w && (c & 0xffff) > 0xff ? '?' : char(c);
             n = snprintf(buf, sizeof buf, (spec + "c").c_str(), ch);
             break;
@@ -156,9 +183,19 @@ bool vformat(std::string *out, const char *f, va_list args, bool wide) {
         case 's':
         case 'S': {
             const void *p = va_arg(args, const void *);
-            bool w = conv == 'S' ? size != NARROW : wide ? size != NARROW : size == WIDE;
-            std::string text = !p ? "(null)" : w ? narrow_of((const WCHAR *)p, precise ? precision : -1) : "";
-            const char *s = !p || w ? text.c_str() : (const char *)p;
+            bool w = wide_argument(conv == 'S', wide, size == NARROW, size == WIDE);
+            std::string text =
+                !p ? "(null)"
+                : wide
+                    ? (w ? utf8_of_wide((const WCHAR *)wide_prefix((const WCHAR *)p, precise ? precision : -1).c_str())
+                         : utf8_of_ansi(std::string((const char *)p)
+                                            .substr(0, precise && precision >= 0 ? size_t(precision) : SIZE_MAX)
+                                            .c_str()))
+                : w ? narrow_of((const WCHAR *)p, precise ? precision : -1)
+                    : "";
+            const char *s = !p || w || wide ? text.c_str() : (const char *)p;
+            if (wide) // the precision has cut the characters already; UTF-8 bytes are not characters
+                spec = spec.substr(0, spec.find('.'));
             std::vector<char> big(strnlen(s, precise && precision >= 0 ? size_t(precision) : SIZE_MAX) + 512);
             n = snprintf(big.data(), big.size(), (spec + "s").c_str(), s);
             if (n >= 0 && size_t(n) < big.size()) {
@@ -235,6 +272,10 @@ size_t wlen(const WCHAR *s) {
 WCHAR wlower(WCHAR c) { return c >= 'A' && c <= 'Z' ? WCHAR(c + 32) : c; }
 WCHAR wupper(WCHAR c) { return c >= 'a' && c <= 'z' ? WCHAR(c - 32) : c; }
 WCHAR *CRTAPI wcscpy_(WCHAR *d, const WCHAR *s) { return (WCHAR *)memcpy(d, s, 2 * (wlen(s) + 1)); }
+WCHAR *CRTAPI wcscat_(WCHAR *d, const WCHAR *s) {
+    wcscpy_(d + wlen(d), s);
+    return d;
+}
 int wcompare(const WCHAR *a, const WCHAR *b, size_t n, bool fold) {
     for (size_t i = 0; i < n; ++i) {
         WCHAR x = fold ? wlower(a[i]) : a[i], y = fold ? wlower(b[i]) : b[i];
@@ -247,6 +288,17 @@ int wcompare(const WCHAR *a, const WCHAR *b, size_t n, bool fold) {
 }
 int CRTAPI wcscmp_(const WCHAR *a, const WCHAR *b) { return wcompare(a, b, SIZE_MAX, false); }
 int CRTAPI wcscoll_(const WCHAR *a, const WCHAR *b) { return wcscmp_(a, b); }
+const WCHAR *CRTAPI wcsstr_(const WCHAR *s, const WCHAR *t) {
+    for (;; ++s) {
+        size_t i = 0;
+        while (t[i] && s[i] == t[i])
+            ++i;
+        if (!t[i])
+            return s;
+        if (!*s)
+            return nullptr;
+    }
+}
 size_t CRTAPI wcsxfrm_(WCHAR *d, const WCHAR *s, size_t n) {
     size_t len = wlen(s);
     if (len < n)
@@ -321,6 +373,9 @@ int64_t CRTAPI _strtoi64(const char *s, char **end, int base) {
     if (errno)
         crt_errno() = errno;
     return r;
+}
+uint64_t CRTAPI _strtoui64(const char *s, char **end, int base) {
+    return with_errno([&] { return uint64_t(strtoull(s, end, base)); });
 }
 // The wide forms read the ANSI text of the digits and map the end back.
 template <class F> auto wide_number(const WCHAR *s, WCHAR **end, F f) {
@@ -455,6 +510,7 @@ void CRTAPI _aligned_free(void *p) { free(p); }
 } // namespace
 
 bool crt_vformat(std::string *out, const char *format, va_list args) { return vformat(out, format, args, false); }
+bool crt_vformat_wide(std::string *out, const char *format, va_list args) { return vformat(out, format, args, true); }
 
 #define E(name) \
     { #name, (const void *)&name }
@@ -463,21 +519,31 @@ bool crt_vformat(std::string *out, const char *format, va_list args) { return vf
 
 std::vector<Export> crt_text_exports() {
     return {
-        E(_vsnprintf),    E(_snprintf),  E_(strtok),
-        E(_strlwr),       E(_strupr),    E_(strcoll),
-        E_(strxfrm),      E_(wcscoll),   E_(wcsxfrm),
-        E_(towlower),     E_(towupper),  E_(iswctype),
-        E_(ispunct),      E_(iscntrl),   E_(isgraph),
-        E(_itoa),         E(_ltoa),      E(_ultoa),
-        E(_i64toa),       E(_atoi64),    E(_strtoi64),
-        E_(srand),        E_(rand),      E_(bsearch),
-        E_(tan),          E_(asin),      E_(acos),
-        E_(atan),         E_(sinh),      E_(cosh),
-        E_(tanh),         E_(log10),     E(_hypot),
-        E(_copysign),     E(_finite),    E(_isnan),
-        E_(time),         E_(localtime), {"gmtime", (const void *)&localtime_},
-        E_(mktime),       E_(difftime),  E_(clock),
-        E_(strftime),     E_(wcsftime),  E(_aligned_malloc),
+        E(_vsnprintf),    E(_snprintf),
+        E_(strtok),       E(_strlwr),
+        E(_strupr),       E_(strcoll),
+        E_(strxfrm),      E_(wcscmp),
+        E_(wcsstr),       E_(wcscpy),
+        E_(wcscat),       E_(wcscoll),
+        E_(wcsxfrm),      E_(towlower),
+        E_(towupper),     E_(iswctype),
+        E_(ispunct),      E_(iscntrl),
+        E_(isgraph),      E(_itoa),
+        E(_ltoa),         E(_ultoa),
+        E(_i64toa),       E(_atoi64),
+        E(_strtoi64),     E(_strtoui64),
+        E_(srand),        E_(rand),
+        E_(bsearch),      E_(tan),
+        E_(asin),         E_(acos),
+        E_(atan),         E_(sinh),
+        E_(cosh),         E_(tanh),
+        E_(log10),        E(_hypot),
+        E(_copysign),     E(_finite),
+        E(_isnan),        E_(time),
+        E_(localtime),    {"gmtime", (const void *)&localtime_},
+        E_(mktime),       E_(difftime),
+        E_(clock),        E_(strftime),
+        E_(wcsftime),     E(_aligned_malloc),
         E(_aligned_free),
     };
 }
