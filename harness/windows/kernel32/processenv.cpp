@@ -118,10 +118,8 @@ template <class Char> BOOL set_variable(const Char *name, const Char *value) {
     std::string n = utf8_of(name);
     if (n.empty() || n.find('=') != std::string::npos)
         return set_last_error(ERROR_INVALID_PARAMETER), 0;
-    if (!value) {
-        // Deleting a variable that is not there fails.
-        if (!environment().erase(n))
-            return set_last_error(ERROR_ENVVAR_NOT_FOUND), 0;
+    if (!value) { // deleting a variable that is not there succeeds too
+        environment().erase(n);
         return 1;
     }
     environment()[n] = utf8_of(value);
