@@ -38,6 +38,7 @@ std::vector<Export> exception_exports();         // exceptions.cpp
 std::vector<Export> crt_exception_exports();     // exceptions.cpp: msvcrt's
 std::vector<Export> wow64_exports();             // kernel32/wow64apiset.cpp
 std::vector<Export> environment_exports();       // kernel32/processenv.cpp
+std::vector<Export> resource_exports();          // kernel32/winbase_resource.cpp
 std::vector<Export> crt_environ_exports();       // msvcrt/stdlib_environ.cpp
 std::vector<Export> crt_random_exports();        // msvcrt/stdlib_random.cpp
 std::vector<Export> crt_string_format_exports(); // msvcrt/stdio_string.cpp
