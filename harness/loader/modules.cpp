@@ -71,6 +71,10 @@ std::vector<Module *> &modules() {
     static std::vector<Module *> list;
     if (list.empty()) {
         list.push_back(&executable());
+        // In every process from its start on Windows; a patch probes it for
+        // functions of newer Windows versions.  Its functions are not
+        // provided: imports of them bind to the reporting stub.
+        list.push_back(make_host_module("C:\\Windows\\system32\\ntdll.dll", {}));
         list.push_back(make_host_module("C:\\Windows\\system32\\KERNEL32.dll", kernel32_exports()));
         list.push_back(make_host_module("C:\\Windows\\system32\\msvcrt.dll", msvcrt_exports()));
         list.push_back(make_host_module("C:\\Windows\\system32\\USER32.dll", user32_exports()));

@@ -28,7 +28,7 @@ static_assert(sizeof(State) == 84, "the layout provider_call.S writes");
 // Marks the callee must give back; distinct, and unlike any address.
 const uint32_t MARK_EBX = 0x0eb0eb01, MARK_ESI = 0x0e510e51, MARK_EDI = 0x0ed10ed1, MARK_EBP = 0x0eb90eb9;
 
-bool go_on;
+bool go_on, count_load_faults;
 int faults;
 std::set<std::string> told; // each fault once: the menu calls get in every frame
 
@@ -66,10 +66,16 @@ void load_fault(const char *format, ...) {
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    fault_text(1, text); // the status of a DLL that cannot be loaded
+    // A script cannot go on without the DLL, as the game starts without it:
+    // the run ends there, naming it, as for any DLL that cannot be loaded.
+    if (!count_load_faults)
+        fail(1, "%s", text);
+    fault_text(1, text);
 }
 
 void go_on_after_faults() { go_on = true; }
+
+void count_faults_at_load() { count_load_faults = true; }
 
 int fault_count() { return faults; }
 
