@@ -23,7 +23,7 @@ namespace sim {
 namespace {
 
 const uint32_t IMAGE_START = GAME_IMAGE_BASE;
-const uint32_t IMAGE_END = 0x822000; // past mouse_buttons, the last variable used
+const uint32_t IMAGE_END = SIM_IMAGE_END;
 
 // Scratch variables of the simulation, in an unused part of the image.
 const uint32_t PAGE_TO_BUILD = 0x401000;
@@ -223,6 +223,7 @@ void reset() {
         g_mapped = true;
     }
     std::memset(mem(IMAGE_START), 0, IMAGE_END - IMAGE_START);
+    write_image_header();
     lay_out_routines();
     lay_out_sites();
     g_calls.clear();

@@ -57,9 +57,17 @@ enum : uint32_t {
     MENU_MOUSE = GAME_IMAGE_BASE + game::SITE_MOUSE - PROBE_SIZE, // probe; call mouse_nav at the site; probe; ret
 };
 
-// Maps (once) and resets the whole image: zeroes every variable, lays out the
-// routines and sites, clears the log and the scripted results.
+// The simulated image: code from the base to SIM_DATA_START, the game's
+// variables from there to SIM_IMAGE_END (past mouse_buttons, the last one used).
+enum : uint32_t { SIM_DATA_START = 0x5b0000, SIM_IMAGE_END = 0x822000 };
+
+// Maps (once) and resets the whole image: zeroes every variable, writes the
+// headers, lays out the routines and sites, clears the log and the scripted
+// results.
 void reset();
+// The DOS and PE headers and the section table of that layout at the image
+// base, as Windows maps an executable (image_header.cpp).
+void write_image_header();
 
 // The log of calls into game routines and of probes passed, in order.
 std::vector<Call> &calls();

@@ -7,7 +7,11 @@
 namespace pe {
 
 std::vector<BuiltinDll> builtin_dlls() {
-    return {{"C:\\Windows\\system32\\KERNEL32.dll", kernel32_exports()},
+    // ntdll.dll is in every process from its start on Windows; a patch probes
+    // it for functions of newer Windows versions.  Its functions are not
+    // provided: imports of them bind to the reporting stub.
+    return {{"C:\\Windows\\system32\\ntdll.dll", {}},
+            {"C:\\Windows\\system32\\KERNEL32.dll", kernel32_exports()},
             {"C:\\Windows\\system32\\msvcrt.dll", msvcrt_exports()},
             {"C:\\Windows\\system32\\USER32.dll", user32_exports()}};
 }

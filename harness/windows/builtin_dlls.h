@@ -11,8 +11,8 @@ struct BuiltinDll {
     std::string path; // where Windows keeps the DLL, e.g. "C:\\Windows\\system32\\KERNEL32.dll"
     std::vector<Export> exports;
 };
-// KERNEL32.dll, msvcrt.dll and USER32.dll, in the order GetModuleHandleA
-// searches them.
+// ntdll.dll (without exports), KERNEL32.dll, msvcrt.dll and USER32.dll, in
+// the order GetModuleHandleA searches them.
 std::vector<BuiltinDll> builtin_dlls();
 
 } // namespace pe

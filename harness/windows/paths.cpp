@@ -382,6 +382,16 @@ std::vector<FolderEntry> folder_entries(const std::string &host_dir) {
     return out;
 }
 
+bool above_game_directory(const std::string &windows_path) {
+    Parts p, root = executable_dir();
+    if (!absolute(windows_path, &p) || !same_name(p.drive, root.drive) || p.names.size() >= root.names.size())
+        return false;
+    for (size_t i = 0; i < p.names.size(); ++i)
+        if (!same_name(p.names[i], root.names[i]))
+            return false;
+    return true;
+}
+
 std::string host_path_of(const std::string &windows_path) {
     std::string host;
     return map_path(Caller{"host_path_of", 0}, windows_path, &host) ? host : "";

@@ -24,6 +24,11 @@ struct FolderEntry {
     std::string name, host;
 };
 std::vector<FolderEntry> folder_entries(const std::string &host_dir);
+// Whether the path names a folder that holds the game's directory ("C:\",
+// "C:\Games" for "C:\Games\Game"): such folders are there, and asking
+// whether they are is no access outside the game's directory (std::filesystem
+// asks it of every folder above one it makes).
+bool above_game_directory(const std::string &windows_path);
 // Creates the game's directory itself when a write needs it.
 void make_game_directory();
 // The executable's directory, without a trailing backslash: the current directory.

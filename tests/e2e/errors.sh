@@ -86,6 +86,17 @@ printf 'call nothing.dll Register\n' >"$dir/call.qds"
 expect "call before load" 2 "$dir/call.qds:1: no provider nothing.dll loaded" "$dir/call.qds"
 printf 'load nothing.dll\n' >"$dir/load.qds"
 expect "missing provider" 1 "$dir/load.qds:1: nothing.dll: No such file or directory" "$dir/load.qds"
+# A DLL Windows would refuse for its runtime imports ends the script where it
+# is loaded, as one that is missing does, and nothing after that line runs.
+printf 'load runtime_provider.dll\ncall runtime_provider.dll Runtime_Register\n' >"$dir/runtime.qds"
+expect "provider needing runtime DLLs" 1 \
+  "$dir/runtime.qds:1: runtime_provider.dll imports libgcc_s_dw2-1.dll, a runtime DLL of its compiler" \
+  -L "$providers" "$dir/runtime.qds"
+if [ "$(tail -n 1 "$dir/out")" != "> load runtime_provider.dll" ]; then
+  echo "provider needing runtime DLLs: the transcript should end with the load"
+  cat "$dir/out"
+  failed=1
+fi
 expect "missing module" 1 "qdsim: $dir/none.vrx: No such file or directory" --vrx "$dir/none.vrx" "$dir/load.qds"
 expect "another DLL as the module" 1 "qdsim: $providers/many_provider.dll is not tarvel_options.vrx: it lacks the module's exports Qd_Apply, QdOptions_Register, QdOptions_RegisterGroup, QdOptions_RegisterGroupEx" \
   --vrx "$providers/many_provider.dll" "$dir/load.qds"

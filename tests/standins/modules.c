@@ -12,6 +12,7 @@ static DWORD thread_calls_error;
 static void check_module_lookup(void) {
     HMODULE k32 = GetModuleHandleA("kernel32.dll"), h = NULL;
     char path[MAX_PATH];
+    WCHAR wpath[MAX_PATH];
     CHECK(k32 != NULL);
     CHECK(GetModuleHandleA("KERNEL32") == k32); /* ".dll" implied, any case */
     CHECK(GetModuleHandleW(L"kernel32.dll") == k32);
@@ -36,6 +37,13 @@ static void check_module_lookup(void) {
     CHECK(!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, (LPCSTR)16, &h));
     CHECK(h == NULL);
     CHECK(GetModuleHandleExA(0, "kernel32.dll", &h) && h == k32);
+    /* What a thread_local destructor's runtime asks: its DLL, pinned. */
+    CHECK(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                             (LPCWSTR)&check_module_lookup, &h));
+    CHECK(h == self);
+    CHECK(GetModuleHandleExW(0, L"KERNEL32.DLL", &h) && h == k32);
+    CHECK(!GetModuleHandleExW(0, L"version.dll", &h) && h == NULL);
+    CHECK_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 
     CHECK_EQ(GetModuleFileNameA(self, path, sizeof path), 27);
     CHECK_STR(path, "C:\\Game\\fixture_modules.dll");
@@ -45,6 +53,54 @@ static void check_module_lookup(void) {
     CHECK_EQ(GetModuleFileNameA(NULL, path, 8), 8);
     CHECK_STR(path, "C:\\Game");
     CHECK_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+
+    CHECK_EQ(GetModuleFileNameW(self, wpath, MAX_PATH), 27);
+    CHECK(!wcscmp(wpath, L"C:\\Game\\fixture_modules.dll"));
+    CHECK_EQ(GetModuleFileNameW(NULL, wpath, 8), 8);
+    CHECK(!wcscmp(wpath, L"C:\\Game"));
+    CHECK_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    CHECK_EQ(GetModuleFileNameW((HMODULE)0x1000, wpath, MAX_PATH), 0);
+    CHECK_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+/* The game's image carries its headers: a patch checks the build it runs in
+ * and finds the game's code by its sections. */
+static void check_game_image(void) {
+    const BYTE *game = (const BYTE *)GetModuleHandleA(NULL);
+    const IMAGE_DOS_HEADER *dos = (const IMAGE_DOS_HEADER *)game;
+    const IMAGE_NT_HEADERS32 *nt = (const IMAGE_NT_HEADERS32 *)(game + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER *text = IMAGE_FIRST_SECTION(nt);
+    CHECK(game == (const BYTE *)0x400000);
+    CHECK_EQ(dos->e_magic, IMAGE_DOS_SIGNATURE);
+    CHECK_EQ(nt->Signature, IMAGE_NT_SIGNATURE);
+    CHECK_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+    CHECK(!(nt->FileHeader.Characteristics & IMAGE_FILE_DLL));
+    CHECK_EQ(nt->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    CHECK_EQ(nt->OptionalHeader.ImageBase, 0x400000);
+    CHECK_EQ(nt->OptionalHeader.SizeOfImage, 0x422000);
+    CHECK_EQ(nt->FileHeader.NumberOfSections, 2);
+    CHECK(!memcmp(text[0].Name, ".text", 6));
+    CHECK(text[0].Characteristics & IMAGE_SCN_MEM_EXECUTE);
+    /* The game's routines lie in its code section, its variables behind it. */
+    CHECK(0x481a00 - 0x400000 - text[0].VirtualAddress < text[0].Misc.VirtualSize);
+    CHECK(!memcmp(text[1].Name, ".data", 6));
+    CHECK(0x726c18 - 0x400000 - text[1].VirtualAddress < text[1].Misc.VirtualSize);
+    CHECK_EQ(text[1].VirtualAddress + text[1].Misc.VirtualSize, nt->OptionalHeader.SizeOfImage);
+}
+
+/* What a patch probes of Windows 7 and later answers as there. */
+static void check_system_probes(void) {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    BOOL wow64 = FALSE;
+    CHECK(ntdll != NULL);
+    CHECK(GetModuleHandleW(L"NTDLL") == ntdll);
+    CHECK(GetProcAddress(ntdll, "NoSuchFunction") == NULL);
+    CHECK_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+    CHECK(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process") == (FARPROC)IsWow64Process);
+    CHECK(IsWow64Process(GetCurrentProcess(), &wow64));
+    CHECK(wow64); /* 64-bit Windows 7: the game runs under WOW64 */
+    CHECK(!IsWow64Process((HANDLE)0x1234, &wow64));
+    CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 static void check_errors_and_slots(void) {
@@ -86,8 +142,6 @@ static void check_process(void) {
     CHECK(!GetVersionExA(&version));
     CHECK_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     CHECK_STR(GetCommandLineA(), "\"C:\\Game\\game.exe\"");
-    CHECK_EQ(GetEnvironmentVariableA("PATH", buf, sizeof buf), 0); /* the game's environment is empty */
-    CHECK_EQ(GetLastError(), ERROR_ENVVAR_NOT_FOUND);
 
     OutputDebugStringA("patch ready\n");
     CHECK_STR(fixture_host->last_notice(), "debug||patch ready|0");
@@ -107,6 +161,8 @@ void run_checks(void) {
     CHECK(!thread_calls_disabled);
     CHECK_EQ(thread_calls_error, ERROR_MOD_NOT_FOUND);
     check_module_lookup();
+    check_game_image();
+    check_system_probes();
     check_errors_and_slots();
     check_process();
 }

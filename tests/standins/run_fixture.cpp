@@ -10,7 +10,9 @@
 //       fixtures; exit status 1 naming those that are not.
 //   run_fixture --measured LIST PATCH.dll...
 //       LIST (one DLL!Name a line, # comments) must be exactly the imports
-//       of the patch builds, and every name in it must be provided.
+//       of the patch builds, and every name in it must be provided but
+//       those marked "DLL!Name not-provided", which must not be (a call of
+//       one ends a script with status 6, naming it).
 //   run_fixture --imports PATCH.dll...
 //       Prints the imports of the DLLs, sorted: LIST's lines, when a build
 //       changes what it imports.
@@ -29,6 +31,7 @@
 #include "loader/loader.h"
 #include "windows/host.h"
 #include "loader/pe_format.h"
+#include "sim/sim.h"
 
 namespace {
 
@@ -147,6 +150,7 @@ int run(const char *dll) {
         fputs(f.bytes, out);
         fclose(out);
     }
+    sim::reset(); // the game's image, headers and all, at its base
     pe::set_executable("C:\\Game\\game.exe", (void *)0x400000);
     pe::set_game_directory(game_dir);
     pe::set_notice_hook(on_notice);
@@ -232,10 +236,16 @@ int measured(const char *list, int argc, char **argv) {
     std::ifstream in(list);
     if (!in)
         return fprintf(stderr, "%s: cannot read\n", list), 2;
-    std::set<std::string> listed, imported;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#')
-            listed.insert(line);
+    const std::string unprovided_mark = " not-provided";
+    std::set<std::string> listed, imported, unprovided;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        size_t mark = line.size() >= unprovided_mark.size() ? line.size() - unprovided_mark.size() : 0;
+        if (line.compare(mark, std::string::npos, unprovided_mark) == 0)
+            unprovided.insert(line = line.substr(0, mark));
+        listed.insert(line);
+    }
     for (int i = 0; i < argc; ++i)
         if (!read_imports(argv[i], &imported))
             return 2;
@@ -248,8 +258,10 @@ int measured(const char *list, int argc, char **argv) {
     for (const std::string &name : listed) {
         if (!imported.count(name))
             ++wrong, fprintf(stderr, "%s: listed in %s, imported by no patch build\n", name.c_str(), list);
-        if (!provided.count(name))
+        if (!provided.count(name) && !unprovided.count(name))
             ++wrong, fprintf(stderr, "%s: a patch build imports it, but qdsim does not provide it\n", name.c_str());
+        if (provided.count(name) && unprovided.count(name))
+            ++wrong, fprintf(stderr, "%s: provided now: remove its not-provided mark from %s\n", name.c_str(), list);
     }
     printf("%zu imports measured, %d wrong\n", imported.size(), wrong);
     if (wrong)
@@ -262,8 +274,10 @@ int imports(int argc, char **argv) {
     for (int i = 0; i < argc; ++i)
         if (!read_imports(argv[i], &imported))
             return 2;
+    std::vector<std::string> provided_list = pe::provided_imports();
+    std::set<std::string> provided(provided_list.begin(), provided_list.end());
     for (const std::string &name : imported)
-        printf("%s\n", name.c_str());
+        printf("%s%s\n", name.c_str(), provided.count(name) ? "" : " not-provided");
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <wchar.h>
 #include "fixture.h"
 
 static int file_text(const char *name, char *buf, int size) {
@@ -93,6 +94,30 @@ static void check_writing(void) {
     CHECK(_fileno(stdout) == 1 && _fileno(stderr) == 2);
 }
 
+static int wide_format(wchar_t *buffer, size_t size, const wchar_t *format, ...) {
+    va_list args;
+    int n;
+    va_start(args, format);
+    n = _vsnwprintf(buffer, size, format, args);
+    va_end(args);
+    return n;
+}
+
+/* msvcrt's wide printf: %s takes a wide string and %S a narrow one; every
+ * character gets through. */
+static void check_wide_format(void) {
+    wchar_t buf[32];
+    CHECK_EQ(_snwprintf(buf, 32, L"%s \u2013 %S %d%c", L"\u00c6r\u00f8", "ok", 42, L'\u20ac'), 12);
+    CHECK(!wcscmp(buf, L"\u00c6r\u00f8 \u2013 ok 42\u20ac"));
+    CHECK_EQ(wide_format(buf, 32, L"%.2s|%5d", L"\u65e5\u672c\u8a9e", 7), 8);
+    CHECK(!wcscmp(buf, L"\u65e5\u672c|    7"));
+    /* Exactly the size: no terminator; longer: cut there and -1. */
+    buf[4] = L'#';
+    CHECK_EQ(wide_format(buf, 4, L"%s", L"abcd"), 4);
+    CHECK(buf[3] == L'd' && buf[4] == L'#');
+    CHECK_EQ(wide_format(buf, 4, L"%s", L"abcdef"), -1);
+}
+
 static void check_descriptors(void) {
     char buf[16];
     struct _stat st;
@@ -117,6 +142,17 @@ static void check_descriptors(void) {
     f = _wfopen(L"raw.bin", L"rb");
     CHECK(f != NULL);
     fclose(f);
+    /* Wide names reach every character: std::filesystem stats them so. */
+    f = _wfopen(L"r\u00e9sum\u00e9 \u65e5\u672c.txt", L"wb");
+    CHECK(f != NULL && fwrite("12345", 1, 5, f) == 5);
+    fclose(f);
+    CHECK(_wstat64(L"r\u00e9sum\u00e9 \u65e5\u672c.txt", &st64) == 0 && st64.st_size == 5 && (st64.st_mode & _S_IFREG));
+    CHECK(fixture_host->host_file("r\xc3\xa9sum\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.txt", buf, sizeof buf) == 5);
+    CHECK(_wstat64(L"data", &st64) == 0 && (st64.st_mode & _S_IFDIR));
+    CHECK(_wstat64(L"missing.bin", &st64) == -1 && errno == ENOENT);
+    CHECK(_wmkdir(L"\u00e9t\u00e9") == 0);
+    CHECK(_wrmdir(L"\u00e9t\u00e9") == 0);
+    CHECK(_wrmdir(L"\u00e9t\u00e9") == -1 && errno == ENOENT);
 
     CHECK(_stat("raw.bin", &st) == 0 && st.st_size == 7 && (st.st_mode & _S_IFREG));
     CHECK(_stat64("data", &st64) == 0 && (st64.st_mode & _S_IFDIR));
@@ -180,5 +216,6 @@ void run_checks(void) {
     check_text_streams();
     check_writing();
     check_descriptors();
+    check_wide_format();
     check_file_system();
 }

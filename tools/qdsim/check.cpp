@@ -562,6 +562,7 @@ int run_check(const std::vector<std::string> &args) {
     set_brief();
     collect_patch_output();
     go_on_after_faults();
+    count_faults_at_load();
     // PATCH.dll EXPORT..., or PATCH.dll:EXPORT[,EXPORT] for each DLL.
     std::vector<std::pair<std::string, std::vector<std::string>>> dlls;
     bool each =

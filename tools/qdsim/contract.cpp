@@ -34,7 +34,7 @@ static_assert(sizeof(State) == 84, "the layout provider_call.S writes");
 // Marks the callee must give back; distinct, and unlike any address.
 const uint32_t MARK_EBX = 0x0eb0eb01, MARK_ESI = 0x0e510e51, MARK_EDI = 0x0ed10ed1, MARK_EBP = 0x0eb90eb9;
 
-bool go_on;
+bool go_on, count_load_faults;
 int faults;
 std::set<std::string> told; // each fault once: the menu calls get in every frame
 
@@ -70,10 +70,16 @@ void load_fault(const char *format, ...) {
     va_start(args, format);
     std::string text = vformatted(format, args);
     va_end(args);
+    // A script cannot go on without the DLL, as the game starts without it:
+    // the run ends there, naming it, as for any DLL that cannot be loaded.
+    if (!count_load_faults)
+        fail(EXIT_NOT_LOADED, "%s", text.c_str());
     fault_text(EXIT_NOT_LOADED, text.c_str());
 }
 
 void go_on_after_faults() { go_on = true; }
+
+void count_faults_at_load() { count_load_faults = true; }
 
 int fault_count() { return faults; }
 

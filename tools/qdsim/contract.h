@@ -20,8 +20,11 @@ uint32_t call_provider(const void *target, std::initializer_list<uint32_t> args,
 // ends a script as a crash does (exit status 3, the text on stderr); under
 // --check an "error: " line, counted, and the check goes on.
 void fault(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// A DLL that Windows would not load: the same, with exit status 1.
+// A DLL that Windows would not load: ends the run with exit status 1 and
+// the text on stderr; under --check (after count_faults_at_load) an
+// "error: " line, counted, and the check goes on.
 void load_fault(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void go_on_after_faults();
+void count_faults_at_load();
 
 } // namespace qdsim

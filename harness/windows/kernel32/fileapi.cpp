@@ -254,6 +254,11 @@ BOOL WINAPI DeleteFileW(const WCHAR *name) { return delete_file(CALLER("DeleteFi
 
 bool stat_name(const Caller &c, const std::string &name, Stat *s) {
     std::string host;
+    if (above_game_directory(name)) {
+        *s = {};
+        s->found = s->directory = true;
+        return true;
+    }
     if (!map_path(c, name, &host, PathUse::LOOK))
         return false;
     *s = stat_of(host);

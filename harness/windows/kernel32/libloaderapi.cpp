@@ -4,6 +4,7 @@
 #include "loader/modules.h"
 #include "windows/standin.h"
 #include "windows/teb.h"
+#include "codec/text_codec.h"
 
 namespace pe {
 
@@ -57,28 +58,43 @@ void *WINAPI GetProcAddress(void *module, const char *name) {
     return p;
 }
 
+// The path a module answers to; null (with the last error) for a handle
+// that is no module's.
+const std::string *module_path(void *module) {
+    if (!module)
+        return &executable_path();
+    Module *m = module_by_handle(module);
+    if (!m)
+        return set_last_error(ERROR_MOD_NOT_FOUND), nullptr;
+    return &m->path;
+}
+
 // As Windows Vista and later: a path that does not fit is cut to size - 1
 // characters and terminated, and the result is size.
-DWORD WINAPI GetModuleFileNameA(void *module, char *buffer, DWORD size) {
-    const std::string *path = &executable_path();
-    if (module) {
-        Module *m = module_by_handle(module);
-        if (!m)
-            return set_last_error(ERROR_MOD_NOT_FOUND), 0;
-        path = &m->path;
-    }
+template <class Char, class Text> DWORD module_file_name(const Text &path, Char *buffer, DWORD size) {
     if (!size)
         return set_last_error(ERROR_INSUFFICIENT_BUFFER), 0;
-    DWORD n = DWORD(path->size());
+    DWORD n = DWORD(path.size());
     if (n < size) {
-        memcpy(buffer, path->c_str(), n + 1);
+        memcpy(buffer, path.data(), n * sizeof(Char));
+        buffer[n] = 0;
         set_last_error(0);
         return n;
     }
-    memcpy(buffer, path->c_str(), size - 1);
+    memcpy(buffer, path.data(), (size - 1) * sizeof(Char));
     buffer[size - 1] = 0;
     set_last_error(ERROR_INSUFFICIENT_BUFFER);
     return size;
+}
+DWORD WINAPI GetModuleFileNameA(void *module, char *buffer, DWORD size) {
+    const std::string *path = module_path(module);
+    return path ? module_file_name(*path, buffer, size) : 0;
+}
+// Module paths are kept in UTF-8: the executable's given with --exe may
+// hold any character.
+DWORD WINAPI GetModuleFileNameW(void *module, WCHAR *buffer, DWORD size) {
+    const std::string *path = module_path(module);
+    return path ? module_file_name(wide_of_utf8(*path), buffer, size) : 0;
 }
 
 // By name, as GetModuleHandle, or with FROM_ADDRESS (4) the module whose
@@ -101,6 +117,9 @@ BOOL module_handle_ex(DWORD flags, const void *name_or_address, bool wide, void 
 BOOL WINAPI GetModuleHandleExA(DWORD flags, const char *name, void **out) {
     return module_handle_ex(flags, name, false, out);
 }
+BOOL WINAPI GetModuleHandleExW(DWORD flags, const WCHAR *name, void **out) {
+    return module_handle_ex(flags, name, true, out);
+}
 
 } // namespace
 
@@ -108,9 +127,9 @@ BOOL WINAPI GetModuleHandleExA(DWORD flags, const char *name, void **out) {
     { #name, (const void *)&name }
 
 std::vector<Export> module_exports() {
-    return {E(GetModuleHandleA),  E(GetModuleHandleW), E(GetModuleHandleExA),        E(LoadLibraryA),
-            E(LoadLibraryW),      E(FreeLibrary),      E(DisableThreadLibraryCalls), E(GetProcAddress),
-            E(GetModuleFileNameA)};
+    return {E(GetModuleHandleA), E(GetModuleHandleW),   E(GetModuleHandleExA), E(GetModuleHandleExW),
+            E(LoadLibraryA),     E(LoadLibraryW),       E(FreeLibrary),        E(DisableThreadLibraryCalls),
+            E(GetProcAddress),   E(GetModuleFileNameA), E(GetModuleFileNameW)};
 }
 
 } // namespace pe

@@ -1,5 +1,5 @@
 // Stand-ins of KERNEL32.dll for the process and its surroundings: identity,
-// version, command line, environment, debug output and system messages.
+// version, command line, debug output and system messages.
 #include <stdlib.h>
 #include <string.h>
 #include <sys/syscall.h>
@@ -46,13 +46,6 @@ const char *WINAPI GetCommandLineA() {
     line = "\"" + ansi_of_utf8(executable_path()) + "\"";
     return line.c_str();
 }
-// The game's environment is not the host's: no variable is set.
-DWORD WINAPI GetEnvironmentVariableA(const char *, char *buffer, DWORD size) {
-    if (buffer && size)
-        buffer[0] = 0;
-    return set_last_error(ERROR_ENVVAR_NOT_FOUND), 0;
-}
-
 // Debug output: a notice, without the line end the text usually carries.
 void debug_string(const Caller &c, std::string text) {
     if (!text.empty() && text.back() == '\n')
@@ -123,9 +116,8 @@ DWORD WINAPI FormatMessageA(DWORD flags, const void *, DWORD code, DWORD, char *
     { #name, (const void *)&name }
 
 std::vector<Export> process_exports() {
-    return {E(GetCurrentThreadId), E(GetCurrentProcessId), E(GetCurrentProcess), E(IsDebuggerPresent),
-            E(GetVersion),         E(GetVersionExA),       E(GetCommandLineA),   E(GetEnvironmentVariableA),
-            E(OutputDebugStringA), E(FormatMessageA)};
+    return {E(GetCurrentThreadId), E(GetCurrentProcessId), E(GetCurrentProcess),  E(IsDebuggerPresent), E(GetVersion),
+            E(GetVersionExA),      E(GetCommandLineA),     E(OutputDebugStringA), E(FormatMessageA)};
 }
 
 } // namespace pe

@@ -19,6 +19,9 @@ double crt_strtod(const char *s, char **end, bool set_errno);
 // msvcrt's strtol family for a `bits`-wide type (32 or 64): the value's
 // bits, ERANGE and the type's limit when out of range.
 uint64_t crt_strtoi(const char *s, char **end, int base, bool is_unsigned, int bits);
+// msvcrt's wide printf (%s a wide string, %S a narrow one), over a format and
+// into a text both kept in UTF-8.
+bool crt_vformat_wide(std::string *out, const char *format, va_list args);
 
 // Runs a host call and hands its errno on as msvcrt's own (EDOM, 33, and
 // ERANGE, 34, are the same numbers on both).

@@ -346,7 +346,8 @@ std::vector<Export> msvcrt_exports() {
         E_(setlocale),
         E_(strerror),
     };
-    for (auto part : {crt_io_exports, crt_text_exports, crt_exception_exports})
+    for (auto part : {crt_io_exports, crt_text_exports, crt_exception_exports, crt_environ_exports, crt_random_exports,
+                      crt_string_format_exports, crt_wide_format_exports})
         for (const Export &e : part())
             list.push_back(e);
     return list;

@@ -383,6 +383,13 @@ int CRTAPI vfprintf_(MsFile *f, const char *format, va_list args) {
         return -1;
     return fwrite_(text.data(), 1, text.size(), f) == text.size() ? int(text.size()) : -1;
 }
+int CRTAPI fprintf_(MsFile *f, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    int n = vfprintf_(f, format, args);
+    va_end(args);
+    return n;
+}
 
 int seek_stream(MsFile *f, int64_t offset, int whence) {
     Stream *s = stream_of(f);
@@ -460,6 +467,10 @@ bool stat_host(const std::string &host, Stat64 *out) {
 }
 int stat_path(const Caller &c, const std::string &path, Stat64 *out) {
     std::string host;
+    if (above_game_directory(path)) {
+        *out = {2, 0, 0x4000 | 0555, 1, 0, 0, 2, 0, 0, 0, 0, 0};
+        return 0;
+    }
     if (!map_path(c, path, &host, PathUse::LOOK))
         return fail_last_error();
     return stat_host(host, out) ? 0 : fail_errno(M_ENOENT);
@@ -480,6 +491,8 @@ void narrow_stat(const Stat64 &w, Stat32 *n) {
           w.rdev, int32_t(w.size), int32_t(w.atime), int32_t(w.mtime), int32_t(w.ctime)};
 }
 int CRTAPI _stat64(const char *path, Stat64 *out) { return stat_path(CALLER("_stat64"), utf8_of_ansi(path), out); }
+// What std::filesystem asks of a path (libstdc++ on mingw stats wide names).
+int CRTAPI _wstat64(const WCHAR *path, Stat64 *out) { return stat_path(CALLER("_wstat64"), utf8_of_wide(path), out); }
 int CRTAPI _fstat64(int fd, Stat64 *out) { return stat_fd(fd, out); }
 int CRTAPI _stat(const char *path, Stat32 *out) {
     Stat64 s;
@@ -534,6 +547,7 @@ int mkdir_path(const Caller &c, const std::string &path) {
     return mkdir(host.c_str(), 0777) == 0 ? 0 : fail_errno(errno_of_error(error_of_errno(errno)));
 }
 int CRTAPI _mkdir(const char *path) { return mkdir_path(CALLER("_mkdir"), utf8_of_ansi(path)); }
+int CRTAPI _wmkdir(const WCHAR *path) { return mkdir_path(CALLER("_wmkdir"), utf8_of_wide(path)); }
 int rmdir_path(const Caller &c, const std::string &path) {
     std::string host;
     if (!map_path(c, path, &host))
@@ -541,6 +555,7 @@ int rmdir_path(const Caller &c, const std::string &path) {
     return rmdir(host.c_str()) == 0 ? 0 : fail_errno(errno_of_error(error_of_errno(errno)));
 }
 int CRTAPI _rmdir(const char *path) { return rmdir_path(CALLER("_rmdir"), utf8_of_ansi(path)); }
+int CRTAPI _wrmdir(const WCHAR *path) { return rmdir_path(CALLER("_wrmdir"), utf8_of_wide(path)); }
 
 // _getcwd and _fullpath allocate with malloc when given no buffer.
 template <class Char> Char *path_out(const std::basic_string<Char> &text, Char *buffer, size_t size) {
@@ -555,6 +570,15 @@ template <class Char> Char *path_out(const std::basic_string<Char> &text, Char *
 }
 char *CRTAPI _getcwd(char *buffer, int size) {
     return path_out(ansi_of_utf8(current_directory()), buffer, size_t(size));
+}
+// The path made absolute and normalised, as GetFullPathName makes it.
+WCHAR *CRTAPI _wfullpath(WCHAR *buffer, const WCHAR *path, size_t size) {
+    std::u16string full = wide_of_utf8(full_path(utf8_of_wide(path)));
+    return (WCHAR *)path_out(full, (char16_t *)buffer, buffer ? size : 0);
+}
+WCHAR *CRTAPI _wgetcwd(WCHAR *buffer, int size) {
+    std::u16string cwd = wide_of_utf8(current_directory());
+    return (WCHAR *)path_out(cwd, (char16_t *)buffer, size_t(size));
 }
 
 // ---- _findfirst and _findnext (32-bit times and sizes)
@@ -577,6 +601,12 @@ void fill(const FoundFile &f, FindData32<char> *d) {
     std::string name = ansi_of_utf8(f.name).substr(0, 259);
     memcpy(d->name, name.c_str(), name.size() + 1);
 }
+void fill(const FoundFile &f, FindData32<WCHAR> *d) {
+    int32_t t = int32_t(int64_t(f.written / 10000000) - 11644473600ll);
+    *d = {f.directory ? 0x10u : 0x20u, t, t, t, uint32_t(f.size), {}};
+    std::u16string name = wide_of_utf8(f.name).substr(0, 259);
+    memcpy(d->name, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+}
 template <class Char> intptr_t find_first(const Caller &c, const std::string &pattern, FindData32<Char> *d) {
     auto s = std::make_shared<CrtSearch>();
     if (!find_files(c, pattern, &s->entries))
@@ -589,8 +619,10 @@ template <class Char> int find_next(intptr_t h, FindData32<Char> *d) {
     std::shared_ptr<CrtSearch> s = object_as<CrtSearch>(uint32_t(h));
     if (!s)
         return fail_errno(M_EINVAL);
+    // msvcrt's FindNextFile leaves its last error behind, which mingw's
+    // readdir reads to tell the end of a folder from a failure.
     if (s->next == s->entries.size())
-        return fail_errno(M_ENOENT);
+        return set_last_error(ERROR_NO_MORE_FILES), fail_errno(M_ENOENT);
     fill(s->entries[s->next++], d);
     return 0;
 }
@@ -598,6 +630,11 @@ intptr_t CRTAPI _findfirst(const char *pattern, FindData32<char> *d) {
     return find_first(CALLER("_findfirst"), utf8_of_ansi(pattern), d);
 }
 int CRTAPI _findnext(intptr_t h, FindData32<char> *d) { return find_next(h, d); }
+// What mingw's wide directory streams, and so std::filesystem, list with.
+intptr_t CRTAPI _wfindfirst(const WCHAR *pattern, FindData32<WCHAR> *d) {
+    return find_first(CALLER("_wfindfirst"), utf8_of_wide(pattern), d);
+}
+int CRTAPI _wfindnext(intptr_t h, FindData32<WCHAR> *d) { return find_next(h, d); }
 int CRTAPI _findclose(intptr_t h) {
     if (!object_as<CrtSearch>(uint32_t(h)))
         return fail_errno(M_EINVAL);
@@ -636,6 +673,7 @@ std::vector<Export> crt_io_exports() {
         E_(fputs),
         E_(puts),
         E_(vfprintf),
+        E_(fprintf),
         E_(fseek),
         E_(ftell),
         E_(rewind),
@@ -646,6 +684,7 @@ std::vector<Export> crt_io_exports() {
         E_(setvbuf),
         E(_fileno),
         E(_stat64),
+        E(_wstat64),
         E(_fstat64),
         E(_stat),
         E(_access),
@@ -653,7 +692,13 @@ std::vector<Export> crt_io_exports() {
         E(_unlink),
         E_(rename),
         E(_mkdir),
+        E(_wmkdir),
         E(_rmdir),
+        E(_wrmdir),
+        E(_wgetcwd),
+        E(_wfullpath),
+        E(_wfindfirst),
+        E(_wfindnext),
         E(_getcwd),
         E(_findfirst),
         E(_findnext),

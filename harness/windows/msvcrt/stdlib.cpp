@@ -168,12 +168,37 @@ bool narrow_char(WCHAR c, char *out) {
     return true;
 }
 
+// Whether a %c or %s argument is wide: the lower-case conversion takes the
+// formatter's own width (wide in wprintf), the upper-case one the other;
+// h makes it narrow and l or w wide.
+bool wide_argument(bool upper, bool wide_format, bool h, bool l) {
+    if (h || l)
+        return l;
+    return upper != wide_format;
+}
+
+// The first `limit` characters of a wide string (all for a negative limit).
+std::u16string wide_prefix(const WCHAR *w, int limit) {
+    std::u16string out;
+    for (int i = 0; w[i] && (limit < 0 || i < limit); ++i)
+        out += char16_t(w[i]);
+    return out;
+}
+uint32_t unicode_of_ansi_byte(uint8_t byte) {
+    char one[2] = {char(byte), 0};
+    std::u16string w = wide_of_utf8(utf8_of_ansi(one));
+    return w.empty() ? 0 : w[0];
+}
+
 // One conversion at a time, each argument taken by its msvcrt type: I64,
 // I32, I (size_t) and ll sizes; h, l, w, L, F and N prefixes; %p as eight
 // upper-case hex digits; %S, %ls and %ws for UTF-16 strings; "(null)" for a
 // null string.  A character that is no conversion is written alone, without
 // its '%' and what came between ("%b" gives "b"); a wide character outside
 // the code page writes nothing for %C, and fails the whole call for %S.
+// With `wide` (the wide functions, whose format and text are kept in UTF-8
+// here) %s and %c take wide arguments, %S and %C narrow ones, and every
+// character is written in UTF-8.
 bool vformat(std::string *out, const char *f, va_list args, bool wide) {
     out->clear();
     while (*f) {
@@ -297,8 +322,14 @@ bool vformat(std::string *out, const char *f, va_list args, bool wide) {
         case 'c':
         case 'C': {
             int c = va_arg(args, int);
-            bool w = conv == 'C' ? !sp.is_short && !sp.long_double
-                                 : (sp.is_long || sp.wide) || (wide && !sp.is_short && !sp.long_double);
+            bool w = wide          ? wide_argument(conv == 'C', true, sp.is_short, sp.is_long || sp.wide)
+                     : conv == 'C' ? !sp.is_short && !sp.long_double
+                                   : (sp.is_long || sp.wide);
+            if (wide) { // into a wide text: the character in UTF-8, as the wide text is kept
+                WCHAR one[2] = {WCHAR(w ? c : unicode_of_ansi_byte(uint8_t(c))), 0};
+                *out += padded(sp, "", utf8_of_wide(one), true);
+                break;
+            }
             char ch = char(c);
             if (w && !narrow_char(WCHAR(c), &ch))
                 break; // wctomb fails: nothing is written, not even the padding
@@ -308,12 +339,17 @@ bool vformat(std::string *out, const char *f, va_list args, bool wide) {
         case 's':
         case 'S': {
             const void *p = va_arg(args, const void *);
-            bool w = conv == 'S' ? !sp.is_short && !sp.long_double
-                                 : (sp.is_long || sp.wide) || (wide && !sp.is_short && !sp.long_double);
+            bool w = wide          ? wide_argument(conv == 'S', true, sp.is_short, sp.is_long || sp.wide)
+                     : conv == 'S' ? !sp.is_short && !sp.long_double
+                                   : (sp.is_long || sp.wide);
             std::string text;
             size_t limit = sp.precision >= 0 ? size_t(sp.precision) : SIZE_MAX;
             if (!p) {
                 text = std::string("(null)").substr(0, limit);
+            } else if (wide) { // the precision counts characters, not UTF-8 bytes
+                int n = sp.precision >= 0 ? sp.precision : -1;
+                text = w ? utf8_of_wide((const WCHAR *)wide_prefix((const WCHAR *)p, n).c_str())
+                         : utf8_of_ansi(std::string((const char *)p, strnlen((const char *)p, limit)).c_str());
             } else if (w) {
                 for (const WCHAR *s = (const WCHAR *)p; *s && text.size() < limit; ++s) {
                     char ch;
@@ -395,6 +431,10 @@ size_t wlen(const WCHAR *s) {
 WCHAR wlower(WCHAR c) { return c >= 'A' && c <= 'Z' ? WCHAR(c + 32) : c; }
 WCHAR wupper(WCHAR c) { return c >= 'a' && c <= 'z' ? WCHAR(c - 32) : c; }
 WCHAR *CRTAPI wcscpy_(WCHAR *d, const WCHAR *s) { return (WCHAR *)memcpy(d, s, 2 * (wlen(s) + 1)); }
+WCHAR *CRTAPI wcscat_(WCHAR *d, const WCHAR *s) {
+    wcscpy_(d + wlen(d), s);
+    return d;
+}
 int wcompare(const WCHAR *a, const WCHAR *b, size_t n, bool fold) {
     for (size_t i = 0; i < n; ++i) {
         WCHAR x = fold ? wlower(a[i]) : a[i], y = fold ? wlower(b[i]) : b[i];
@@ -407,6 +447,17 @@ int wcompare(const WCHAR *a, const WCHAR *b, size_t n, bool fold) {
 }
 int CRTAPI wcscmp_(const WCHAR *a, const WCHAR *b) { return wcompare(a, b, SIZE_MAX, false); }
 int CRTAPI wcscoll_(const WCHAR *a, const WCHAR *b) { return wcscmp_(a, b); }
+const WCHAR *CRTAPI wcsstr_(const WCHAR *s, const WCHAR *t) {
+    for (;; ++s) {
+        size_t i = 0;
+        while (t[i] && s[i] == t[i])
+            ++i;
+        if (!t[i])
+            return s;
+        if (!*s)
+            return nullptr;
+    }
+}
 size_t CRTAPI wcsxfrm_(WCHAR *d, const WCHAR *s, size_t n) {
     size_t len = wlen(s);
     if (len < n)
@@ -476,6 +527,7 @@ char *CRTAPI _i64toa(int64_t v, char *b, int radix) {
 }
 int64_t CRTAPI _atoi64(const char *s) { return strtoll(s, nullptr, 10); }
 int64_t CRTAPI _strtoi64(const char *s, char **end, int base) { return int64_t(crt_strtoi(s, end, base, false, 64)); }
+uint64_t CRTAPI _strtoui64(const char *s, char **end, int base) { return crt_strtoi(s, end, base, true, 64); }
 // The wide forms read the ANSI text of the digits and map the end back.
 template <class F> auto wide_number(const WCHAR *s, WCHAR **end, F f) {
     std::string text = narrow_of(s, -1);
@@ -609,6 +661,7 @@ void CRTAPI _aligned_free(void *p) { free(p); }
 } // namespace
 
 bool crt_vformat(std::string *out, const char *format, va_list args) { return vformat(out, format, args, false); }
+bool crt_vformat_wide(std::string *out, const char *format, va_list args) { return vformat(out, format, args, true); }
 
 #define E(name) \
     { #name, (const void *)&name }
@@ -617,21 +670,31 @@ bool crt_vformat(std::string *out, const char *format, va_list args) { return vf
 
 std::vector<Export> crt_text_exports() {
     return {
-        E(_vsnprintf),    E(_snprintf),  E_(strtok),
-        E(_strlwr),       E(_strupr),    E_(strcoll),
-        E_(strxfrm),      E_(wcscoll),   E_(wcsxfrm),
-        E_(towlower),     E_(towupper),  E_(iswctype),
-        E_(ispunct),      E_(iscntrl),   E_(isgraph),
-        E(_itoa),         E(_ltoa),      E(_ultoa),
-        E(_i64toa),       E(_atoi64),    E(_strtoi64),
-        E_(srand),        E_(rand),      E_(bsearch),
-        E_(tan),          E_(asin),      E_(acos),
-        E_(atan),         E_(sinh),      E_(cosh),
-        E_(tanh),         E_(log10),     E(_hypot),
-        E(_copysign),     E(_finite),    E(_isnan),
-        E_(time),         E_(localtime), {"gmtime", (const void *)&localtime_},
-        E_(mktime),       E_(difftime),  E_(clock),
-        E_(strftime),     E_(wcsftime),  E(_aligned_malloc),
+        E(_vsnprintf),    E(_snprintf),
+        E_(strtok),       E(_strlwr),
+        E(_strupr),       E_(strcoll),
+        E_(strxfrm),      E_(wcscmp),
+        E_(wcsstr),       E_(wcscpy),
+        E_(wcscat),       E_(wcscoll),
+        E_(wcsxfrm),      E_(towlower),
+        E_(towupper),     E_(iswctype),
+        E_(ispunct),      E_(iscntrl),
+        E_(isgraph),      E(_itoa),
+        E(_ltoa),         E(_ultoa),
+        E(_i64toa),       E(_atoi64),
+        E(_strtoi64),     E(_strtoui64),
+        E_(srand),        E_(rand),
+        E_(bsearch),      E_(tan),
+        E_(asin),         E_(acos),
+        E_(atan),         E_(sinh),
+        E_(cosh),         E_(tanh),
+        E_(log10),        E(_hypot),
+        E(_copysign),     E(_finite),
+        E(_isnan),        E_(time),
+        E_(localtime),    {"gmtime", (const void *)&localtime_},
+        E_(mktime),       E_(difftime),
+        E_(clock),        E_(strftime),
+        E_(wcsftime),     E(_aligned_malloc),
         E(_aligned_free),
     };
 }
