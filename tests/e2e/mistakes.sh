@@ -43,6 +43,7 @@ planted rescaled "error: mistake_rescaled.dll's $tuning: field 2 \"Speed\"'s sli
 planted refuses_own "error: set of $tuning, field 1 \"Name\" storing \"Chase\" as get gave it answered 1: set refused the value get just gave"
 planted cannot_save "error: set of $tuning, field 0 \"Mode\" storing choice 1 as get gave it answered 2: could not save"
 planted forgets "error: get of $tuning, field 2 \"Speed\" does not show what set just stored: set stored \"4\", get answers \"0.4\""
+planted ignores_set "error: get of $tuning, field 0 \"Mode\" does not show what set just stored: set stored choice 0 \"Near\" and answered saved, get answers choice 1 \"Far\"; the menu shows the player the old value"
 planted fallback_out "error: after \"Use fallback\", get of $tuning, field 2 \"Speed\" answers \"250\", not a value in the slider's range 0 to 10"
 planted module_misnamed 'GetModuleHandleA("tarvel_option.vrx") returned null'
 planted export_misnamed 'GetProcAddress(tarvel_options.vrx, "QdOptions_registerGroup") returned null; it exports '
