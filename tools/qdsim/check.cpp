@@ -579,6 +579,16 @@ int run_check(const std::vector<std::string> &args) {
             dlls.push_back({a.substr(0, colon), exports});
         }
     } else {
+        // A first argument of the second form (not a drive's colon) with
+        // others of the first is a mix the author did not mean.
+        size_t colon = args[0].rfind(':');
+        if (colon != std::string::npos && args[0].find_first_of("\\/", colon) == std::string::npos) {
+            fprintf(stderr,
+                    "qdsim: --check %s: give every DLL as PATCH.dll:EXPORT[,EXPORT...] once one is (or PATCH.dll "
+                    "EXPORT... for a single DLL)\n",
+                    args[0].c_str());
+            exit(2);
+        }
         dlls.push_back({args[0], std::vector<std::string>(args.begin() + 1, args.end())});
     }
     // The first run: the rehearsal, and a new value stored in every field.
