@@ -832,8 +832,13 @@ inline void load_fields(const Ini &at, const Field *fields, size_t count)
             if (parse_number(f, line, x)) {
                 f.write_number(f.variable, x);
             } else {
-                snprintf(why, sizeof why, "not a %snumber of the slider, %.12g to %.12g",
-                         f.whole_numbers ? "whole " : "", f.range.minimum, top(f.range));
+                char *end;
+                double x = strtod(line, &end);
+                const char *what = end == line || *end ? "not a number"
+                                   : !(x >= f.range.minimum && x <= top(f.range)) ? "outside the slider"
+                                                                                   : "not a whole number";
+                snprintf(why, sizeof why, "%s: the slider takes %s%.12g to %.12g", what,
+                         f.whole_numbers ? "whole numbers " : "", f.range.minimum, top(f.range));
                 left_out(at, f, line, why);
             }
             break;

@@ -57,6 +57,7 @@ expect "module twice" 2 "$dir/module.qds:1: tarvel_options.vrx is loaded already
 expect "module missing later" 1 "$dir/module.qds:1: $dir/none.vrx: No such file or directory" --no-module --vrx "$dir/none.vrx" "$dir/module.qds"
 expect "check without exports" 2 "qdsim: --check needs PATCH.dll and at least one EXPORT" --check warn_provider.dll
 expect "check without the module" 2 "qdsim: --check does not go with --no-module" --no-module --check warn_provider.dll W
+expect "check with both forms mixed" 2 "qdsim: --check warn_provider.dll:W: give every DLL as PATCH.dll:EXPORT[,EXPORT...] once one is" --check warn_provider.dll:W other.dll
 expect "no script" 2 "qdsim: no SCRIPT: give a script file, or - for standard input" --no-module
 expect "option after the script" 2 "qdsim: one SCRIPT only, and options before it: --cost" "$dir/module.qds" --cost
 expect "check of a missing DLL" 1 "qdsim --check, loading nothing.dll: nothing.dll: No such file or directory" --check nothing.dll Register

@@ -42,6 +42,7 @@
 #define SAME_PAGE_NAME 23
 #define TALKS 24
 #define CRASH_LINE 25
+#define IGNORES_SET 26
 
 #if MISTAKE == STDCALL_GET
 #define GET_CONVENTION __stdcall
@@ -173,6 +174,9 @@ static qd_int32 SET_CONVENTION set_fields(qd_int32 field, qd_int32 choice, const
         speed = atof(text) / 10;
         return QD_SET_SAVED;
     }
+#elif MISTAKE == IGNORES_SET
+    if (field == 0) /* answers saved and keeps nothing */
+        return QD_SET_SAVED;
 #elif MISTAKE == FALLBACK_OUT
     if (field == 2 && !text) {
         speed = 250;

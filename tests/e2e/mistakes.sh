@@ -43,6 +43,7 @@ planted rescaled "error: mistake_rescaled.dll's $tuning: field 2 \"Speed\"'s sli
 planted refuses_own "error: set of $tuning, field 1 \"Name\" storing \"Chase\" as get gave it answered 1: set refused the value get just gave"
 planted cannot_save "error: set of $tuning, field 0 \"Mode\" storing choice 1 as get gave it answered 2: could not save"
 planted forgets "error: get of $tuning, field 2 \"Speed\" does not show what set just stored: set stored \"4\", get answers \"0.4\""
+planted ignores_set "error: get of $tuning, field 0 \"Mode\" does not show what set just stored: set stored choice 0 \"Near\" and answered saved, get answers choice 1 \"Far\"; the menu shows the player the old value"
 planted fallback_out "error: after \"Use fallback\", get of $tuning, field 2 \"Speed\" answers \"250\", not a value in the slider's range 0 to 10"
 planted module_misnamed 'GetModuleHandleA("tarvel_option.vrx") returned null'
 planted export_misnamed 'GetProcAddress(tarvel_options.vrx, "QdOptions_registerGroup") returned null; it exports '
@@ -52,9 +53,9 @@ planted reads_in_get "warning: mistake_reads_in_get.dll's get ($tuning, field 0 
 planted same_key "error: after a restart, get of $tuning, field 1 \"Name\" answers \"5\", not \"Check 2\" as stored before it; it is the value stored in $tuning, field 2 \"Speed\": the two fields are kept under one key"
 planted not_written "error: after a restart, get of $tuning, field 0 \"Mode\" answers choice 1 \"Far\", not choice 0 \"Near\" as stored before it; it is the value before the store: set did not write it"
 # Labels the player cannot tell apart.
-planted same_label "warning: register \"camera\": page 0 \"tuning\": field 0 \"Mode\" and field 1 \"MODE\" are both labelled \"MODE\" (letter case ignored)"
-planted same_option "warning: register \"camera\": page 0 \"tuning\": field 0 \"Mode\": choices 0 \"Near\" and 1 \"near\" are both labelled"
-planted same_page_name "warning: register \"camera\": pages 0 \"tuning\" and 1 \"steering\" are both labelled \"tuning\""
+planted same_label "warning: register \"camera\": page 0 \"tuning\": field 0 \"Mode\" and field 1 \"MODE\" are labelled alike, \"Mode\" and \"MODE\" (letter case ignored)"
+planted same_option "warning: register \"camera\": page 0 \"tuning\": field 0 \"Mode\": choices 0 \"Near\" and 1 \"near\" are labelled alike, \"Near\" and \"near\""
+planted same_page_name "warning: register \"camera\": pages 0 \"tuning\" and 1 \"steering\" are labelled alike, \"Tuning\" and \"tuning\""
 
 # What the patch says is shown, marked as its own, up to a bound, and is no finding.
 finds talks 0 'mistake_talks.dll OutputDebugStringA "camera: settings read"' --check mistake_talks.dll Mistake_Register

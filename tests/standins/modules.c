@@ -145,6 +145,8 @@ static void check_process(void) {
 
     OutputDebugStringA("patch ready\n");
     CHECK_STR(fixture_host->last_notice(), "debug||patch ready|0");
+    OutputDebugStringW(L"wide ready \u00e9\n");
+    CHECK_STR(fixture_host->last_notice(), "debug||wide ready \xc3\xa9|0");
     CHECK_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
                             NULL, ERROR_FILE_NOT_FOUND, 0, (LPSTR)&message, 0, NULL),
              44);

@@ -198,7 +198,7 @@ void store_values(const Registered &r) {
                 std::string shown = field.option_count ? "choice " + std::to_string(now.choice) : quote(now.text);
                 if (!same)
                     fault("get of %s does not show what set just stored: set stored %s, get answers %s; the menu "
-                          "shows the player the old value",
+                          "shows the player a value they did not choose",
                           place.c_str(), stored.c_str(), shown.c_str());
             }
             if (!(field.flags & QD_FIELD_FALLBACK))
@@ -455,9 +455,17 @@ void store_new_values(const Registered &r, Findings &found) {
                     continue;
                 found.values++;
                 Value shown = read_value(page, f);
-                if ((status == QD_SET_SAVED || status == QD_SET_SAVED_RESTART) && same_value(field, slider, shown, v)) {
+                bool saved = status == QD_SET_SAVED || status == QD_SET_SAVED_RESTART;
+                if (saved && same_value(field, slider, shown, v)) {
                     found.stored.push_back({r.id, uint32_t(p), f, before, v});
                     given.push_back(v);
+                } else if (saved) {
+                    // The player is told "Settings saved" and sees another value.
+                    std::string place = field_place(r, p, int(f));
+                    fault("get of %s does not show what set just stored: set stored %s and answered saved, get "
+                          "answers %s; the menu shows the player %s: keep the value set is given where get reads it",
+                          place.c_str(), shown_value(field, v).c_str(), shown_value(field, shown).c_str(),
+                          same_value(field, slider, shown, before) ? "the old value" : "a value they did not choose");
                 }
                 break;
             }
@@ -585,6 +593,16 @@ int run_check(const std::vector<std::string> &args) {
             dlls.push_back({a.substr(0, colon), exports});
         }
     } else {
+        // A first argument of the second form (not a drive's colon) with
+        // others of the first is a mix the author did not mean.
+        size_t colon = args[0].rfind(':');
+        if (colon != std::string::npos && args[0].find_first_of("\\/", colon) == std::string::npos) {
+            fprintf(stderr,
+                    "qdsim: --check %s: give every DLL as PATCH.dll:EXPORT[,EXPORT...] once one is (or PATCH.dll "
+                    "EXPORT... for a single DLL)\n",
+                    args[0].c_str());
+            exit(EXIT_BAD_SCRIPT);
+        }
         dlls.push_back({args[0], std::vector<std::string>(args.begin() + 1, args.end())});
     }
     // The first run: the rehearsal, and a new value stored in every field.

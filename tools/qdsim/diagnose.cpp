@@ -182,8 +182,8 @@ struct RecordCheck {
     // Two labels the player would read as one.
     void same_label(const char *a, const char *b, const std::string &which, const char *fix) const {
         if (a && b && known_memory(a) && known_memory(b) && strcasecmp(a, b) == 0)
-            warning("register %s: %s are both labelled %s (letter case ignored): %s", quote(id.c_str()).c_str(),
-                    which.c_str(), quote(b, 64).c_str(), fix);
+            warning("register %s: %s are labelled alike, %s and %s (letter case ignored): %s",
+                    quote(id.c_str()).c_str(), which.c_str(), quote(a, 64).c_str(), quote(b, 64).c_str(), fix);
     }
     void at(const void *p, const std::string &what) const {
         if (!p)

@@ -57,6 +57,7 @@ void debug_string(const Caller &c, std::string text) {
     notify(n);
 }
 void WINAPI OutputDebugStringA(const char *text) { debug_string(CALLER("OutputDebugStringA"), utf8_of_ansi(text)); }
+void WINAPI OutputDebugStringW(const WCHAR *text) { debug_string(CALLER("OutputDebugStringW"), utf8_of_wide(text)); }
 
 // FormatMessage for system errors: the texts of the errors the stand-ins set.
 enum : DWORD { FM_ALLOCATE_BUFFER = 0x100, FM_FROM_SYSTEM = 0x1000 };
@@ -116,8 +117,9 @@ DWORD WINAPI FormatMessageA(DWORD flags, const void *, DWORD code, DWORD, char *
     { #name, (const void *)&name }
 
 std::vector<Export> process_exports() {
-    return {E(GetCurrentThreadId), E(GetCurrentProcessId), E(GetCurrentProcess),  E(IsDebuggerPresent), E(GetVersion),
-            E(GetVersionExA),      E(GetCommandLineA),     E(OutputDebugStringA), E(FormatMessageA)};
+    return {E(GetCurrentThreadId), E(GetCurrentProcessId), E(GetCurrentProcess), E(IsDebuggerPresent),
+            E(GetVersion),         E(GetVersionExA),       E(GetCommandLineA),   E(OutputDebugStringA),
+            E(OutputDebugStringW), E(FormatMessageA)};
 }
 
 } // namespace pe
