@@ -1,5 +1,6 @@
-# `make` installs what is missing and builds build/tarvel_options.vrx;
-# `make` builds the shipped file and the examples, no test fixture;
+# `make` installs what building it needs and builds build/tarvel_options.vrx
+# and the examples, no test fixture; every other target installs what the
+# workbench and the tests need;
 # `make qdsim` builds the module and qdsim only (build/linux/tools/qdsim/qdsim);
 # `make check` builds everything and runs every test;
 # `make update-transcripts` rewrites tests/e2e/*.expected from the current module.
@@ -8,6 +9,8 @@
 # `make preview [ARGS="my.dll:MyPatch_Register ..."]` serves the live preview
 # (tools/preview/README.md); without ARGS, of the example provider.
 # `make dist` packs the release and the SDK into build/dist (see CHANGELOG.md).
+# `make format` lays the C and C++ code out with .clang-format; `make check`
+# fails on a file that differs from that layout.
 # `make check-wine` holds the stand-ins against Windows itself: Wine in a
 # virtual machine (tools/winrun.sh; the image is built when missing); no part
 # of `make check`.
@@ -23,12 +26,15 @@ MODULE_DIR := build/module
 LINUX_DIR  := build/linux
 JOBS       ?= 2
 
-.PHONY: all module qdsim check check-wine update-transcripts storyboard preview dist deps clean
+.PHONY: all module qdsim check check-wine update-transcripts storyboard preview dist deps test-deps format clean
 
 all: module
 
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh module
+
+test-deps:
+	@tools/install-deps.sh all
 
 $(MODULE_DIR)/CMakeCache.txt: | deps
 	@cmake -S . -B $(MODULE_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
@@ -40,19 +46,19 @@ ifneq ($(origin QD_SIGNATURE_FILE),undefined)
 endif
 	@cmake --build $(MODULE_DIR) -j $(JOBS) -- --no-print-directory -s $(QUIET)
 
-$(LINUX_DIR)/CMakeCache.txt: | deps $(MODULE_DIR)/CMakeCache.txt
+$(LINUX_DIR)/CMakeCache.txt: | test-deps $(MODULE_DIR)/CMakeCache.txt
 	@cmake -S . -B $(LINUX_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DQD_MODULE_DIR=$(abspath $(MODULE_DIR)) --log-level=WARNING >/dev/null
 
 # The Linux tree builds the module tree itself before anything that runs it.
-qdsim: module $(LINUX_DIR)/CMakeCache.txt
+qdsim: module test-deps $(LINUX_DIR)/CMakeCache.txt
 	@cmake --build $(LINUX_DIR) --target qdsim -j $(JOBS) -- --no-print-directory -s $(QUIET)
 
-check: module $(LINUX_DIR)/CMakeCache.txt
+check: module test-deps $(LINUX_DIR)/CMakeCache.txt
 	@cmake --build $(LINUX_DIR) -j $(JOBS) -- --no-print-directory -s $(QUIET)
 	@cd $(LINUX_DIR) && env -u QD_UPDATE_TRANSCRIPTS ctest --output-on-failure -j $(JOBS)
 
-check-wine: module $(LINUX_DIR)/CMakeCache.txt
+check-wine: module test-deps $(LINUX_DIR)/CMakeCache.txt
 	@cmake --build $(MODULE_DIR) --target test_fixtures -j $(JOBS) -- --no-print-directory -s $(QUIET)
 	@cmake --build $(LINUX_DIR) --target run_fixture -j $(JOBS) -- --no-print-directory -s $(QUIET)
 	@tests/wine/check.sh $(MODULE_DIR) $(LINUX_DIR)
@@ -67,11 +73,14 @@ ARGS ?= $(MODULE_DIR)/examples/example_provider.dll:ExampleProvider_Register
 preview: qdsim
 	@node tools/preview/server.js $(ARGS)
 
-storyboard: module $(LINUX_DIR)/CMakeCache.txt
+storyboard: module test-deps $(LINUX_DIR)/CMakeCache.txt
 	@cmake --build $(LINUX_DIR) --target storyboard -j $(JOBS) -- --no-print-directory -s $(QUIET)
 
 dist: qdsim
 	@cmake --build $(LINUX_DIR) --target dist -- --no-print-directory -s $(QUIET)
+
+format: test-deps
+	@tools/format.sh
 
 # The build trees, and the game folders qdsim makes where it runs
 # (`qdsim-game` by default) anywhere in the source tree.

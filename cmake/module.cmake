@@ -29,6 +29,31 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/examples/CMakeLists.txt)
   add_subdirectory(examples)
 endif()
 
+# qd_test_provider(NAME [CXX17] SOURCE...): a provider DLL of the tests,
+# built as an author builds one: named NAME.dll, against include/, with
+# warnings, without unwind tables, the compiler's runtime linked in.  C is
+# C99; CXX17 builds C++17 without exceptions or RTTI, printing numbers with
+# mingw's C99 printf, at -O2.
+function(qd_test_provider name)
+  set(sources ${ARGN})
+  list(GET sources 0 first)
+  if(first STREQUAL "CXX17")
+    list(REMOVE_AT sources 0)
+  endif()
+  add_library(${name} SHARED ${sources})
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/include)
+  target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+  if(first STREQUAL "CXX17")
+    set_target_properties(${name} PROPERTIES CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
+    target_compile_definitions(${name} PRIVATE __USE_MINGW_ANSI_STDIO=1)
+    target_compile_options(${name} PRIVATE -O2 -Wall -Wextra -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables)
+  else()
+    set_target_properties(${name} PROPERTIES C_STANDARD 99)
+    target_compile_options(${name} PRIVATE -Wall -Wextra -fno-asynchronous-unwind-tables -fno-exceptions)
+  endif()
+endfunction()
+
 # The tests' own DLLs (the end-to-end providers, the stand-ins' fixtures and
 # measured patch builds, the live preview's rebuilt provider) are no part of
 # the product: `all` leaves them out, so that a broken fixture never breaks

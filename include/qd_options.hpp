@@ -92,6 +92,10 @@ constexpr size_t MAX_BANDS = QD_MAX_BANDS;
 constexpr qd_uint32 MAX_STEPS = QD_MAX_STEPS;
 constexpr size_t MAX_TEXT = QD_MAX_TEXT;
 
+/* A limit as the text of the messages that quote it. */
+#define QD_OPTIONS_TEXT_OF(limit) QD_OPTIONS_TEXT_OF_(limit)
+#define QD_OPTIONS_TEXT_OF_(limit) #limit
+
 /* The earlier name of QD_SET_FAILED, kept for patches that use it. */
 constexpr qd_int32 SET_WRITE_FAILED = QD_SET_FAILED;
 
@@ -186,7 +190,7 @@ struct Scale {
 
 template <size_t N> constexpr Scale scale(double minimum, const Band (&bands)[N])
 {
-    static_assert(N >= 1 && N <= MAX_BANDS, "a slider has 1 to 5 bands");
+    static_assert(N >= 1 && N <= MAX_BANDS, "a slider has 1 to " QD_OPTIONS_TEXT_OF(QD_MAX_BANDS) " bands");
     Scale s{minimum, qd_uint32(N < MAX_BANDS ? N : MAX_BANDS), {}}; /* past the assertion, one error */
     detail::require(detail::finite(minimum), "the minimum of a slider must be finite");
     double bound = minimum;
@@ -208,7 +212,8 @@ template <size_t N> constexpr Scale scale(double minimum, const Band (&bands)[N]
                 steps = qd_uint32(nearest);
             }
         }
-        detail::require(steps >= 1 && steps <= MAX_STEPS, "every band of a slider has 1 to 10000 steps");
+        detail::require(steps >= 1 && steps <= MAX_STEPS,
+                        "every band of a slider has 1 to " QD_OPTIONS_TEXT_OF(QD_MAX_STEPS) " steps");
         s.bands[i] = QdOptionsBand{b.maximum, steps, 0};
         bound = b.maximum;
     }
@@ -345,7 +350,7 @@ constexpr Field choice(T &variable, const char *name, const char *description, c
 {
     static_assert(detail::same<T, int> || __is_enum(T),
                   "a choice field's variable is an int or an enum");
-    static_assert(N <= MAX_CHOICES, "a choice field has at most 7 options");
+    static_assert(N <= MAX_CHOICES, "a choice field has at most " QD_OPTIONS_TEXT_OF(QD_MAX_OPTIONS) " options");
     Field f = detail::named(Kind::choice, name, description);
     f.option_count = qd_uint32(N < MAX_CHOICES ? N : MAX_CHOICES);
     for (size_t i = 0; i < N && i < MAX_CHOICES; ++i) {
@@ -368,7 +373,8 @@ constexpr Field choice(T &variable, const char *name, const char *description, c
 template <size_t N>
 constexpr Field text(char (&variable)[N], const char *name, const char *description, const char *fallback = nullptr)
 {
-    static_assert(N >= 2 && N <= MAX_TEXT + 1, "a text field's variable is a char array of 2 to 32 bytes");
+    static_assert(N >= 2 && N <= MAX_TEXT + 1, "a text field's variable is a char array of 2 bytes or more, for at most "
+                                               QD_OPTIONS_TEXT_OF(QD_MAX_TEXT) " characters and the terminating zero");
     Field f = detail::named(Kind::text, name, description);
     detail::require(!fallback || detail::length(fallback) < N,
                     "the fallback of a text must fit its variable, with the terminating zero");
@@ -441,7 +447,8 @@ template <void (*Fn)(const Change &)> constexpr OnChange on_change() { return On
 
 template <size_t N> struct Page {
     static_assert(N >= 1 && N <= MAX_FIELDS,
-                  "a page has 1 to 12 fields (at most 7 when it is registered on its own)");
+                  "a page has 1 to " QD_OPTIONS_TEXT_OF(QD_MAX_FIELDS) " fields (at most "
+                  QD_OPTIONS_TEXT_OF(QD_MAX_PAGE_FIELDS) " when it is registered on its own)");
     static constexpr bool is_group = false;
     static constexpr size_t field_count = N;
     const char *id;
@@ -918,7 +925,8 @@ template <class Fn> Fn find_export(const char *name)
  * scope; more than one page makes sections.  Registered with per-field
  * sliders, so its pages may have up to 12 fields. */
 template <const auto &...Pages> struct Group {
-    static_assert(sizeof...(Pages) >= 1 && sizeof...(Pages) <= MAX_PAGES, "a group has 1 to 7 pages");
+    static_assert(sizeof...(Pages) >= 1 && sizeof...(Pages) <= MAX_PAGES,
+                  "a group has 1 to " QD_OPTIONS_TEXT_OF(QD_MAX_PAGES) " pages");
     static constexpr bool is_group = true;
     static constexpr qd_uint32 page_count = sizeof...(Pages);
     static constexpr detail::PageView views[] = {
@@ -957,7 +965,8 @@ template <const auto &P> constexpr const QdOptionsPage &page_record()
 {
     static_assert(!P.is_group, "page_record takes a page");
     static_assert(P.field_count <= MAX_PAGE_FIELDS,
-                  "a page registered on its own has at most 7 fields: put it in a group for up to 12");
+                  "a page registered on its own has at most " QD_OPTIONS_TEXT_OF(QD_MAX_PAGE_FIELDS)
+                  " fields: put it in a group for up to " QD_OPTIONS_TEXT_OF(QD_MAX_FIELDS));
     static_assert(!detail::has_slider(P),
                   "a page registered on its own cannot have slider fields: put it in a group");
     return detail::PageRecords<P>::page;

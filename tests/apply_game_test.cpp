@@ -77,7 +77,7 @@ TEST_F(ApplyToGame, TheHookedGameReachesTheMenu) {
     EXPECT_EQ(sim::calls_of(sim::MOUSE_NAV).size(), 1u);
     bool handler_ran = false;
     for (const sim::Probe &p : sim::probes())
-        handler_ran |= p.address == GAME_MODAL_KEY_RESUME;
+        handler_ran |= p.address == game::MODAL_KEY_RESUME;
     EXPECT_TRUE(handler_ran);
 
     // The options page: a "hud" item to copy; the build passes the entry site.

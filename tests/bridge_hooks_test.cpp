@@ -187,7 +187,7 @@ TEST_F(Hooks, KeysAreTakenOrReachTheHandlerUntouched) {
         sim::Regs key = in;
         key.eax = (in.eax & 0xffff0000) | c.ax; // the upper half is not part of the key
         sim::Regs out = sim::call(sim::MODAL_KEY_HANDLER, key);
-        const sim::Probe *resume = probe_at(GAME_MODAL_KEY_RESUME);
+        const sim::Probe *resume = probe_at(game::MODAL_KEY_RESUME);
 
         if (c.taken) {
             EXPECT_EQ(out.eax, 0u) << c.what;

@@ -183,7 +183,7 @@ TEST_F(OptionsPageEntry, PageBuildHookKeepsRegistersAndFlags) {
 
             ASSERT_EQ(sim::probes().size(), 2u);
             const sim::Regs &at = sim::probes()[0].regs, &resume = sim::probes()[1].regs;
-            EXPECT_EQ(sim::probes()[1].address, GAME_APPEND_RESUME);
+            EXPECT_EQ(sim::probes()[1].address, game::APPEND_RESUME);
             EXPECT_EQ(resume.eax, hud ? FIRST + 5 : FIRST + 4);
             expect_all_but_eax(resume, at);
             EXPECT_EQ(resume.eflags & sim::ARITHMETIC_FLAGS, flags & sim::ARITHMETIC_FLAGS);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 #include "loader/loader.h"
+#include "windows/host.h"
 #include "support/standin_imports.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "loader/loader.h"
+#include "windows/host.h"
 #include "loader/pe_format.h"
 #include "qd_options.h"
 #include "loader/system_exports.h"

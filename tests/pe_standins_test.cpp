@@ -6,6 +6,7 @@
 #include <string.h>
 #include <string>
 #include "loader/loader.h"
+#include "windows/host.h"
 #include "support/standin_imports.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string.h>
 #include <functional>
 #include <string>
-#include "loader/loader.h"
+#include "windows/host.h"
 #include "support/standin_imports.h"
 
 namespace {

@@ -1,16 +1,17 @@
 // A loader of 32-bit PE DLLs for the 32-bit Linux test process: maps a DLL,
-// relocates it, binds its imports to stand-ins of KERNEL32.dll, msvcrt.dll
-// and USER32.dll (or to other loaded modules), gives the thread a Windows TEB through FS and
-// runs the DLL's TLS callbacks and entry point.  Loaded DLLs and modules made
-// of host functions are found by the GetModuleHandleA and GetProcAddress
-// stand-ins, so DLLs can find each other as they would on Windows.
+// relocates it, binds its imports to the built-in DLLs (the Windows layer's
+// stand-ins of KERNEL32.dll, msvcrt.dll and USER32.dll) or to other loaded
+// modules, gives the thread a Windows TEB through FS and runs the DLL's TLS
+// callbacks and entry point.  Loaded DLLs and modules made of host functions
+// are found by the GetModuleHandleA and GetProcAddress stand-ins, so DLLs can
+// find each other as they would on Windows.  What the host sets and reads of
+// that Windows (the game's folder, notices, the console) is windows/host.h.
 //
 // Everything here is process-wide and meant for one thread: the TEB is
 // installed on the thread that loads the first DLL, and DLL code must run on
 // that thread.  Mapped memory is readable, writable and executable throughout.
 #pragma once
 #include <stddef.h>
-#include <stdio.h>
 #include <stdint.h>
 #include <string>
 #include <vector>
@@ -72,72 +73,9 @@ Module *add_module(const std::string &path, const std::vector<Export> &exports);
 // Default: "C:\\Game\\game.exe" and 0x400000.
 void set_executable(const std::string &path, void *handle);
 
-// The thread's TEB (installed by the first load); null before.
-void *teb();
-bool install_teb();
-
-// ---- the game's directory
-//
-// The directory of the executable (set_executable) is a real folder on the
-// host: the file, ini and directory stand-ins map every path inside it, and
-// relative paths (the current directory is the executable's), onto `host_dir`
-// and refuse every other path with a PATH_REFUSED notice.  Nothing is created
-// before DLL code writes; the folder itself is made then.  Empty (the
-// default): every path is refused.
-void set_game_directory(const std::string &host_dir);
-// A folder read through beneath the game's directory: a file or folder
-// there that the game's directory lacks is copied up the first time a path
-// names it (a folder's entries when it is listed), so that DLL code reads
-// this folder as it is and every write lands in the game's directory alone.
-// What the run deleted or renamed is not brought up again.  Empty (the
-// default): none.
-void set_game_layer(const std::string &host_dir);
-// The host path of a Windows path, or "" when it is refused or invalid.
-std::string host_path_of(const std::string &windows_path);
-// Where DLL code's standard output and standard error go: the process's own
-// (null, the default), or one stream for both, so that a program that reads
-// the process's output is not confused by what a DLL prints.
-void set_console(FILE *to);
-
-// ---- what DLL code shows, and what it does that the harness cannot follow
-
-struct Notice {
-    enum Kind {
-        DEBUG_STRING,    // OutputDebugStringA/W: text
-        MESSAGE_BOX,     // MessageBoxA/W: caption, text, answer (the default button)
-        PATH_REFUSED,    // a file function given a path outside the game's directory: text, detail
-        UNPROVIDED_CALL, // a call of an import no stand-in provides: function is "DLL!Name"
-        WAITS_FOREVER,   // an endless wait that no other thread could end
-        ABORTED,         // msvcrt's abort: the DLL's C runtime ends the process
-        BAD_FREE,        // free, realloc or HeapFree of a pointer the heap never gave: text is the pointer
-    } kind;
-    std::string caller;   // the calling module's name ("PATCH.dll"), or "host"
-    std::string function; // the Windows function called
-    std::string text;
-    std::string caption;
-    std::string detail;
-    int answer = 0;
-};
-// UNPROVIDED_CALL, WAITS_FOREVER and ABORTED are final: a hook that returns
-// from them ends the process with abort().  Null (the default): notices go to stderr.
-typedef void (*NoticeHook)(const Notice &notice);
-void set_notice_hook(NoticeHook hook);
-// The name of a button answer of MessageBox ("OK", "Cancel", "Yes", ...).
-const char *button_name(int answer);
-
 // Off (the default), an import that no module provides fails the load.  On,
-// it is bound to a stub that reports UNPROVIDED_CALL when called.
+// it is bound to a stub that reports an UNPROVIDED_CALL notice
+// (windows/host.h) when called.
 void bind_missing_imports(bool on);
-// Every function and data export of the built-in stand-ins, "DLL!Name", in
-// the order of the DLLs and sorted by name within each.
-std::vector<std::string> provided_imports();
-
-// Blocks of VirtualAlloc not yet released with VirtualFree.
-size_t virtual_blocks();
-
-// Called with the caller's return address whenever DLL code asks for memory
-// (malloc, calloc, realloc, _aligned_malloc, the heap functions, VirtualAlloc).  Null: none.
-typedef void (*AllocationHook)(uint32_t caller);
-void set_allocation_hook(AllocationHook hook);
 
 } // namespace pe

@@ -2,10 +2,9 @@
 // stand-ins, with the name rules of GetModuleHandleA and export lookup.
 #include <string.h>
 #include <sys/mman.h>
-#include <algorithm>
 #include "loader/modules.h"
 #include "loader/pe_format.h"
-#include "windows/standin.h"
+#include "windows/builtin_dlls.h"
 
 namespace pe {
 
@@ -71,13 +70,8 @@ std::vector<Module *> &modules() {
     static std::vector<Module *> list;
     if (list.empty()) {
         list.push_back(&executable());
-        // In every process from its start on Windows; a patch probes it for
-        // functions of newer Windows versions.  Its functions are not
-        // provided: imports of them bind to the reporting stub.
-        list.push_back(make_host_module("C:\\Windows\\system32\\ntdll.dll", {}));
-        list.push_back(make_host_module("C:\\Windows\\system32\\KERNEL32.dll", kernel32_exports()));
-        list.push_back(make_host_module("C:\\Windows\\system32\\msvcrt.dll", msvcrt_exports()));
-        list.push_back(make_host_module("C:\\Windows\\system32\\USER32.dll", user32_exports()));
+        for (const BuiltinDll &dll : builtin_dlls())
+            list.push_back(make_host_module(dll.path, dll.exports));
         for (Module *m : list)
             m->permanent = true;
     }
@@ -156,16 +150,9 @@ bool has_ordinal(const Module *m, uint32_t ordinal) {
 
 namespace {
 ExportHook export_hook;
-AllocationHook allocation_hook;
 } // namespace
 
 void set_export_hook(ExportHook hook) { export_hook = hook; }
-
-void set_allocation_hook(AllocationHook hook) { allocation_hook = hook; }
-void note_allocation(uint32_t caller) {
-    if (allocation_hook)
-        allocation_hook(caller);
-}
 
 void *linked_export(const Module *m, const char *name) {
     void *p = export_by_name(m, name);
@@ -217,20 +204,6 @@ void set_executable(const std::string &path, void *handle) {
 
 const std::string &executable_path() { return executable().path; }
 
-std::vector<std::string> provided_imports() {
-    std::vector<std::string> out;
-    for (const Module *m : modules()) {
-        if (!m->permanent || m->image || m->exports.empty())
-            continue;
-        std::vector<std::string> names;
-        for (const Export &e : m->exports)
-            names.push_back(e.name);
-        std::sort(names.begin(), names.end());
-        for (const std::string &n : names)
-            out.push_back(std::string(base_name(m->path.c_str())) + "!" + n);
-    }
-    return out;
-}
 void *executable_handle() { return executable().base; }
 
 } // namespace pe

@@ -35,19 +35,11 @@ struct RoutineInfo {
     uint32_t stack_args;
     const char *name;
 };
-const RoutineInfo ROUTINES[ROUTINE_COUNT] = {
-    {GAME_SHOW_MODAL, 4, "show_modal"},
-    {GAME_SHOW_TEXT, 6, "show_text"},
-    {GAME_MODAL_DRAW, 0, "modal_draw"},
-    {GAME_MOUSE_NAV, 0, "mouse_nav"},
-    {GAME_DRAW_TEXT, 2, "draw_text"},
-    {GAME_DRAW_RECT, 4, "draw_rect"},
-    {GAME_MODAL_SELECT, 0, "modal_select"},
-    {GAME_MODAL_HIT_TEST, 0, "modal_hit_test"},
-    {GAME_HOVER_CUE, 0, "hover_cue"},
-    {GAME_DRAW_MODAL_FRAME, 0, "draw_modal_frame"},
-    {GAME_TEXT_ENTRY_VALUE, 0, "text_entry_value"},
-};
+#define ROUTINE_INFO_RESUME(address, stack_args, name)
+#define ROUTINE_INFO_NAMED(address, stack_args, name) {address, stack_args, name},
+#define ROUTINE_INFO_CALLED(address, stack_args, name) {address, stack_args, name},
+#define ROUTINE_INFO(NAME, name, address, stack_args, use) ROUTINE_INFO_##use(address, stack_args, #name)
+const RoutineInfo ROUTINES[ROUTINE_COUNT] = {GAME_ROUTINES(ROUTINE_INFO)};
 
 // What the thunks see: PUSHAD order, then the flags and the return address.
 struct Frame {
@@ -90,6 +82,8 @@ void lay_out_routines() {
 }
 
 // The game's instructions around the four hook sites, inside small routines.
+// Their bytes are written out here, apart from game::SITE_*_CODE, so that
+// the simulated game checks the module's copy rather than repeats it.
 void lay_out_sites() {
     // Options-page build: a frame whose local at EBP-0x18 holds the page, the
     // load of menu_item_last at the site, append_resume behind it.
@@ -101,15 +95,15 @@ void lay_out_sites() {
     put(at, {0x8f, 0x45, 0xe8}); // pop dword [ebp-0x18]
     while (at < PAGE_BUILD_AT_SITE)
         put(at, {0x90});
-    put_probe(at);                           // 0x48f720
-    put(at, {0xa1, 0xb4, 0x66, 0x71, 0x00}); // 0x48f725: mov eax,[menu_item_last]
-    put_probe(at);                           // 0x48f72a: append_resume
+    put_probe(at);                           // PAGE_BUILD_AT_SITE
+    put(at, {0xa1, 0xb4, 0x66, 0x71, 0x00}); // SITE_ENTRY: mov eax,[menu_item_last]
+    put_probe(at);                           // append_resume
     put(at, {0xc9, 0xc3});                   // leave; ret
 
     // A pass of the modal drawing: the call of modal_draw between two probes.
     at = MODAL_FRAME;
     put_probe(at);
-    put(at, {0xe8, 0x56, 0xd0, 0xff, 0xff}); // 0x484d25: call modal_draw
+    put(at, {0xe8, 0x56, 0xd0, 0xff, 0xff}); // SITE_MODAL: call modal_draw
     put_probe(at);
     put(at, {0xc3});
 
@@ -117,7 +111,7 @@ void lay_out_sites() {
     // modal_key_resume, then it answers key_result.
     at = MODAL_KEY_HANDLER;
     put(at, {0x51, 0x52, 0x55, 0x89, 0xe5}); // push ecx; push edx; push ebp; mov ebp,esp
-    put_probe(at);                           // 0x481c55
+    put_probe(at);                           // modal_key_resume
     put(at, {0xa1});                         // mov eax,[KEY_RESULT]
     put32(at, KEY_RESULT);
     put(at, {0x5d, 0x5a, 0x59, 0xc3}); // pop ebp; pop edx; pop ecx; ret
@@ -125,7 +119,7 @@ void lay_out_sites() {
     // The menu mouse pass: the call of mouse_nav between two probes.
     at = MENU_MOUSE;
     put_probe(at);
-    put(at, {0xe8, 0x31, 0xdd, 0x04, 0x00}); // 0x49ea5a: call mouse_nav
+    put(at, {0xe8, 0x31, 0xdd, 0x04, 0x00}); // SITE_MOUSE: call mouse_nav
     put_probe(at);
     put(at, {0xc3});
 }

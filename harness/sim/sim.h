@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "bridge/game.h"
 
 namespace sim {
 
@@ -15,20 +16,12 @@ struct Regs {
     uint32_t eax, ebx, ecx, edx, esi, edi, ebp, esp, eflags;
 };
 
-enum Routine {
-    SHOW_MODAL,
-    SHOW_TEXT,
-    MODAL_DRAW,
-    MOUSE_NAV,
-    DRAW_TEXT,
-    DRAW_RECT,
-    MODAL_SELECT,
-    MODAL_HIT_TEST,
-    HOVER_CUE,
-    DRAW_MODAL_FRAME,
-    TEXT_ENTRY_VALUE,
-    ROUTINE_COUNT
-};
+// The game's routines (GAME_ROUTINES but its RESUME places), in its order.
+#define SIM_ROUTINE_RESUME(NAME)
+#define SIM_ROUTINE_NAMED(NAME) NAME,
+#define SIM_ROUTINE_CALLED(NAME) NAME,
+#define SIM_ROUTINE(NAME, name, address, stack_args, use) SIM_ROUTINE_##use(NAME)
+enum Routine { GAME_ROUTINES(SIM_ROUTINE) ROUTINE_COUNT };
 const char *routine_name(Routine r);
 
 // One call into a game routine, as the routine saw it.
@@ -51,13 +44,17 @@ struct Probe {
     uint32_t stack[4];
 };
 
-// Game routines built around the hook sites (all in the simulated image).
+// Game routines built around the hook sites (all in the simulated image):
+// each site's game code between probes (a probe is a 5-byte call).
 enum : uint32_t {
-    PAGE_BUILD = 0x48f700,         // builds page `page_to_build()`; passes SITE_ENTRY
-    PAGE_BUILD_AT_SITE = 0x48f720, // probe right before the entry site
-    MODAL_FRAME = 0x484d20,        // probe; call modal_draw at 0x484d25; probe; ret
-    MODAL_KEY_HANDLER = 0x481c50,  // push ecx; push edx; push ebp; mov ebp,esp; probe; eax = key_result; ...; ret
-    MENU_MOUSE = 0x49ea55,         // probe; call mouse_nav at 0x49ea5a; probe; ret
+    PROBE_SIZE = 5,
+    PAGE_BUILD =
+        GAME_IMAGE_BASE + game::SITE_ENTRY - PROBE_SIZE - 0x20, // builds page `page_to_build()`; passes SITE_ENTRY
+    PAGE_BUILD_AT_SITE = GAME_IMAGE_BASE + game::SITE_ENTRY - PROBE_SIZE, // probe right before the entry site
+    MODAL_FRAME = GAME_IMAGE_BASE + game::SITE_MODAL - PROBE_SIZE, // probe; call modal_draw at the site; probe; ret
+    // push ecx; push edx; push ebp; mov ebp,esp at the site; probe; eax = key_result; ...; ret
+    MODAL_KEY_HANDLER = GAME_IMAGE_BASE + game::SITE_KEY,
+    MENU_MOUSE = GAME_IMAGE_BASE + game::SITE_MOUSE - PROBE_SIZE, // probe; call mouse_nav at the site; probe; ret
 };
 
 // The simulated image: code from the base to SIM_DATA_START, the game's

@@ -1,5 +1,6 @@
 // Notices: what DLL code shows through the stand-ins (debug strings, message
-// boxes), the paths they refuse, and the calls the harness cannot follow.
+// boxes), the paths they refuse, and the calls the harness cannot follow;
+// and the host's hook on DLL code's requests for memory.
 #include <stdio.h>
 #include <stdlib.h>
 #include "loader/modules.h"
@@ -9,6 +10,7 @@ namespace pe {
 
 namespace {
 NoticeHook notice_hook;
+AllocationHook allocation_hook;
 
 const char *kind_name(Notice::Kind kind) {
     switch (kind) {
@@ -61,6 +63,13 @@ void notify_bad_free(const Caller &caller, const void *pointer) {
     n.detail = "a pointer the heap never gave, or gave and took back: Windows reports heap corruption or fails the "
                "call; free only what this heap's allocation gave, and once";
     notify(n);
+}
+
+void set_allocation_hook(AllocationHook hook) { allocation_hook = hook; }
+
+void note_allocation(uint32_t caller) {
+    if (allocation_hook)
+        allocation_hook(caller);
 }
 
 const char *button_name(int answer) {

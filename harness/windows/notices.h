@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 #include <string>
-#include "loader/loader.h"
+#include "windows/host.h"
 
 namespace pe {
 

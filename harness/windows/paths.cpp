@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <set>
 #include "loader/modules.h"
+#include "windows/host.h"
 #include "windows/notices.h"
 #include "windows/paths.h"
 #include "windows/teb.h"

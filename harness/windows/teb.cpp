@@ -8,7 +8,7 @@
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include "loader/loader.h"
+#include "windows/host.h"
 #include "windows/standin.h"
 #include "windows/teb.h"
 

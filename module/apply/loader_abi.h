@@ -77,7 +77,7 @@ struct QdManifest {
     uint32_t format;          // 2, the context version Qd_Apply demands
     const char *name;         // "tarvel_options"
     const char *display_name; // the same text
-    const char *version;      // "1.4.1"
+    const char *version;      // QD_VERSION, the release's
     // Two numbers for the loader, 80 and 4096: only the loader reads them, and
     // the module gives them no meaning of its own.
     uint32_t loader_number_a;

@@ -8,6 +8,7 @@
 // that calls into the game, opt_guarded_ for one that calls a provider.
 #pragma once
 #include <stdint.h>
+#include "bridge/game.h"
 #include "qd_options.h"
 
 extern "C" {
@@ -36,13 +37,14 @@ void game_rect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t col
 uint64_t opt_guarded_get(QdOptionsGetFn get, int32_t field, QdOptionsValue *value);
 uint64_t opt_guarded_set(QdOptionsSetFn set, int32_t field, int32_t choice, const char *text);
 
-// The game code addresses the module jumps to or calls (slots.S, in this
-// order).  The first eight are named by the entry points and wrappers; menu
-// code hands game_call the word of the routine it calls.
+// The game code addresses the module jumps to or calls (slots.S): one word
+// a routine of GAME_ROUTINES, in its order.  The RESUME and NAMED words are
+// named by the entry points and wrappers; menu code hands game_call the word
+// of the routine it calls.
+#define GAME_SLOT_FIELD(NAME, name, address, stack_args, use) uint32_t name;
 struct GameSlots {
-    uint32_t append_resume, show_modal, show_text, modal_draw, modal_key_resume, mouse_nav, draw_text, draw_rect;
-    uint32_t modal_select, modal_hit_test, hover_cue, draw_modal_frame, text_entry_value;
+    GAME_ROUTINES(GAME_SLOT_FIELD)
 };
-static_assert(sizeof(GameSlots) == 13 * 4, "one 32-bit word a routine, as slots.S lays them out");
+#undef GAME_SLOT_FIELD
 extern const GameSlots qd_game_slots;
 }

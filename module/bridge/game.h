@@ -9,23 +9,32 @@
 // What the register-level code uses is a plain macro, since the .S files
 // include this header too; C++ reads the same names.
 //
-// Routines.  Every game routine the module calls or jumps to is one of
-// these, reached through its word in slots.S.  Arguments go in EAX, EDX, EBX,
-// ECX, then on the stack; the routine removes its stack arguments and returns
-// in EAX.
-#define GAME_SHOW_MODAL 0x481a00       // EAX 1, EDX heading, EBX count, ECX labels; stack 0, selected, 0, callback
-#define GAME_SHOW_TEXT 0x4820f0        // EAX 1, EDX heading, EBX 2, ECX labels; stack 0, buffer, limit, 0, callback, -1
-#define GAME_MODAL_DRAW 0x481d80       // draws the open modal
-#define GAME_MOUSE_NAV 0x4ec790        // menu mouse handling; EAX: key code, GAME_KEY_ENTER on activation
-#define GAME_DRAW_TEXT 0x49f990        // EAX text, EDX x, EBX y, ECX 0; stack align, colour
-#define GAME_DRAW_RECT 0x537820        // EAX x, EDX y, EBX width, ECX height; stack A, A, B, B
-#define GAME_MODAL_SELECT 0x4817a0     // EAX item, EDX 0
-#define GAME_MODAL_HIT_TEST 0x481880   // EAX 0, EDX 0; EAX: item under the pointer, negative for none
-#define GAME_HOVER_CUE 0x42e0f0        // EAX GAME_HOVER_CUE_SOUND, EDX GAME_HOVER_CUE_VOLUME
-#define GAME_DRAW_MODAL_FRAME 0x4801d0 // EAX address of modal_rect, EDX 0
-#define GAME_TEXT_ENTRY_VALUE 0x484600 // EAX 0, EDX 0; EAX: the entered text
-#define GAME_APPEND_RESUME 0x48f72a    // options-page build, behind the entry hook
-#define GAME_MODAL_KEY_RESUME 0x481c55 // modal key handler, behind its first four instructions
+// Routines.  Every game code address the module calls or jumps to, each
+// reached through its word in slots.S, in this order:
+// X(NAME, name, address, stack arguments, use).  Arguments go in EAX, EDX,
+// EBX, ECX, then on the stack; a routine removes its stack arguments and
+// returns in EAX.  The use says how the module's code reaches the word:
+// RESUME, a place inside a game routine behind a hook site that a hook jumps
+// back to, by the word's name (qd_slot_<name>); NAMED, a routine the
+// register-level code calls by the word's name; CALLED, a routine menu code
+// hands game_call the word of.  slots.S lays the words out, calls.h declares
+// them, and the simulated game lays a routine at each address but a RESUME.
+// clang-format off
+#define GAME_ROUTINES(X) \
+    X(APPEND_RESUME,    append_resume,    0x48f72a, 0, RESUME) /* options-page build, behind the entry hook */ \
+    X(SHOW_MODAL,       show_modal,       0x481a00, 4, NAMED)  /* EAX 1, EDX heading, EBX count, ECX labels; stack 0, selected, 0, callback */ \
+    X(SHOW_TEXT,        show_text,        0x4820f0, 6, NAMED)  /* EAX 1, EDX heading, EBX 2, ECX labels; stack 0, buffer, limit, 0, callback, -1 */ \
+    X(MODAL_DRAW,       modal_draw,       0x481d80, 0, NAMED)  /* draws the open modal */ \
+    X(MODAL_KEY_RESUME, modal_key_resume, 0x481c55, 0, RESUME) /* modal key handler, behind its first four instructions */ \
+    X(MOUSE_NAV,        mouse_nav,        0x4ec790, 0, NAMED)  /* menu mouse handling; EAX: key code, GAME_KEY_ENTER on activation */ \
+    X(DRAW_TEXT,        draw_text,        0x49f990, 2, NAMED)  /* EAX text, EDX x, EBX y, ECX 0; stack align, colour */ \
+    X(DRAW_RECT,        draw_rect,        0x537820, 4, NAMED)  /* EAX x, EDX y, EBX width, ECX height; stack A, A, B, B */ \
+    X(MODAL_SELECT,     modal_select,     0x4817a0, 0, CALLED) /* EAX item, EDX 0 */ \
+    X(MODAL_HIT_TEST,   modal_hit_test,   0x481880, 0, CALLED) /* EAX 0, EDX 0; EAX: item under the pointer, negative for none */ \
+    X(HOVER_CUE,        hover_cue,        0x42e0f0, 0, CALLED) /* EAX GAME_HOVER_CUE_SOUND, EDX GAME_HOVER_CUE_VOLUME */ \
+    X(DRAW_MODAL_FRAME, draw_modal_frame, 0x4801d0, 0, CALLED) /* EAX address of modal_rect, EDX 0 */ \
+    X(TEXT_ENTRY_VALUE, text_entry_value, 0x484600, 0, CALLED) /* EAX 0, EDX 0; EAX: the entered text */
+// clang-format on
 
 // The hover cue's two arguments, as the game's own menus pass them.
 #define GAME_HOVER_CUE_SOUND 36
@@ -49,17 +58,27 @@
 
 // The game code each hook replaces, as the hook replays it behind its own
 // work.  The bytes the loader expects at each site are below (SITE_*_CODE).
-#define GAME_ENTRY_REPLAY mov eax, dword ptr ds : [GAME_MENU_ITEM_LAST]
-#define GAME_KEY_REPLAY \
-    push ecx;           \
-    push edx;           \
-    push ebp;           \
-    mov ebp, esp
+// Assembler, so not for clang-format.
+// clang-format off
+#define GAME_ENTRY_REPLAY mov eax, dword ptr ds:[GAME_MENU_ITEM_LAST]
+#define GAME_KEY_REPLAY push ecx; push edx; push ebp; mov ebp, esp
+// clang-format on
 
 #ifndef __ASSEMBLER__
 #include <stdint.h>
 
 namespace game {
+
+// Each routine's address (GAME_ROUTINES), as game::APPEND_RESUME, ...
+#define GAME_ROUTINE_ADDRESS(NAME, name, address, stack_args, use) NAME = address,
+enum : uint32_t { GAME_ROUTINES(GAME_ROUTINE_ADDRESS) };
+#undef GAME_ROUTINE_ADDRESS
+
+// The screen the game's menus are laid out on, in menu coordinates.
+enum : int32_t { SCREEN_WIDTH = 640, SCREEN_HEIGHT = 480 };
+
+// draw_text's alignments: the text starts at x, ends at x, or is centred on x.
+enum : int32_t { ALIGN_LEFT = 0, ALIGN_RIGHT = 1, ALIGN_CENTRE = 2 };
 
 // What a list or text-entry modal's callback is given in EAX, and what an
 // item's input handler answers when it has opened a modal.

@@ -2,28 +2,21 @@
 // the game goes through one of these words (the hooks and wrappers name
 // theirs; menu code hands game_call the word of the routine it wants), so
 // the module's code holds no game routine's address but this read-only table.
-// The order is GameSlots' in calls.h.
+// The words are GAME_ROUTINES' (bridge/game.h), in its order.
 #include "bridge/asm.h"
+
+// clang-format off
+#define SLOT_RESUME(name, address) .globl qd_slot_##name; qd_slot_##name: .long address;
+#define SLOT_NAMED(name, address) SLOT_RESUME(name, address)
+#define SLOT_CALLED(name, address) .long address;
+#define SLOT(NAME, name, address, stack_args, use) SLOT_##use(name, address)
+// clang-format on
 
     .intel_syntax noprefix
     RODATA
     .balign 4
     .globl SYM(qd_game_slots)
-    .globl qd_slot_append_resume, qd_slot_show_modal, qd_slot_show_text, qd_slot_modal_draw
-    .globl qd_slot_modal_key_resume, qd_slot_mouse_nav, qd_slot_draw_text, qd_slot_draw_rect
 SYM(qd_game_slots):
-qd_slot_append_resume:    .long GAME_APPEND_RESUME
-qd_slot_show_modal:       .long GAME_SHOW_MODAL
-qd_slot_show_text:        .long GAME_SHOW_TEXT
-qd_slot_modal_draw:       .long GAME_MODAL_DRAW
-qd_slot_modal_key_resume: .long GAME_MODAL_KEY_RESUME
-qd_slot_mouse_nav:        .long GAME_MOUSE_NAV
-qd_slot_draw_text:        .long GAME_DRAW_TEXT
-qd_slot_draw_rect:        .long GAME_DRAW_RECT
-                          .long GAME_MODAL_SELECT
-                          .long GAME_MODAL_HIT_TEST
-                          .long GAME_HOVER_CUE
-                          .long GAME_DRAW_MODAL_FRAME
-                          .long GAME_TEXT_ENTRY_VALUE
+    GAME_ROUTINES(SLOT)
 
     NOEXECSTACK

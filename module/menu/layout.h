@@ -4,6 +4,7 @@
 // from the panel's top, *_DY from the item they belong to.
 #pragma once
 #include <stdint.h>
+#include "bridge/game.h"
 
 namespace tarvel {
 
@@ -12,7 +13,7 @@ enum : int32_t {
     // CHROME_HEIGHT taller than its rows (one row's height when it has none).
     MODAL_LEFT = 60,
     MODAL_RIGHT = 580,
-    CENTRE_Y = 240,
+    CENTRE_Y = game::SCREEN_HEIGHT / 2,
     CHROME_HEIGHT = 148,
 
     PANEL_X = 78, // the panel spans x 78..570

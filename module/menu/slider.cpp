@@ -258,7 +258,7 @@ void slider_action(const QdOptionsSlider *s, int32_t label) {
             show_parent();
             return;
         }
-        char buffer[32];
+        char buffer[QD_MAX_TEXT + 1];
         snprintf(buffer, sizeof buffer, "%.12g", slider.value);
         save(0, buffer);
         if (!menu.error)

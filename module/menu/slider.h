@@ -35,6 +35,13 @@ enum : int32_t {
     SLIDER_MESSAGE_Y = 144,
 };
 
+// The longest texts of the formats the editor writes a double with: "%.12g"
+// ("-1.23456789012e-308") and "%.6g" ("-1.23457e-308").
+enum : uint32_t { G12_LENGTH = 19, G6_LENGTH = 13, SCALE_TEXT = 16 };
+// What "Save" hands the provider is a value's text.
+static_assert(G12_LENGTH <= QD_MAX_TEXT, "a slider's value written with %.12g fits a value's text");
+static_assert(G6_LENGTH < SCALE_TEXT, "a number of the scale fits its text");
+
 struct SliderState {
     double value;    // the working value
     int32_t changed; // moved since it was loaded
@@ -46,11 +53,12 @@ struct SliderState {
     // the working value ("%.12g", " *" once changed; made for the loaded
     // value only when a drag shows it) and the number at each band boundary
     // ("%.6g", made when the editor opens, of the values in scale_of).
-    char shown[32];
-    char scale[6][16];
-    double scale_of[6];
+    char shown[QD_MAX_TEXT + 1];
+    char scale[QD_MAX_BANDS + 1][SCALE_TEXT]; // one a band boundary
+    double scale_of[QD_MAX_BANDS + 1];
     uint32_t scale_known; // how many of scale_of hold what scale shows
 };
+static_assert(G12_LENGTH + sizeof " *" <= sizeof SliderState::shown, "the working value and its mark fit shown");
 
 extern SliderState slider;
 

@@ -8,7 +8,7 @@
 namespace tarvel {
 
 struct MenuState {
-    int32_t view; // MenuView
+    MenuView view;
     // The registration opened from the root list.  A copy, not a slot: a
     // registration accepted while the menu is open moves slots, and the menu
     // must keep acting on what the player chose.
@@ -28,10 +28,13 @@ struct MenuState {
     char title[128];   // heading's first line, made by show()
     const char *error; // message under the rows, or null
     int32_t restart_notice;
-    char edit_buffer[32]; // text handed to the game's text-entry modal
+    char edit_buffer[QD_MAX_TEXT + 1]; // text handed to the game's text-entry modal
     // The registrations whose names the root view lists, row by row.
     OptionsEntry root_rows[ROOT_WHOLE];
 };
+
+// The text box edits a copy of the field's value, of as many bytes.
+static_assert(sizeof MenuState::edit_buffer == sizeof QdOptionsValue::text, "a value's text fits the edit buffer");
 
 extern MenuState menu;
 
@@ -40,7 +43,7 @@ const QdOptionsField *current_field();
 bool has_sections();
 const QdOptionsSlider *field_slider();
 const QdOptionsSlider *active_slider();
-void show(int32_t view, int32_t selected);
+void show(MenuView view, int32_t selected);
 void show_parent();
 void open_page(const QdOptionsPage *page);
 void open_field(int32_t index);

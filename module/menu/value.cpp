@@ -67,7 +67,7 @@ QdOptionsValue get_value(const QdOptionsPage *page, int32_t field) {
         value.choice = -1;
         return value;
     }
-    value.text[31] = 0; // a provider may fill all 32 bytes
+    value.text[QD_MAX_TEXT] = 0; // a provider may fill every byte
     return value;
 }
 

@@ -101,7 +101,7 @@ uint32_t field_labels(const QdOptionsSlider *editor) {
 // The footer behind the `rows` body rows: the slider editor's buttons,
 // "Previous" and "Next" where the list goes on, and the closing label.
 // Returns the label count.
-uint32_t footer_labels(int32_t view, const QdOptionsSlider *editor, uint32_t rows) {
+uint32_t footer_labels(MenuView view, const QdOptionsSlider *editor, uint32_t rows) {
     const char **label = menu.labels;
     uint32_t count = rows;
     if (editor) {
@@ -166,7 +166,7 @@ void place_modal() {
 }
 
 // The heading's first line: where the view stands in the settings tree.
-void make_title(int32_t view) {
+void make_title(MenuView view) {
     char *title = menu.title;
     const OptionsEntry &entry = menu.entry;
     if (view == VIEW_ROOT)
@@ -179,7 +179,7 @@ void make_title(int32_t view) {
 
 } // namespace
 
-void show(int32_t view, int32_t selected) {
+void show(MenuView view, int32_t selected) {
     menu.view = view;
     const QdOptionsSlider *editor = active_slider();
     menu.prev = menu.next = -1;

@@ -8,7 +8,7 @@
 #include <stdint.h>
 #include <string>
 #include <vector>
-#include "loader/loader.h"
+#include "windows/host.h"
 #include "support/standin_imports.h"
 
 namespace {

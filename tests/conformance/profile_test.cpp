@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include "loader/loader.h"
+#include "windows/host.h"
 #include "support/standin_imports.h"
 
 namespace {

@@ -369,11 +369,12 @@ TEST_F(Layer, LoadTakesUsableValuesAndKeepsTheRest) {
     EXPECT_EQ(zoom, 2.0);
     EXPECT_TRUE(host.writes.empty());
     // What was left out is said, with the file, section, key, value and why.
-    EXPECT_EQ(host.said, (std::vector<std::string>{
-                             "qd_options: example.ini [Display] Clock=2: not the number of one of its 2 options, 0 "
-                             "to 1; the field keeps its value\n",
-                             "qd_options: example.ini [Tuning] Zoom=32: outside the slider: the slider takes 0.25 to 16; "
-                             "the field keeps its value\n"}));
+    EXPECT_EQ(host.said,
+              (std::vector<std::string>{
+                  "qd_options: example.ini [Display] Clock=2: not the number of one of its 2 options, 0 "
+                  "to 1; the field keeps its value\n",
+                  "qd_options: example.ini [Tuning] Zoom=32: outside the slider: the slider takes 0.25 to 16; "
+                  "the field keeps its value\n"}));
 }
 
 TEST_F(Layer, LoadRefusesWhatSetWouldRefuse) {

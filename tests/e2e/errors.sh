@@ -13,18 +13,7 @@ dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
 failed=0
 
-# expect NAME STATUS STDERR-TEXT [QDSIM ARGS...]
-expect() {
-  name=$1 status=$2 text=$3
-  shift 3
-  $emulator "$qdsim" "$@" >"$dir/out" 2>"$dir/err"
-  got=$?
-  if [ $got -ne "$status" ] || ! grep -qF -- "$text" "$dir/err"; then
-    echo "$name: expected status $status and \"$text\"; got status $got:"
-    cat "$dir/err"
-    failed=1
-  fi
-}
+. "$(dirname "$0")/expect.sh"
 
 printf 'state\njump 3\nstate\n' >"$dir/bad.qds"
 expect "unknown command" 2 "$dir/bad.qds:2: unknown command: jump" "$dir/bad.qds"

@@ -10,19 +10,7 @@ dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
 failed=0
 
-# expect NAME STATUS STDERR-TEXT [QDSIM ARGS...]; a run of more than 60
-# seconds counts as a hang.
-expect() {
-  name=$1 status=$2 text=$3
-  shift 3
-  timeout 60 $emulator "$qdsim" "$@" >"$dir/out" 2>"$dir/err" </dev/null
-  got=$?
-  if [ $got -ne "$status" ] || { [ -n "$text" ] && ! grep -qF -- "$text" "$dir/err"; }; then
-    echo "$name: expected status $status and \"$text\"; got status $got:"
-    cat "$dir/err"
-    failed=1
-  fi
-}
+. "$(dirname "$0")/expect.sh"
 
 # Script lines: each control character stops the script at its line.
 for c in '\013' '\014' '\000' '\033' '\177' 'state\015apply'; do

@@ -9,18 +9,7 @@ dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
 failed=0
 
-# expect NAME STATUS STDERR-TEXT [QDSIM ARGS...]
-expect() {
-  name=$1 status=$2 text=$3
-  shift 3
-  timeout 60 $emulator "$qdsim" "$@" >"$dir/out" 2>"$dir/err"
-  got=$?
-  if [ $got -ne "$status" ] || ! grep -qF -- "$text" "$dir/err"; then
-    echo "$name: expected status $status and \"$text\"; got status $got:"
-    cat "$dir/err"
-    failed=1
-  fi
-}
+. "$(dirname "$0")/expect.sh"
 
 opened='load hang_provider.dll\ncall hang_provider.dll HangProvider_Register\napply\noptions\nkey Enter\nselect 0\nkey Enter\n'
 printf "${opened}frame\n" >"$dir/get.qds"

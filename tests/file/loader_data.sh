@@ -57,7 +57,7 @@ expect "manifest word 0" "$(word "$m" 0)" 2
 name=$(pointer "$m" 1)
 expect "manifest name" "$(text "$name")" tarvel_options
 expect "manifest word 2 (same text as word 1)" "$(pointer "$m" 2)" "$name"
-expect "manifest version" "$(text "$(pointer "$m" 3)")" 1.4.1
+expect "manifest version" "$(text "$(pointer "$m" 3)")" "$QD_VERSION"
 expect "manifest word 4" "$(word "$m" 4)" 80
 expect "manifest pattern" "$(text "$(pointer "$m" 5)")" "cc eb fd 90 90 90 90"
 expect "manifest word 6" "$(word "$m" 6)" 4096

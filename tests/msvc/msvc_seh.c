@@ -292,10 +292,10 @@ static int QD_CDECL thrown_get(qd_int32 field, QdOptionsValue *value) {
     return 0;
 }
 
-static const QdOptionsPage guarded = {"guarded", "Guarded", "A get that catches its own fault.", 1, mode, guarded_get,
-                                      set_mode};
-static const QdOptionsPage thrown = {"thrown", "Thrown", "A get whose exception nobody catches.", 1, mode, thrown_get,
-                                     set_mode};
+static const QdOptionsPage guarded = {"guarded",   "Guarded", "A get that catches its own fault.", 1, mode,
+                                      guarded_get, set_mode};
+static const QdOptionsPage thrown = {"thrown",   "Thrown", "A get whose exception nobody catches.", 1, mode,
+                                     thrown_get, set_mode};
 
 static int register_page(const QdOptionsPage *page) {
     HMODULE module = GetModuleHandleA("tarvel_options.vrx");

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 #include "loader/loader.h"
+#include "windows/host.h"
 #include "loader/pe_format.h"
 #include "sim/sim.h"
 

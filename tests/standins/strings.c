@@ -210,8 +210,9 @@ static void check_formatting(void) {
             double value;
             const char *want;
         } reals[] = {
-            {"%f", HUGE_VAL, "1.#INF00"}, {"%.2f", HUGE_VAL, "1.#J"}, {"%g", -HUGE_VAL, "-1.#INF"},
-            {"%.0f", 0.5, "1"},           {"%.0f", -0.5, "-1"},       {"%.30f", 0.5, "0.500000000000000000000000000000"},
+            {"%f", HUGE_VAL, "1.#INF00"}, {"%.2f", HUGE_VAL, "1.#J"},
+            {"%g", -HUGE_VAL, "-1.#INF"}, {"%.0f", 0.5, "1"},
+            {"%.0f", -0.5, "-1"},         {"%.30f", 0.5, "0.500000000000000000000000000000"},
         };
         size_t i;
         for (i = 0; i < sizeof reals / sizeof *reals; ++i) {

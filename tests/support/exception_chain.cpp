@@ -1,7 +1,7 @@
 // Module code registers a handler in the thread's exception chain (fs:[0])
 // around every call into a provider, so every test program gets a TEB and
 // the dispatch of faults through that chain before its first test.
-#include "loader/loader.h"
+#include "windows/host.h"
 #include "windows/ntdll/dispatch.h"
 
 namespace {

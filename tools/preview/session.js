@@ -70,6 +70,8 @@ class Session {
     this.inputs = []; // the groups of lines played so far, each then a frame
     this.queue = []; // groups not yet played
     this.run = null;
+    this.replaying = null; // the run replaying the inputs on a new build, while it does
+    this.timer = null; // the watch for rebuilds, once started
     this.view = new View();
     this.error = null; // {message, detail}
     this.builds = 0; // runs started with a new build

@@ -13,7 +13,21 @@
 #include <unistd.h>
 #include <algorithm>
 #include <filesystem>
-#include "qdsim.h"
+#include <vector>
+#include <string>
+#include <stdint.h>
+#include "check.h"
+#include "contract.h"
+#include "diagnose.h"
+#include "exit_status.h"
+#include "patch_loader.h"
+#include "patch_output.h"
+#include "providers.h"
+#include "runtime_dlls.h"
+#include "screens.h"
+#include "script.h"
+#include "transcript.h"
+#include "windows.h"
 #include "menu/paging.h"
 
 namespace qdsim {
@@ -165,8 +179,8 @@ void store_values(const Registered &r) {
             set_check_stage("storing the value of " + place);
             QdOptionsValue was = {};
             page->get(int32_t(f), &was);
-            was.text[31] = 0;
-            char text[32];
+            was.text[QD_MAX_TEXT] = 0;
+            char text[sizeof was.text];
             snprintf(text, sizeof text, "%s", was.text);
             if (slider)
                 snprintf(text, sizeof text, "%.12g", slider_value(*slider, was.text));
@@ -177,7 +191,7 @@ void store_values(const Registered &r) {
             if (status == QD_SET_SAVED || status == QD_SET_SAVED_RESTART) {
                 QdOptionsValue now = {};
                 page->get(int32_t(f), &now);
-                now.text[31] = 0;
+                now.text[QD_MAX_TEXT] = 0;
                 bool same = field.option_count ? now.choice == was.choice
                             : slider           ? slider_value(*slider, now.text) == strtod(text, nullptr)
                                                : strcmp(now.text, text) == 0;
@@ -193,7 +207,7 @@ void store_values(const Registered &r) {
             check_status("set of " + place + " for \"Use fallback\"", page->set(int32_t(f), 0, nullptr));
             QdOptionsValue now = {};
             page->get(int32_t(f), &now);
-            now.text[31] = 0;
+            now.text[QD_MAX_TEXT] = 0;
             if (slider) {
                 double high = slider->bands[slider->band_count - 1].maximum;
                 char *stop;
@@ -349,7 +363,7 @@ template <class Run> int in_child(Run run, std::string &written) {
 Value read_value(const QdOptionsPage *page, uint32_t f) {
     QdOptionsValue v = {};
     page->get(int32_t(f), &v);
-    v.text[31] = 0;
+    v.text[QD_MAX_TEXT] = 0;
     return {v.choice, v.text};
 }
 
@@ -396,7 +410,7 @@ std::vector<Value> new_values(const QdOptionsField &field, const QdOptionsSlider
         for (int k = 1; k <= 4; k++)
             for (int sign : {1, -1}) {
                 double y = x + sign * k * step_at(*slider, x);
-                char text[32];
+                char text[QD_MAX_TEXT + 1];
                 snprintf(text, sizeof text, "%.12g", y);
                 if (y >= slider->minimum && y <= high)
                     out.push_back({0, text});
@@ -404,7 +418,7 @@ std::vector<Value> new_values(const QdOptionsField &field, const QdOptionsSlider
     } else {
         char *stop;
         double x = strtod(now.text.c_str(), &stop);
-        char text[32];
+        char text[QD_MAX_TEXT + 1];
         if (!now.text.empty() && !*stop) {
             snprintf(text, sizeof text, "%.12g", x + 1 + n);
             out.push_back({0, text});
@@ -538,7 +552,7 @@ std::string scratch_game_dir(const std::string &game_dir) {
     char name[] = "/tmp/qdsim-check-XXXXXX";
     if (!mkdtemp(name)) {
         fprintf(stderr, "qdsim: cannot make a scratch directory for --check: %s\n", strerror(errno));
-        exit(1);
+        exit(EXIT_NOT_LOADED);
     }
     std::error_code error;
     if (fs::is_directory(game_dir))
@@ -546,7 +560,7 @@ std::string scratch_game_dir(const std::string &game_dir) {
     if (error) {
         fprintf(stderr, "qdsim: cannot copy %s for --check: %s\n", game_dir.c_str(), error.message().c_str());
         fs::remove_all(name, error);
-        exit(1);
+        exit(EXIT_NOT_LOADED);
     }
     scratch = name;
     return scratch;
@@ -574,7 +588,7 @@ int run_check(const std::vector<std::string> &args) {
             }
             if (colon == 0 || exports.empty()) {
                 fprintf(stderr, "qdsim: --check %s: give PATCH.dll:EXPORT[,EXPORT...]\n", a.c_str());
-                exit(2);
+                exit(EXIT_BAD_SCRIPT);
             }
             dlls.push_back({a.substr(0, colon), exports});
         }
@@ -587,7 +601,7 @@ int run_check(const std::vector<std::string> &args) {
                     "qdsim: --check %s: give every DLL as PATCH.dll:EXPORT[,EXPORT...] once one is (or PATCH.dll "
                     "EXPORT... for a single DLL)\n",
                     args[0].c_str());
-            exit(2);
+            exit(EXIT_BAD_SCRIPT);
         }
         dlls.push_back({args[0], std::vector<std::string>(args.begin() + 1, args.end())});
     }

@@ -8,8 +8,9 @@
 #include <string.h>
 #include <algorithm>
 #include <map>
+#include "code_lines.h"
 #include "loader/pe_format.h"
-#include "qdsim.h"
+#include "symbols.h"
 
 namespace qdsim {
 

@@ -9,7 +9,13 @@
 #include <stdio.h>
 #include <set>
 #include <string>
-#include "qdsim.h"
+#include <stdint.h>
+#include "formatted.h"
+#include "exit_status.h"
+#include "contract.h"
+#include "runtime_dlls.h"
+#include "script.h"
+#include "transcript.h"
 
 extern "C" uint32_t qdsim_provider_call(uint32_t target, const uint32_t *args, uint32_t n, void *state);
 
@@ -52,25 +58,23 @@ void fault_text(int status, const char *text) {
 } // namespace
 
 void fault(const char *format, ...) {
-    char text[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    std::string text = vformatted(format, args);
     va_end(args);
-    fault_text(3, text); // the status of a crash: the game would not go on either
+    fault_text(EXIT_CRASHED, text.c_str()); // the game would not go on either
 }
 
 void load_fault(const char *format, ...) {
-    char text[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    std::string text = vformatted(format, args);
     va_end(args);
     // A script cannot go on without the DLL, as the game starts without it:
     // the run ends there, naming it, as for any DLL that cannot be loaded.
     if (!count_load_faults)
-        fail(1, "%s", text);
-    fault_text(1, text);
+        fail(EXIT_NOT_LOADED, "%s", text.c_str());
+    fault_text(EXIT_NOT_LOADED, text.c_str());
 }
 
 void go_on_after_faults() { go_on = true; }

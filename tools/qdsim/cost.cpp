@@ -2,8 +2,11 @@
 // trace (tests/e2e/cost.sh runs qdsim under qemu's exec log) can be cut into
 // passes, and counts every allocation the module makes after it was loaded.
 #include <string.h>
+#include <stdint.h>
 #include "loader/loader.h"
-#include "qdsim.h"
+#include "windows/host.h"
+#include "cost.h"
+#include "transcript.h"
 #include "sim/sim.h"
 
 // The trace is cut where these two run; their bodies differ so that the

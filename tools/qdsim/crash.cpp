@@ -17,8 +17,16 @@
 #include <string.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <string>
+#include <stdint.h>
 #include "loader/loader.h"
-#include "qdsim.h"
+#include "code_lines.h"
+#include "crash.h"
+#include "diagnose.h"
+#include "exit_status.h"
+#include "patch_loader.h"
+#include "patch_output.h"
+#include "transcript.h"
 #include "windows/ntdll/dispatch.h"
 
 namespace qdsim {

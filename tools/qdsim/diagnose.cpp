@@ -11,8 +11,13 @@
 #include <unistd.h>
 #include <set>
 #include <tuple>
+#include <vector>
+#include <string>
+#include <stdint.h>
+#include "formatted.h"
 #include "loader/loader.h"
-#include "qdsim.h"
+#include "diagnose.h"
+#include "transcript.h"
 #include "menu/slider.h"
 #include "registry/validate_rules.h"
 
@@ -24,16 +29,6 @@ extern "C" char end;               // the linker: the end of the program's data,
 namespace qdsim {
 
 namespace {
-
-std::string format(const char *f, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *f, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, f);
-    vsnprintf(text, sizeof text, f, args);
-    va_end(args);
-    return text;
-}
 
 bool is_slider_code(Reject c) {
     return c == Reject::SLIDER_MINIMUM_NOT_FINITE || c == Reject::SLIDER_NO_BANDS || c == Reject::SLIDER_BAND_COUNT ||
@@ -65,7 +60,7 @@ Records records(const RejectInfo &why, const QdOptionsGroup *group, const QdOpti
 }
 
 std::string named(const char *what, int32_t index, const char *name) {
-    std::string out = format("%s %d", what, index);
+    std::string out = formatted("%s %d", what, index);
     if (name && name[0])
         out += " " + quote(name, 64);
     return out;
@@ -83,9 +78,9 @@ std::string where(const RejectInfo &why, const Records &r) {
             parts.push_back(named("field", why.field, r.field ? r.field->name : nullptr));
     }
     if (why.code == Reject::OPTION_NULL)
-        parts.push_back(format("choice %d", why.index));
+        parts.push_back(formatted("choice %d", why.index));
     else if (why.index >= 0 && is_slider_code(why.code))
-        parts.push_back(format("band %d", why.index));
+        parts.push_back(formatted("band %d", why.index));
     std::string out;
     for (const std::string &p : parts)
         out += (out.empty() ? "" : ", ") + p;
@@ -96,19 +91,19 @@ std::string where(const RejectInfo &why, const Records &r) {
 std::string value(const RejectInfo &why, const Records &r, int32_t version) {
     const QdOptionsBand *band = r.slider && why.index >= 0 ? &r.slider->bands[why.index] : nullptr;
     switch (why.code) {
-    case Reject::BAD_VERSION: return format("version is %d", version);
-    case Reject::PAGE_COUNT: return format("page_count is %u", r.group->page_count);
-    case Reject::FIELD_COUNT: return format("field_count is %u", r.page->field_count);
+    case Reject::BAD_VERSION: return formatted("version is %d", version);
+    case Reject::PAGE_COUNT: return formatted("page_count is %u", r.group->page_count);
+    case Reject::FIELD_COUNT: return formatted("field_count is %u", r.page->field_count);
     case Reject::FIELD_FLAGS:
-    case Reject::CHOICE_WITH_FLAGS: return format("flags is %u", r.field->flags);
-    case Reject::FIELD_OPTION_COUNT: return format("option_count is %u", r.field->option_count);
-    case Reject::SLIDER_MINIMUM_NOT_FINITE: return format("minimum is %g", r.slider->minimum);
-    case Reject::SLIDER_BAND_COUNT: return format("band_count is %u", r.slider->band_count);
+    case Reject::CHOICE_WITH_FLAGS: return formatted("flags is %u", r.field->flags);
+    case Reject::FIELD_OPTION_COUNT: return formatted("option_count is %u", r.field->option_count);
+    case Reject::SLIDER_MINIMUM_NOT_FINITE: return formatted("minimum is %g", r.slider->minimum);
+    case Reject::SLIDER_BAND_COUNT: return formatted("band_count is %u", r.slider->band_count);
     case Reject::BAND_NOT_ABOVE_PREVIOUS:
-        return format("maximum is %.12g, after %.12g", band->maximum,
-                      why.index ? r.slider->bands[why.index - 1].maximum : r.slider->minimum);
-    case Reject::BAND_NOT_FINITE: return format("maximum is %g", band->maximum);
-    case Reject::BAND_STEPS: return format("steps is %u", band->steps);
+        return formatted("maximum is %.12g, after %.12g", band->maximum,
+                         why.index ? r.slider->bands[why.index - 1].maximum : r.slider->minimum);
+    case Reject::BAND_NOT_FINITE: return formatted("maximum is %g", band->maximum);
+    case Reject::BAND_STEPS: return formatted("steps is %u", band->steps);
     case Reject::PAGE_CALLBACKS:
         return !r.page->get && !r.page->set ? "get and set are null" : !r.page->get ? "get is null" : "set is null";
     case Reject::DUPLICATE_PAGE_ID: return named("page", why.index, r.group->pages[why.index].id);
@@ -130,7 +125,7 @@ std::vector<std::string> reasons(Walk walk, const QdOptionsGroup *group, const Q
         out.push_back((at.empty() ? "" : at + ": ") + reject_text(why.code) + (v.empty() ? "" : "; " + v));
     }
     if (all.count > shown)
-        out.push_back(format("and %u more", all.count - shown));
+        out.push_back(formatted("and %u more", all.count - shown));
     return out;
 }
 
@@ -220,14 +215,14 @@ struct RecordCheck {
             for (uint32_t k = 0; field.options && k < field.option_count; k++)
                 for (uint32_t j = 0; j < k; j++)
                     same_label(field.options[j], field.options[k],
-                               in + format("choices %u %s and %u %s", j, quote(field.options[j], 64).c_str(), k,
-                                           quote(field.options[k], 64).c_str()),
+                               in + formatted("choices %u %s and %u %s", j, quote(field.options[j], 64).c_str(), k,
+                                              quote(field.options[k], 64).c_str()),
                                "the player cannot tell the two apart: label them apart");
             at(field.name, in + "the name");
             at(field.description, in + "the description");
             at(field.options, in + "the options array");
             for (uint32_t k = 0; field.options && k < field.option_count; k++)
-                at(field.options[k], in + format("choice %u", k));
+                at(field.options[k], in + formatted("choice %u", k));
         }
     }
 };
@@ -254,8 +249,8 @@ void check_group_records(const QdOptionsGroup *group, QdOptionsSliderTable slide
         std::string in = named("page", int32_t(p), page->id) + ": ";
         for (uint32_t q = 0; q < p; q++)
             c.same_label(group->pages[q].name, page->name,
-                         format("pages %u %s and %u %s", q, quote(group->pages[q].id, 64).c_str(), p,
-                                quote(page->id, 64).c_str()),
+                         formatted("pages %u %s and %u %s", q, quote(group->pages[q].id, 64).c_str(), p,
+                                   quote(page->id, 64).c_str()),
                          "the player sees two sections alike: name the pages apart");
         c.page(page, in);
         if (!sliders || !sliders[p])
@@ -281,8 +276,8 @@ void check_answer(const Answer &a) {
     std::string text(v.text, full ? sizeof v.text - 1 : strlen(v.text)); // what the menu keeps
     if (f.option_count) {
         if (uint32_t(v.choice) >= f.option_count)
-            tell(0, format("choice %d is not one of the field's %u options: the menu shows \"-\"", v.choice,
-                           f.option_count));
+            tell(0, formatted("choice %d is not one of the field's %u options: the menu shows \"-\"", v.choice,
+                              f.option_count));
     } else {
         if (full)
             tell(1, "the 32 text bytes hold no NUL: the menu shows the first 31");
@@ -298,21 +293,21 @@ void check_answer(const Answer &a) {
         double x = text.empty() ? 1 : strtod(text.c_str(), &stop);
         double loaded = tarvel::slider_start(&s, text.c_str());
         if (text.empty())
-            tell(2,
-                 format("an empty slider value: the menu shows \"-\" and the slider editor starts at %.12g", loaded));
+            tell(2, formatted("an empty slider value: the menu shows \"-\" and the slider editor starts at %.12g",
+                              loaded));
         else if (*stop || stop == text.c_str())
-            tell(3, format("%s is not a number that strtod reads whole: the slider editor starts at %.12g",
-                           quote(text.c_str()).c_str(), loaded));
+            tell(3, formatted("%s is not a number that strtod reads whole: the slider editor starts at %.12g",
+                              quote(text.c_str()).c_str(), loaded));
         else if (loaded != x)
-            tell(4, format("%.12g lies outside the slider's range %.12g to %.12g: the slider editor starts at %.12g", x,
-                           s.minimum, high, loaded));
+            tell(4, formatted("%.12g lies outside the slider's range %.12g to %.12g: the slider editor starts at %.12g",
+                              x, s.minimum, high, loaded));
     }
     if (v.note) {
         std::string place = place_of(v.note, a.owner);
         if (!place.empty())
-            tell(5, format("the note lies %s, not in %s's image; it must stay valid until the next get: use "
-                           "static data",
-                           place.c_str(), dll_name(a.owner).c_str()));
+            tell(5, formatted("the note lies %s, not in %s's image; it must stay valid until the next get: use "
+                              "static data",
+                              place.c_str(), dll_name(a.owner).c_str()));
     }
 }
 

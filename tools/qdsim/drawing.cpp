@@ -6,9 +6,15 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <set>
+#include <vector>
+#include <string>
+#include <stdint.h>
 #include "html.h"
 #include "picture.h"
-#include "qdsim.h"
+#include "drawing.h"
+#include "exit_status.h"
+#include "script.h"
+#include "transcript.h"
 
 namespace qdsim {
 

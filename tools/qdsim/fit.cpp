@@ -3,6 +3,7 @@
 // same y) over each other, as a long value beside a long label would be.
 #include <stdio.h>
 #include "picture.h"
+#include "transcript_text.h"
 
 namespace picture {
 
@@ -14,9 +15,9 @@ struct Span {
 
 Span span(const Draw &t, const Style &style) {
     double w = text_width(t.text, style.font_size);
-    if (t.alignment == 1)
+    if (t.alignment == game::ALIGN_RIGHT)
         return {t.x - w, t.x};
-    if (t.alignment == 2)
+    if (t.alignment == game::ALIGN_CENTRE)
         return {t.x - w / 2, t.x + w / 2};
     return {t.x, t.x + w};
 }
@@ -24,7 +25,7 @@ Span span(const Draw &t, const Style &style) {
 std::string where(const std::string &text, Span s) {
     char at[64];
     snprintf(at, sizeof at, " at x %.0f..%.0f", s.left, s.right);
-    return quoted(text) + at;
+    return qdsim::quoted(text) + at;
 }
 
 } // namespace
@@ -41,7 +42,7 @@ std::vector<std::string> width_problems(const Frame &frame, const Style &style) 
     std::vector<std::string> out;
     if (texts.empty())
         return out;
-    const std::string page = "page " + quoted(texts[0]->text);
+    const std::string page = "page " + qdsim::quoted(texts[0]->text);
     for (size_t i = 0; i < texts.size(); i++) {
         const Draw &t = *texts[i];
         if (t.text.empty())
@@ -51,9 +52,9 @@ std::vector<std::string> width_problems(const Frame &frame, const Style &style) 
         // none when the text is that label.
         const Draw *label = nullptr;
         for (const Draw *u : texts)
-            if (u->alignment == 0 && u->y <= t.y && (!label || u->y > label->y))
+            if (u->alignment == game::ALIGN_LEFT && u->y <= t.y && (!label || u->y > label->y))
                 label = u;
-        std::string name = page + (label && label != &t ? " field " + quoted(label->text) : "") + ": ";
+        std::string name = page + (label && label != &t ? " field " + qdsim::quoted(label->text) : "") + ": ";
         Span s = span(t, style);
         if (panel && (s.left < panel->x || s.right > panel->x + panel->width)) {
             char edge[64];

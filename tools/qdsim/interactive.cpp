@@ -19,9 +19,16 @@
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+#include <vector>
+#include <string>
+#include <stdint.h>
 #include "loader/loader.h"
+#include "windows/host.h"
 #include "picture.h"
-#include "qdsim.h"
+#include "interactive.h"
+#include "diagnose.h"
+#include "drawing.h"
+#include "screens.h"
 
 namespace qdsim {
 

@@ -30,10 +30,27 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
+#include <string>
+#include "formatted.h"
 #include "bridge/asm.h"
 #include "bridge/game.h"
 #include "loader/loader.h"
-#include "qdsim.h"
+#include "windows/host.h"
+#include "script.h"
+#include "check.h"
+#include "contract.h"
+#include "cost.h"
+#include "crash.h"
+#include "drawing.h"
+#include "exit_status.h"
+#include "interactive.h"
+#include "patch_loader.h"
+#include "providers.h"
+#include "runtime_dlls.h"
+#include "screens.h"
+#include "transcript.h"
+#include "windows.h"
 #include "sim/sim.h"
 
 namespace qdsim {
@@ -361,12 +378,11 @@ void play(const std::string &raw) {
 
 void fail(int status, const char *format, ...) {
     fflush(stdout);
-    char message[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(message, sizeof message, format, args);
+    std::string message = vformatted(format, args);
     va_end(args);
-    fprintf(stderr, "%s: %s\n", origin().c_str(), message);
+    fprintf(stderr, "%s: %s\n", origin().c_str(), message.c_str());
     finish_storyboard(origin() + ": " + message);
     exit(status);
 }
@@ -382,92 +398,87 @@ const std::string &script_name() { return script; }
 
 int script_line() { return line_number; }
 
+// What the options set; the script (or --check's DLL) comes after them.
+struct Options {
+    std::string exe, svg_dir, html_file, game_dir = "qdsim-game", write_dir;
+    bool with_module = true, check = false, interactive = false;
+};
+
+// An option: a flag, one that takes a value, or one that does its work and
+// ends qdsim with status 0 (--help).
+struct Option {
+    const char *name;
+    enum Kind { FLAG, VALUE, ENDS } kind;
+    void (*run)(Options &options, const char *value, int argc);
+};
+const Option OPTIONS[] = {
+    {"--help", Option::ENDS, [](Options &, const char *, int) { usage(stdout); }},
+    {"--version", Option::ENDS, [](Options &, const char *, int) { printf("qdsim %s\n", QD_VERSION); }},
+    {"--list-imports", Option::ENDS,
+     [](Options &, const char *, int argc) {
+         if (argc != 2)
+             bad_option("--list-imports takes no other argument");
+         list_imports();
+     }},
+    {"--cost", Option::FLAG, [](Options &, const char *, int) { cost = true; }},
+    {"--no-module", Option::FLAG, [](Options &o, const char *, int) { o.with_module = false; }},
+    {"--interactive", Option::FLAG, [](Options &o, const char *, int) { o.interactive = true; }},
+    {"--check", Option::FLAG, [](Options &o, const char *, int) { o.check = true; }},
+    {"--vrx", Option::VALUE, [](Options &, const char *v, int) { vrx = v; }},
+    {"--exe", Option::VALUE, [](Options &o, const char *v, int) { o.exe = v; }},
+    {"--game-dir", Option::VALUE, [](Options &o, const char *v, int) { o.game_dir = v; }},
+    {"--write-dir", Option::VALUE, [](Options &o, const char *v, int) { o.write_dir = v; }},
+    {"-L", Option::VALUE, [](Options &, const char *v, int) { dirs.push_back(v); }},
+    {"--svg", Option::VALUE, [](Options &o, const char *v, int) { o.svg_dir = v; }},
+    {"--html", Option::VALUE, [](Options &o, const char *v, int) { o.html_file = v; }},
+    {"--font-size", Option::VALUE, [](Options &, const char *v, int) { set_font_size(font_size(v)); }},
+    {"--time-limit", Option::VALUE, [](Options &, const char *v, int) { set_time_limit(time_limit(v)); }},
+};
+
 } // namespace qdsim
 
 int main(int argc, char **argv) {
     using namespace qdsim;
-    std::string exe, svg_dir, html_file, game_dir = "qdsim-game", write_dir;
-    bool with_module = true, check = false, interactive = false;
+    Options o;
     // Options come before the script (or --check's DLL); --check ends them.
     int i = 1;
-    for (; i < argc && argv[i][0] == '-' && argv[i][1] && !check; i++) {
-        const char *option = argv[i];
-        if (strcmp(option, "--help") == 0) {
-            usage(stdout);
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] && !o.check; i++) {
+        const char *name = argv[i];
+        const Option *option = nullptr;
+        for (const Option &candidate : OPTIONS)
+            if (strcmp(name, candidate.name) == 0)
+                option = &candidate;
+        if (!option)
+            bad_option(std::string("unknown option ") + name);
+        const char *value = nullptr;
+        if (option->kind == Option::VALUE)
+            value = value_of(name, ++i < argc ? argv[i] : nullptr);
+        option->run(o, value, argc);
+        if (option->kind == Option::ENDS)
             return 0;
-        }
-        if (strcmp(option, "--version") == 0) {
-            printf("qdsim %s\n", QD_VERSION);
-            return 0;
-        }
-        if (strcmp(option, "--list-imports") == 0) {
-            if (argc != 2)
-                bad_option("--list-imports takes no other argument");
-            list_imports();
-            return 0;
-        }
-        if (strcmp(option, "--cost") == 0) {
-            cost = true;
-            continue;
-        }
-        if (strcmp(option, "--no-module") == 0) {
-            with_module = false;
-            continue;
-        }
-        if (strcmp(option, "--interactive") == 0) {
-            interactive = true;
-            continue;
-        }
-        if (strcmp(option, "--check") == 0) {
-            check = true;
-            continue;
-        }
-        // The options with a value.
-        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (strcmp(option, "--vrx") == 0)
-            vrx = value_of(option, value);
-        else if (strcmp(option, "--exe") == 0)
-            exe = value_of(option, value);
-        else if (strcmp(option, "--game-dir") == 0)
-            game_dir = value_of(option, value);
-        else if (strcmp(option, "--write-dir") == 0)
-            write_dir = value_of(option, value);
-        else if (strcmp(option, "-L") == 0)
-            dirs.push_back(value_of(option, value));
-        else if (strcmp(option, "--svg") == 0)
-            svg_dir = value_of(option, value);
-        else if (strcmp(option, "--html") == 0)
-            html_file = value_of(option, value);
-        else if (strcmp(option, "--font-size") == 0)
-            set_font_size(font_size(value_of(option, value)));
-        else if (strcmp(option, "--time-limit") == 0)
-            set_time_limit(time_limit(value_of(option, value)));
-        else
-            bad_option(std::string("unknown option ") + option);
-        i++;
     }
     // --interactive reads standard input only.
-    bool script_given = interactive ? i == argc || (i + 1 == argc && strcmp(argv[i], "-") == 0) : i + 1 == argc;
-    if (check && (argc == i || (argc - i < 2 && !strchr(argv[i], ':'))))
+    bool script_given = o.interactive ? i == argc || (i + 1 == argc && strcmp(argv[i], "-") == 0) : i + 1 == argc;
+    if (o.check && (argc == i || (argc - i < 2 && !strchr(argv[i], ':'))))
         bad_option("--check needs PATCH.dll and at least one EXPORT, or PATCH.dll:EXPORT[,EXPORT]...");
-    if (check && (cost || !with_module || interactive))
+    if (o.check && (cost || !o.with_module || o.interactive))
         bad_option(std::string("--check does not go with ") +
-                   (cost           ? "--cost"
-                    : !with_module ? "--no-module"
-                                   : "--interactive") +
+                   (cost             ? "--cost"
+                    : !o.with_module ? "--no-module"
+                                     : "--interactive") +
                    ": it loads the module itself and plays no script");
-    if (!check && !script_given)
-        bad_option(interactive ? "--interactive reads the script from standard input: give no SCRIPT, or -"
-                   : i == argc ? "no SCRIPT: give a script file, or - for standard input"
-                               : "one SCRIPT only, and options before it: " + std::string(argv[i + 1]));
-    if (!svg_dir.empty() && !write_svgs_to(svg_dir))
+    if (!o.check && !script_given)
+        bad_option(o.interactive ? "--interactive reads the script from standard input: give no SCRIPT, or -"
+                   : i == argc   ? "no SCRIPT: give a script file, or - for standard input"
+                                 : "one SCRIPT only, and options before it: " + std::string(argv[i + 1]));
+    if (!o.svg_dir.empty() && !write_svgs_to(o.svg_dir))
         return EXIT_NOT_WRITTEN;
-    if (!html_file.empty() && !write_storyboard_to(html_file))
+    if (!o.html_file.empty() && !write_storyboard_to(o.html_file))
         return EXIT_NOT_WRITTEN;
 
     std::ifstream file;
     std::istream *in = &std::cin;
-    if (!check && !interactive && strcmp(argv[i], "-") != 0) {
+    if (!o.check && !o.interactive && strcmp(argv[i], "-") != 0) {
         script = argv[i];
         struct stat st;
         if (stat(script.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -481,9 +492,9 @@ int main(int argc, char **argv) {
         }
         in = &file;
     }
-    if (interactive) {
+    if (o.interactive) {
         if (!start_interactive())
-            return 4;
+            return EXIT_NOT_WRITTEN;
         // The program driving qdsim is its only reader: when it is gone, so
         // is qdsim, even inside a call that never returns.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -493,17 +504,17 @@ int main(int argc, char **argv) {
     catch_crashes();
 
     start_game();
-    if (!exe.empty())
-        pe::set_executable(exe, (void *)GAME_IMAGE_BASE);
+    if (!o.exe.empty())
+        pe::set_executable(o.exe, (void *)GAME_IMAGE_BASE);
     // --check works in a scratch copy of the game's directory; with
     // --write-dir the game's directory is only read, and what the run
     // writes (and every file it changes) lands in the write folder.
-    set_up_windows(check ? scratch_game_dir(game_dir) : write_dir.empty() ? game_dir : write_dir);
-    if (!check && !write_dir.empty())
-        pe::set_game_layer(game_dir);
-    if (with_module)
+    set_up_windows(o.check ? scratch_game_dir(o.game_dir) : o.write_dir.empty() ? o.game_dir : o.write_dir);
+    if (!o.check && !o.write_dir.empty())
+        pe::set_game_layer(o.game_dir);
+    if (o.with_module)
         start_module();
-    if (check)
+    if (o.check)
         return run_check(std::vector<std::string>(argv + i, argv + argc));
     // The module's guard carries the menu past a provider's fault or broken
     // calling convention, as in the game: the script plays on, each mistake
@@ -513,7 +524,7 @@ int main(int argc, char **argv) {
     for (std::string line; std::getline(*in, line);) {
         line_number++;
         play(line);
-        if (interactive)
+        if (o.interactive)
             end_step(line_number, line);
         fflush(stdout);
     }
@@ -521,5 +532,5 @@ int main(int argc, char **argv) {
         fail(EXIT_BAD_SCRIPT, "cannot read the script after this line: %s", strerror(errno));
     report_allocations();
     bool written = finish_storyboard("");
-    return guarded_faults() || fault_count() ? 3 : written ? 0 : 4;
+    return guarded_faults() || fault_count() ? EXIT_CRASHED : written ? 0 : EXIT_NOT_WRITTEN;
 }

@@ -4,10 +4,20 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <vector>
+#include <string>
+#include <stdint.h>
+#include "formatted.h"
 #include "apply/loader_abi.h"
 #include "bridge/game.h"
 #include "loader/loader.h"
-#include "qdsim.h"
+#include "patch_loader.h"
+#include "contract.h"
+#include "crash.h"
+#include "exit_status.h"
+#include "script.h"
+#include "symbols.h"
+#include "transcript.h"
 #include "sim/sim.h"
 
 namespace qdsim {
@@ -61,12 +71,11 @@ DLL_CALLBACK int write(uint32_t rva, const void *bytes, uint32_t length, const c
 }
 
 DLL_CALLBACK int log(const char *format, ...) {
-    char line[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
+    std::string line = vformatted(format, args);
     va_end(args);
-    event("log: %s", line);
+    event("log: %s", line.c_str());
     return 0;
 }
 

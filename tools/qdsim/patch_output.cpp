@@ -5,8 +5,9 @@
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
-#include "loader/loader.h"
-#include "qdsim.h"
+#include "patch_output.h"
+#include "windows/host.h"
+#include "transcript.h"
 
 namespace qdsim {
 

@@ -59,8 +59,9 @@ void rect(std::string &out, const Draw &d, const std::string &id) {
 
 // The game's y is the top of the text's line; SVG places the baseline.
 void text(std::string &out, const Draw &d, const Style &style) {
-    static const char *const anchors[] = {"start", "end", "middle"};
-    const char *anchor = d.alignment >= 0 && d.alignment <= 2 ? anchors[d.alignment] : "start";
+    const char *anchor = d.alignment == game::ALIGN_RIGHT    ? "end"
+                         : d.alignment == game::ALIGN_CENTRE ? "middle"
+                                                             : "start";
     char dy[32];
     snprintf(dy, sizeof dy, "%.2f", ascent(style.font_size));
     out += "<text x=\"" + number(d.x) + "\" y=\"" + number(d.y) + "\" dy=\"" + dy + "\" text-anchor=\"" + anchor +
@@ -76,25 +77,6 @@ void border(std::string &out, const Draw &d, int32_t fade) {
 }
 
 } // namespace
-
-std::string escaped(const std::string &text, const char *also) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20 || c >= 0x7F || (c && strchr(also, c))) {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
-}
-
-std::string quoted(const std::string &text) { return "\"" + escaped(text) + "\""; }
 
 uint32_t cp1252_char(unsigned char byte) {
     uint32_t code = pe::unicode_of_cp1252(byte);

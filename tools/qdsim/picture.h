@@ -6,12 +6,13 @@
 #include <stdint.h>
 #include <string>
 #include <vector>
+#include "bridge/game.h"
 
 namespace picture {
 
-// The screen the module lays its panel out for: centred on x 320, y 240.
-const int SCREEN_WIDTH = 640;
-const int SCREEN_HEIGHT = 480;
+// The screen the module lays its panel out for.
+using game::SCREEN_HEIGHT;
+using game::SCREEN_WIDTH;
 
 // One call of the game's drawing routines.
 struct Draw {
@@ -20,7 +21,7 @@ struct Draw {
     double x, y, width, height;
     // RECT: the game's four colours, ARGB; TEXT: colour[0].
     uint32_t colour[4];
-    int32_t alignment; // TEXT: 0 starts at x, 1 ends at x, 2 is centred on x
+    int32_t alignment; // TEXT: game::ALIGN_*
     std::string text;  // TEXT: the bytes as passed
 };
 
@@ -50,13 +51,6 @@ std::string svg(const Frame &frame, const Style &style, const std::string &id_pr
 // unless the text is that label) and says which text runs past the panel's
 // left or right edge or into which other text of its line.
 std::vector<std::string> width_problems(const Frame &frame, const Style &style);
-
-// The text as transcripts show it: \" and \\ for a quote and a backslash,
-// \xNN for any byte but printable ASCII and for the bytes of `also` (a
-// separator the surrounding line uses).
-std::string escaped(const std::string &text, const char *also = "");
-// The same in double quotes.
-std::string quoted(const std::string &text);
 
 // The character a byte stands for in code page 1252: U+FFFD for the five
 // bytes it leaves unassigned.

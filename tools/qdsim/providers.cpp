@@ -19,9 +19,23 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
+#include <string>
+#include <stdint.h>
 #include "loader/loader.h"
 #include "qd_options.h"
-#include "qdsim.h"
+#include "providers.h"
+#include "contract.h"
+#include "code_lines.h"
+#include "crash.h"
+#include "diagnose.h"
+#include "exit_status.h"
+#include "get_cost.h"
+#include "interactive.h"
+#include "patch_loader.h"
+#include "runtime_dlls.h"
+#include "script.h"
+#include "transcript.h"
 #include "registry/registry.h"
 
 using namespace tarvel;

@@ -8,9 +8,11 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+#include <string>
 #include "loader/loader.h"
 #include "loader/pe_format.h"
-#include "qdsim.h"
+#include "runtime_dlls.h"
+#include "contract.h"
 
 namespace qdsim {
 

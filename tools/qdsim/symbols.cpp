@@ -4,8 +4,11 @@
 #include <stdio.h>
 #include <string.h>
 #include <map>
+#include <vector>
+#include <string>
+#include <stdint.h>
 #include "loader/pe_format.h"
-#include "qdsim.h"
+#include "symbols.h"
 
 namespace qdsim {
 

@@ -5,7 +5,13 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
-#include "qdsim.h"
+#include <string>
+#include <stdint.h>
+#include "formatted.h"
+#include "transcript.h"
+#include "drawing.h"
+#include "interactive.h"
+#include "transcript_text.h"
 
 namespace qdsim {
 
@@ -18,9 +24,7 @@ int warnings;
 void print(int indent, const char *prefix, const char *format, va_list args) {
     if (quiet)
         return;
-    char line[2048];
-    vsnprintf(line, sizeof line, format, args);
-    std::string text = std::string(2 * indent, ' ') + prefix + line;
+    std::string text = std::string(2 * indent, ' ') + prefix + vformatted(format, args);
     if (interactive())
         step_line(text);
     else
@@ -81,13 +85,13 @@ void warning(const char *format, ...) {
 int warning_count() { return warnings; }
 
 std::string escape(const char *text, size_t limit, const char *also) {
-    return picture::escaped(std::string(text, strnlen(text, limit)), also);
+    return escaped(std::string(text, strnlen(text, limit)), also);
 }
 
 std::string shown_label(const std::string &label) { return escape(label.c_str(), label.size(), ""); }
 
 std::string quote(const char *text, size_t limit) {
-    return text ? picture::quoted(std::string(text, strnlen(text, limit))) : "null";
+    return text ? quoted(std::string(text, strnlen(text, limit))) : "null";
 }
 
 std::string colour(uint32_t argb) {

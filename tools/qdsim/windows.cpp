@@ -4,8 +4,16 @@
 // a function qdsim does not provide, a wait that would never end, the C
 // runtime's abort).
 #include <stdio.h>
+#include <string>
 #include "loader/loader.h"
-#include "qdsim.h"
+#include "windows/host.h"
+#include "windows.h"
+#include "crash.h"
+#include "exit_status.h"
+#include "interactive.h"
+#include "patch_output.h"
+#include "script.h"
+#include "transcript.h"
 
 namespace qdsim {
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include "windows/kernel32/fileapi.h"
+#include "windows/host.h"
 #include "windows/paths.h"
 #include "windows/standin.h"
 #include "windows/teb.h"

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include "loader/modules.h"
 #include "loader/pe_format.h"
+#include "windows/host.h"
 #include "windows/standin.h"
 #include "windows/teb.h"
 

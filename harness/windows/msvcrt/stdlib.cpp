@@ -322,8 +322,9 @@ bool vformat(std::string *out, const char *f, va_list args, bool wide) {
         case 'c':
         case 'C': {
             int c = va_arg(args, int);
-            bool w = wide ? wide_argument(conv == 'C', true, sp.is_short, sp.is_long || sp.wide)
-                          : conv == 'C' ? !sp.is_short && !sp.long_double : (sp.is_long || sp.wide);
+            bool w = wide          ? wide_argument(conv == 'C', true, sp.is_short, sp.is_long || sp.wide)
+                     : conv == 'C' ? !sp.is_short && !sp.long_double
+                                   : (sp.is_long || sp.wide);
             if (wide) { // into a wide text: the character in UTF-8, as the wide text is kept
                 WCHAR one[2] = {WCHAR(w ? c : unicode_of_ansi_byte(uint8_t(c))), 0};
                 *out += padded(sp, "", utf8_of_wide(one), true);
@@ -338,8 +339,9 @@ bool vformat(std::string *out, const char *f, va_list args, bool wide) {
         case 's':
         case 'S': {
             const void *p = va_arg(args, const void *);
-            bool w = wide ? wide_argument(conv == 'S', true, sp.is_short, sp.is_long || sp.wide)
-                          : conv == 'S' ? !sp.is_short && !sp.long_double : (sp.is_long || sp.wide);
+            bool w = wide          ? wide_argument(conv == 'S', true, sp.is_short, sp.is_long || sp.wide)
+                     : conv == 'S' ? !sp.is_short && !sp.long_double
+                                   : (sp.is_long || sp.wide);
             std::string text;
             size_t limit = sp.precision >= 0 ? size_t(sp.precision) : SIZE_MAX;
             if (!p) {

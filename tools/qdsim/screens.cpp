@@ -1,11 +1,22 @@
-// The simulated game around the menu: what the game itself does with its
-// options page, its keys, its mouse and its modal drawing, which the module
-// relies on but does not contain.  The game's routines (harness/sim) answer
+// qdsim's model of the game's screens around the menu (the game's facts are
+// module/bridge/game.h): what the game itself does with its options page,
+// its keys, its mouse and its modal drawing, which the module relies on but
+// does not contain.  The game's routines (harness/sim) answer
 // from here and print what the module asks of them.
 #include <string.h>
+#include <vector>
+#include <string>
+#include <stdint.h>
+#include "exit_status.h"
 #include "bridge/game.h"
 #include "menu/paging.h"
-#include "qdsim.h"
+#include "screens.h"
+#include "cost.h"
+#include "drawing.h"
+#include "get_cost.h"
+#include "script.h"
+#include "symbols.h"
+#include "transcript.h"
 #include "sim/sim.h"
 
 namespace qdsim {
@@ -27,6 +38,9 @@ std::string appended_label;
 const uint32_t OPTIONS_PAGE = 2;
 const uint32_t FIRST_ITEM = 40;
 const uint32_t HUD_ITEM = 41;
+// The type of the options page's item before the hud item: any but the hud's.
+const uint32_t SLIDER_ITEM_TYPE = 3;
+static_assert(SLIDER_ITEM_TYPE != game::HUD_ITEM_TYPE, "the module copies the hud item alone");
 
 bool modal_open() { return game::modal_callback() != 0; }
 
@@ -101,7 +115,7 @@ uint32_t mouse_nav(const sim::Call &) {
     bool left = game::mouse_buttons() & 1;
     bool released = nav_left_down && !left;
     nav_left_down = left;
-    uint32_t code = released && item_under_pointer() >= 0 ? 13 : 0;
+    uint32_t code = released && item_under_pointer() >= 0 ? GAME_KEY_ENTER : 0;
     event("mouse_nav -> %u", code);
     return code;
 }
@@ -143,7 +157,7 @@ uint32_t draw_modal_frame(const sim::Call &c) {
 }
 
 uint32_t hover_cue(const sim::Call &c) {
-    if (c.regs.eax == 36 && c.regs.edx == 127)
+    if (c.regs.eax == GAME_HOVER_CUE_SOUND && c.regs.edx == GAME_HOVER_CUE_VOLUME)
         event("hover-cue");
     else
         event("hover-cue %d %d", int32_t(c.regs.eax), int32_t(c.regs.edx));
@@ -191,8 +205,8 @@ void check_registers(const sim::Regs &in, const sim::Regs &out) {
         event("registers changed:%s", changed.c_str());
 }
 
-// The open modal's callback with an event: 1 the selection was chosen, 3 the
-// modal was cancelled.  A keep-open byte left nonzero closes the modal.
+// The open modal's callback with an event: game::MODAL_CHOSEN or
+// game::MODAL_CANCELLED.  A keep-open byte left nonzero closes the modal.
 void activate(int32_t code) {
     uint32_t callback = game::modal_callback();
     sim::Regs in = sim::sample_regs();
@@ -239,12 +253,12 @@ void item_key(int32_t code) {
 void mouse_pass() {
     sim::Regs out = game_pass("mouse", sim::MENU_MOUSE, sim::sample_regs());
     event("game got %d", int32_t(out.eax));
-    if (out.eax == 13 && modal_open())
-        activate(1);
+    if (out.eax == GAME_KEY_ENTER && modal_open())
+        activate(game::MODAL_CHOSEN);
 }
 
 void build_page_records() {
-    static const char *const page_names[] = {"main", "video", "options"};
+    static const char *const page_names[] = {"main", "video", game::OPTIONS_PAGE_NAME};
     game::options_page_count() = 3;
     for (uint32_t p = 0; p < 3; p++) {
         uint8_t *page = game::options_page(p);
@@ -252,10 +266,10 @@ void build_page_records() {
         field<const char *>(page, game::PAGE_NAME) = page_names[p];
         field<uint16_t>(page, game::PAGE_FIRST_ITEM) = uint16_t(p == OPTIONS_PAGE ? FIRST_ITEM : 10 * p);
     }
-    // The page's items: a slider-like item, then the "hud" item of type 6.
+    // The page's items: a slider-like item, then the "hud" item.
     memset(game::menu_item(FIRST_ITEM), 0, game::ITEM_SIZE * 4);
     uint8_t *music = game::menu_item(FIRST_ITEM);
-    field<uint32_t>(music, game::ITEM_TYPE) = 3;
+    field<uint32_t>(music, game::ITEM_TYPE) = SLIDER_ITEM_TYPE;
     field<uint16_t>(music, game::ITEM_OWNER_PAGE) = OPTIONS_PAGE;
     field<const char *>(music, game::ITEM_KEY) = "OPT_MUSIC";
     field<const char *>(music, game::ITEM_LABEL) = "Music";
@@ -263,7 +277,7 @@ void build_page_records() {
     uint8_t *hud = game::menu_item(HUD_ITEM);
     for (uint32_t i = 0; i < game::ITEM_SIZE; i++) // every byte has a value the copy must keep
         hud[i] = uint8_t(i * 7 + 1);
-    field<uint32_t>(hud, game::ITEM_TYPE) = 6;
+    field<uint32_t>(hud, game::ITEM_TYPE) = game::HUD_ITEM_TYPE;
     field<uint16_t>(hud, game::ITEM_OWNER_PAGE) = OPTIONS_PAGE;
     field<uint16_t>(hud, game::ITEM_SHIFT_A) = 100;
     field<uint16_t>(hud, game::ITEM_SHIFT_B) = 200;
@@ -271,7 +285,7 @@ void build_page_records() {
     field<const char *>(hud, game::ITEM_KEY) = "OPT_HUD";
     field<uint32_t>(hud, game::ITEM_INPUT_HANDLER) = 0x4a1230;
     field<const char *>(hud, game::ITEM_LABEL) = "HUD";
-    field<const char *>(hud, game::ITEM_ID) = "hud";
+    field<const char *>(hud, game::ITEM_ID) = game::HUD_ITEM_ID;
     field<uint16_t>(hud, game::ITEM_BUMPED) = 7;
     game::menu_item_last() = HUD_ITEM;
 }
@@ -335,7 +349,7 @@ void build_options_page() {
     game_pass("page-build", sim::PAGE_BUILD, sim::sample_regs());
     uint32_t resumed = 0;
     for (const sim::Probe &p : sim::probes())
-        if (p.address == GAME_APPEND_RESUME)
+        if (p.address == game::APPEND_RESUME)
             resumed = p.regs.eax;
     event("page %u \"options\": items %u..%u, build goes on with eax %u", OPTIONS_PAGE, FIRST_ITEM, HUD_ITEM, resumed);
     uint32_t last = game::menu_item_last();
@@ -364,7 +378,7 @@ void key(int32_t code) {
     sim::Regs out = game_pass("key", sim::MODAL_KEY_HANDLER, in);
     bool ran = false;
     for (const sim::Probe &p : sim::probes())
-        ran = ran || p.address == GAME_MODAL_KEY_RESUME;
+        ran = ran || p.address == game::MODAL_KEY_RESUME;
     if (!ran) {
         event("key taken -> %d", int32_t(out.eax));
         return;
@@ -386,9 +400,9 @@ void key(int32_t code) {
             warning("Enter with selection %d chooses no row: the open list has rows 0 to %d; select a row, or "
                     "choose \"Label\"",
                     s, label_count - 1);
-        activate(1);
+        activate(game::MODAL_CHOSEN);
         break;
-    case GAME_KEY_ESCAPE: activate(3); break;
+    case GAME_KEY_ESCAPE: activate(game::MODAL_CANCELLED); break;
     default: break;
     }
 }
@@ -414,7 +428,7 @@ void type_text(const std::string &text) {
 
 void choose(const std::string &label) {
     if (!modal_open() || modal_kind == MODAL_NONE)
-        fail(2, "choose %s: no list is open", quote(label.c_str()).c_str());
+        fail(EXIT_BAD_SCRIPT, "choose %s: no list is open", quote(label.c_str()).c_str());
     for (size_t i = 0; i < open_labels.size(); i++)
         if (open_labels[i] == label) {
             select(int32_t(i));
@@ -424,8 +438,8 @@ void choose(const std::string &label) {
     std::string rows;
     for (const std::string &l : open_labels)
         rows += (rows.empty() ? "" : ", ") + quote(l.c_str());
-    fail(2, "choose %s: no row of the open list has that label; its rows are %s", quote(label.c_str()).c_str(),
-         rows.c_str());
+    fail(EXIT_BAD_SCRIPT, "choose %s: no row of the open list has that label; its rows are %s",
+         quote(label.c_str()).c_str(), rows.c_str());
 }
 
 bool modal_is_open() { return modal_open(); }
@@ -475,7 +489,7 @@ void print_state() {
           code_name(game::modal_callback()).c_str(), game::modal_selection(), game::text_entry_flag());
     const float *r = game::modal_rect();
     event("modal_rect top %g left %g bottom %g right %g", r[0], r[1], r[2], r[3]);
-    for (int32_t i = 0; modal_kind == MODAL_LIST && i < label_count && i < 8; i++) {
+    for (int32_t i = 0; modal_kind == MODAL_LIST && i < label_count && i < int32_t(tarvel::LABEL_SLOTS); i++) {
         const game::ItemRect &rect = game::item_rects()[i];
         event("item_rects[%d] y %d x %d width %d height %d", i, rect.y, rect.x, rect.width, rect.height);
     }
