@@ -12,9 +12,12 @@ const { bwrapArguments, sandboxProblem, onPath } = require('./sandbox');
 const { spawnSync } = require('child_process');
 
 const ROOT = path.resolve(__dirname, '..', '..');
-const USAGE = `usage: node tools/preview/server.js [--port N] [--qdsim PATH] [--emulator CMD] [--vrx PATH]
-                                   [--exe PATH] [--game-dir DIR] [-L DIR]... [--font-size PX]
-                                   [--time-limit SECONDS] [--no-sandbox] DLL[:EXPORT[,EXPORT]...]...`;
+// The command the author typed: the SDK's launcher names itself.
+const COMMAND = process.env.QD_PREVIEW_COMMAND || 'node tools/preview/server.js';
+const USAGE_INDENT = ' '.repeat(`usage: ${COMMAND} `.length);
+const USAGE = `usage: ${COMMAND} [--port N] [--qdsim PATH] [--emulator CMD] [--vrx PATH]
+${USAGE_INDENT}[--exe PATH] [--game-dir DIR] [-L DIR]... [--font-size PX]
+${USAGE_INDENT}[--time-limit SECONDS] [--no-sandbox] DLL[:EXPORT[,EXPORT]...]...`;
 // Every answer: the browser takes its type as sent, never guesses one.
 const NOSNIFF = { 'X-Content-Type-Options': 'nosniff' };
 const MAX_BODY = 16384;
