@@ -43,6 +43,7 @@
 #define TALKS 24
 #define CRASH_LINE 25
 #define IGNORES_SET 26
+#define NOTE_ON_STACK 27
 
 #if MISTAKE == STDCALL_GET
 #define GET_CONVENTION __stdcall
@@ -148,6 +149,10 @@ static int GET_CONVENTION get_fields(qd_int32 field, QdOptionsValue *value)
 #endif
 #if MISTAKE == NOTE_GARBAGE
         value->note = (const char *)0x10;
+#elif MISTAKE == NOTE_ON_STACK
+        char note[24]; /* gone once get returns */
+        snprintf(note, sizeof note, "was %s", name);
+        value->note = note;
 #endif
     } else {
         snprintf(value->text, sizeof value->text, "%.12g", speed);

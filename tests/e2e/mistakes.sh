@@ -37,6 +37,7 @@ planted x87_left "error: mistake_x87_left.dll's get ($tuning, field 0 \"Mode\") 
 planted control_word "error: mistake_control_word.dll's get ($tuning, field 0 \"Mode\") changed the x87 control word from 0x027f to 0x007f"
 planted text_overrun "error: mistake_text_overrun.dll's get ($tuning, field 1 \"Name\") wrote 8 bytes past the 32-byte text, beyond the 40-byte value record"
 planted note_garbage "error: mistake_note_garbage.dll's get ($tuning, field 1 \"Name\") answered a note at 0x00000010 that is not a readable string"
+planted note_on_stack "error: mistake_note_on_stack.dll's get ($tuning, field 1 \"Name\") answered a note on the stack, gone once get returns"
 planted raised_count "error: mistake_raised_count.dll's $tuning: field 0 \"Mode\"'s option_count changed after the registration, from 2 to 5"
 planted relabelled "error: mistake_relabelled.dll's $tuning: field 0 \"Mode\"'s label 1 changed after the registration, from \"Far\" to \"Distant\""
 planted rescaled "error: mistake_rescaled.dll's $tuning: field 2 \"Speed\"'s slider's band 0 maximum changed after the registration, from 10 to 20"

@@ -165,6 +165,13 @@ bool readable_string(const char *p, size_t limit) {
     return false;
 }
 
+// Whether p lies in the stack just below this frame, where the callee's own
+// frame was: gone once it returned.
+__attribute__((noinline)) bool below_this_frame(const void *p) {
+    const char *here = (const char *)__builtin_frame_address(0);
+    return (const char *)p < here && (const char *)p > here - 0x100000;
+}
+
 int trace_get(int slot, qd_int32 field, QdOptionsValue *value) {
     const TracedPage &t = traced[slot];
     check_unchanged(slot);
@@ -198,6 +205,11 @@ int trace_get(int slot, qd_int32 field, QdOptionsValue *value) {
         fault("%s wrote %zu bytes past the 32-byte text%s: in the game that overwrites the module's stack; "
               "write at most 31 characters and the NUL (snprintf(value->text, sizeof value->text, ...))",
               who.c_str(), past, past > sizeof g.value.note ? ", beyond the 40-byte value record" : ", into the note");
+    else if (!note_readable && below_this_frame(g.value.note))
+        // Named once for the field, whatever the address of each call.
+        fault("%s answered a note on the stack, gone once get returns: in the game the module shows whatever "
+              "the stack holds there by then, or crashes; point note at a static string or leave it null",
+              who.c_str());
     else if (!note_readable)
         fault("%s answered a note at 0x%08x that is not a readable string: in the game the module crashes "
               "showing it; point note at a static string or leave it null",
