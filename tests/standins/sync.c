@@ -1,5 +1,5 @@
-/* Synchronisation: critical sections, events, mutexes, semaphores, waits
- * and the interlocked operations.  The process has one thread, so a wait
+/* Synchronisation: critical sections, events, mutexes, semaphores, waits,
+ * thread handles and the interlocked operations.  The process has one thread, so a wait
  * that an object does not let through times out at once. */
 #include <windows.h>
 #include "fixture.h"
@@ -84,6 +84,44 @@ static void check_mutexes_and_semaphores(void) {
     CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+/* The thread's pseudo handle, and a real handle of it: running, so a wait
+ * on it times out; DuplicateHandle also gives a second handle of an object. */
+static void check_thread_handles(void) {
+    HANDLE self = NULL, event = CreateEventA(NULL, TRUE, TRUE, NULL), copy = NULL;
+    DWORD code = 0;
+    CHECK(GetCurrentThread() == (HANDLE)(LONG_PTR)-2);
+    CHECK(GetExitCodeThread(GetCurrentThread(), &code));
+    CHECK_EQ(code, STILL_ACTIVE);
+    CHECK(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE,
+                          DUPLICATE_SAME_ACCESS));
+    CHECK(self != NULL && self != GetCurrentThread());
+    code = 0;
+    CHECK(GetExitCodeThread(self, &code));
+    CHECK_EQ(code, STILL_ACTIVE);
+    CHECK_EQ(WaitForSingleObject(self, 0), WAIT_TIMEOUT);
+    CHECK_EQ(GetThreadPriority(self), THREAD_PRIORITY_NORMAL);
+    CHECK(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL));
+    CHECK_EQ(GetThreadPriority(self), THREAD_PRIORITY_ABOVE_NORMAL); /* the same thread */
+    CHECK(!SetThreadPriority(self, 3));
+    CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    CHECK(SetThreadPriority(self, THREAD_PRIORITY_NORMAL));
+    CHECK(CloseHandle(self));
+    CHECK(!GetExitCodeThread(self, &code));
+    CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+    CHECK(DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &copy, 0, FALSE,
+                          DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE));
+    CHECK_EQ(WaitForSingleObject(copy, 0), WAIT_OBJECT_0); /* the same event */
+    CHECK_EQ(WaitForSingleObject(event, 0), WAIT_FAILED);  /* closed by the duplication */
+    CHECK(!DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &self, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    CHECK(!GetExitCodeThread(copy, &code)); /* not a thread */
+    CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    CHECK_EQ(GetThreadPriority(copy), THREAD_PRIORITY_ERROR_RETURN);
+    CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    CHECK(CloseHandle(copy));
+}
+
 static void check_sleep(void) {
     DWORD before = GetTickCount();
     Sleep(25);
@@ -94,5 +132,6 @@ void run_checks(void) {
     check_critical_sections();
     check_events();
     check_mutexes_and_semaphores();
+    check_thread_handles();
     check_sleep();
 }

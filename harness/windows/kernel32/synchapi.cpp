@@ -25,10 +25,6 @@ typedef uint32_t DWORD;
 
 enum : DWORD { WAIT_OBJECT_0 = 0, WAIT_TIMEOUT = 258, WAIT_FAILED = 0xffffffff, INFINITE = 0xffffffff };
 
-struct Waitable : Object {
-    virtual bool ready() const = 0;
-    virtual void take() {}
-};
 struct Event : Waitable {
     bool manual, set;
     Event(bool m, bool s) : manual(m), set(s) {}
@@ -153,7 +149,7 @@ Target target_of(uint32_t h) {
         return {w, true, w->ready()};
     if (object_of(h))
         return {nullptr, true, true};
-    if (h == 0xffffffff || h == 0xfffffffe)
+    if (h == CURRENT_PROCESS || h == CURRENT_THREAD)
         return {nullptr, true, false};
     return {nullptr, false, false};
 }
