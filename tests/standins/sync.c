@@ -1,5 +1,6 @@
 /* Synchronisation: critical sections, events, mutexes, semaphores, waits,
- * thread handles and the interlocked operations.  The process has one thread, so a wait
+ * thread handles, slim reader/writer locks, condition variables and the
+ * interlocked operations.  The process has one thread, so a wait
  * that an object does not let through times out at once. */
 #include <windows.h>
 #include "fixture.h"
@@ -122,6 +123,61 @@ static void check_thread_handles(void) {
     CHECK(CloseHandle(copy));
 }
 
+/* Slim reader/writer locks are not recursive: shared owners let another
+ * shared owner in, an exclusive owner nobody. */
+static void check_srw_locks(void) {
+    SRWLOCK lock = SRWLOCK_INIT;
+    InitializeSRWLock(&lock);
+    AcquireSRWLockShared(&lock);
+    CHECK(TryAcquireSRWLockShared(&lock));
+    CHECK(!TryAcquireSRWLockExclusive(&lock));
+    ReleaseSRWLockShared(&lock);
+    CHECK(!TryAcquireSRWLockExclusive(&lock)); /* one shared owner left */
+    ReleaseSRWLockShared(&lock);
+    AcquireSRWLockExclusive(&lock);
+    CHECK(!TryAcquireSRWLockExclusive(&lock));
+    CHECK(!TryAcquireSRWLockShared(&lock));
+    ReleaseSRWLockExclusive(&lock);
+    CHECK(TryAcquireSRWLockExclusive(&lock));
+    ReleaseSRWLockExclusive(&lock);
+    CHECK(lock.Ptr == NULL);
+}
+
+/* Nobody wakes a sleeper on a condition variable: the sleep times out and
+ * the caller holds its lock again, as it held it before. */
+static void check_condition_variables(void) {
+    CONDITION_VARIABLE cv;
+    CRITICAL_SECTION cs;
+    SRWLOCK lock = SRWLOCK_INIT;
+    DWORD before = GetTickCount();
+    InitializeConditionVariable(&cv);
+    WakeConditionVariable(&cv);
+    WakeAllConditionVariable(&cv);
+    InitializeCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    SetLastError(0);
+    CHECK(!SleepConditionVariableCS(&cv, &cs, 20));
+    CHECK_EQ(GetLastError(), ERROR_TIMEOUT);
+    CHECK(GetTickCount() - before >= 20 - TIMER_STEP);
+    CHECK_EQ(cs.RecursionCount, 2);
+    CHECK(cs.OwningThread == (HANDLE)(uintptr_t)GetCurrentThreadId());
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    DeleteCriticalSection(&cs);
+
+    AcquireSRWLockExclusive(&lock);
+    CHECK(!SleepConditionVariableSRW(&cv, &lock, 0, 0));
+    CHECK_EQ(GetLastError(), ERROR_TIMEOUT);
+    CHECK(!TryAcquireSRWLockShared(&lock)); /* held exclusively again */
+    ReleaseSRWLockExclusive(&lock);
+    AcquireSRWLockShared(&lock);
+    CHECK(!SleepConditionVariableSRW(&cv, &lock, 5, CONDITION_VARIABLE_LOCKMODE_SHARED));
+    CHECK(!TryAcquireSRWLockExclusive(&lock)); /* shared again */
+    ReleaseSRWLockShared(&lock);
+    CHECK(lock.Ptr == NULL);
+}
+
 static void check_sleep(void) {
     DWORD before = GetTickCount();
     Sleep(25);
@@ -133,5 +189,7 @@ void run_checks(void) {
     check_events();
     check_mutexes_and_semaphores();
     check_thread_handles();
+    check_srw_locks();
+    check_condition_variables();
     check_sleep();
 }
