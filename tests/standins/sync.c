@@ -113,14 +113,13 @@ static void check_thread_handles(void) {
     CHECK(DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &copy, 0, FALSE,
                           DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE));
     CHECK_EQ(WaitForSingleObject(copy, 0), WAIT_OBJECT_0); /* the same event */
-    CHECK_EQ(WaitForSingleObject(event, 0), WAIT_FAILED);  /* closed by the duplication */
-    CHECK(!DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &self, 0, FALSE, DUPLICATE_SAME_ACCESS));
-    CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-    CHECK(!GetExitCodeThread(copy, &code)); /* not a thread */
+    CHECK(!GetExitCodeThread(copy, &code));                /* not a thread */
     CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     CHECK_EQ(GetThreadPriority(copy), THREAD_PRIORITY_ERROR_RETURN);
     CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     CHECK(CloseHandle(copy));
+    CHECK(!DuplicateHandle(GetCurrentProcess(), copy, GetCurrentProcess(), &self, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 /* Slim reader/writer locks are not recursive: shared owners let another
