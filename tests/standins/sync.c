@@ -1,5 +1,6 @@
-/* Synchronisation: critical sections, events, mutexes, semaphores, waits
- * and the interlocked operations.  The process has one thread, so a wait
+/* Synchronisation: critical sections, events, mutexes, semaphores, waits,
+ * thread handles, slim reader/writer locks, condition variables and the
+ * interlocked operations.  The process has one thread, so a wait
  * that an object does not let through times out at once. */
 #include <windows.h>
 #include "fixture.h"
@@ -84,6 +85,98 @@ static void check_mutexes_and_semaphores(void) {
     CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+/* The thread's pseudo handle, and a real handle of it: running, so a wait
+ * on it times out; DuplicateHandle also gives a second handle of an object. */
+static void check_thread_handles(void) {
+    HANDLE self = NULL, event = CreateEventA(NULL, TRUE, TRUE, NULL), copy = NULL;
+    DWORD code = 0;
+    CHECK(GetCurrentThread() == (HANDLE)(LONG_PTR)-2);
+    CHECK(GetExitCodeThread(GetCurrentThread(), &code));
+    CHECK_EQ(code, STILL_ACTIVE);
+    CHECK(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE,
+                          DUPLICATE_SAME_ACCESS));
+    CHECK(self != NULL && self != GetCurrentThread());
+    code = 0;
+    CHECK(GetExitCodeThread(self, &code));
+    CHECK_EQ(code, STILL_ACTIVE);
+    CHECK_EQ(WaitForSingleObject(self, 0), WAIT_TIMEOUT);
+    CHECK_EQ(GetThreadPriority(self), THREAD_PRIORITY_NORMAL);
+    CHECK(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL));
+    CHECK_EQ(GetThreadPriority(self), THREAD_PRIORITY_ABOVE_NORMAL); /* the same thread */
+    CHECK(!SetThreadPriority(self, 3));
+    CHECK_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    CHECK(SetThreadPriority(self, THREAD_PRIORITY_NORMAL));
+    CHECK(CloseHandle(self));
+    CHECK(!GetExitCodeThread(self, &code));
+    CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+    CHECK(DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &copy, 0, FALSE,
+                          DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE));
+    CHECK_EQ(WaitForSingleObject(copy, 0), WAIT_OBJECT_0); /* the same event */
+    CHECK(!GetExitCodeThread(copy, &code));                /* not a thread */
+    CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    CHECK_EQ(GetThreadPriority(copy), THREAD_PRIORITY_ERROR_RETURN);
+    CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    CHECK(CloseHandle(copy));
+    CHECK(!DuplicateHandle(GetCurrentProcess(), copy, GetCurrentProcess(), &self, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    CHECK_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+/* Slim reader/writer locks are not recursive: shared owners let another
+ * shared owner in, an exclusive owner nobody. */
+static void check_srw_locks(void) {
+    SRWLOCK lock = SRWLOCK_INIT;
+    InitializeSRWLock(&lock);
+    AcquireSRWLockShared(&lock);
+    CHECK(TryAcquireSRWLockShared(&lock));
+    CHECK(!TryAcquireSRWLockExclusive(&lock));
+    ReleaseSRWLockShared(&lock);
+    CHECK(!TryAcquireSRWLockExclusive(&lock)); /* one shared owner left */
+    ReleaseSRWLockShared(&lock);
+    AcquireSRWLockExclusive(&lock);
+    CHECK(!TryAcquireSRWLockExclusive(&lock));
+    CHECK(!TryAcquireSRWLockShared(&lock));
+    ReleaseSRWLockExclusive(&lock);
+    CHECK(TryAcquireSRWLockExclusive(&lock));
+    ReleaseSRWLockExclusive(&lock);
+    CHECK(lock.Ptr == NULL);
+}
+
+/* Nobody wakes a sleeper on a condition variable: the sleep times out and
+ * the caller holds its lock again, as it held it before. */
+static void check_condition_variables(void) {
+    CONDITION_VARIABLE cv;
+    CRITICAL_SECTION cs;
+    SRWLOCK lock = SRWLOCK_INIT;
+    DWORD before = GetTickCount();
+    InitializeConditionVariable(&cv);
+    WakeConditionVariable(&cv);
+    WakeAllConditionVariable(&cv);
+    InitializeCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    SetLastError(0);
+    CHECK(!SleepConditionVariableCS(&cv, &cs, 20));
+    CHECK_EQ(GetLastError(), ERROR_TIMEOUT);
+    CHECK(GetTickCount() - before >= 20 - TIMER_STEP);
+    CHECK_EQ(cs.RecursionCount, 2);
+    CHECK(cs.OwningThread == (HANDLE)(uintptr_t)GetCurrentThreadId());
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    DeleteCriticalSection(&cs);
+
+    AcquireSRWLockExclusive(&lock);
+    CHECK(!SleepConditionVariableSRW(&cv, &lock, 0, 0));
+    CHECK_EQ(GetLastError(), ERROR_TIMEOUT);
+    CHECK(!TryAcquireSRWLockShared(&lock)); /* held exclusively again */
+    ReleaseSRWLockExclusive(&lock);
+    AcquireSRWLockShared(&lock);
+    CHECK(!SleepConditionVariableSRW(&cv, &lock, 5, CONDITION_VARIABLE_LOCKMODE_SHARED));
+    CHECK(!TryAcquireSRWLockExclusive(&lock)); /* shared again */
+    ReleaseSRWLockShared(&lock);
+    CHECK(lock.Ptr == NULL);
+}
+
 static void check_sleep(void) {
     DWORD before = GetTickCount();
     Sleep(25);
@@ -94,5 +187,8 @@ void run_checks(void) {
     check_critical_sections();
     check_events();
     check_mutexes_and_semaphores();
+    check_thread_handles();
+    check_srw_locks();
+    check_condition_variables();
     check_sleep();
 }

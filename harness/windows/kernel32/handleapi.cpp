@@ -23,13 +23,38 @@ typedef uint32_t DWORD;
 // The pseudo handles of the current process and thread, and the standard
 // handles, which no call closes.
 bool pseudo(uint32_t h) {
-    return h == 0xffffffff || h == 0xfffffffe || h == STD_INPUT || h == STD_OUTPUT || h == STD_ERROR;
+    return h == CURRENT_PROCESS || h == CURRENT_THREAD || h == STD_INPUT || h == STD_OUTPUT || h == STD_ERROR;
 }
 
 BOOL WINAPI CloseHandle(uint32_t h) {
     if (pseudo(h))
         return 1;
     return close_handle(h) ? 1 : (set_last_error(ERROR_INVALID_HANDLE), 0);
+}
+
+// Within the one process: either process handle must name it, as only its
+// pseudo handle can here.  A pseudo handle duplicates into a real handle of
+// the process or thread; any other handle into a second handle of its object.
+enum : DWORD { DUPLICATE_CLOSE_SOURCE = 1 };
+BOOL WINAPI DuplicateHandle(uint32_t source_process, uint32_t source, uint32_t target_process, uint32_t *target, DWORD,
+                            BOOL, DWORD options) {
+    if (source_process != CURRENT_PROCESS || target_process != CURRENT_PROCESS)
+        return set_last_error(ERROR_INVALID_HANDLE), 0;
+    std::shared_ptr<Object> object;
+    if (source == CURRENT_PROCESS)
+        object = std::make_shared<RunningProcess>();
+    else if (source == CURRENT_THREAD)
+        object = std::make_shared<RunningThread>();
+    else
+        object = object_of(source);
+    if (!object)
+        return set_last_error(ERROR_INVALID_HANDLE), 0;
+    uint32_t h = add_handle(object);
+    if (target)
+        *target = h;
+    if (options & DUPLICATE_CLOSE_SOURCE)
+        close_handle(source);
+    return 1;
 }
 
 } // namespace
@@ -51,6 +76,6 @@ bool close_handle(uint32_t h) { return table().erase(h) > 0; }
 #define E(name) \
     { #name, (const void *)&name }
 
-std::vector<Export> handle_exports() { return {E(CloseHandle)}; }
+std::vector<Export> handle_exports() { return {E(CloseHandle), E(DuplicateHandle)}; }
 
 } // namespace pe

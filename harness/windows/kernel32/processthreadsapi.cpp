@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include "loader/modules.h"
+#include "windows/handles.h"
 #include "windows/notices.h"
 #include "windows/standin.h"
 #include "windows/teb.h"
@@ -23,7 +24,35 @@ uint32_t thread_id() { return uint32_t(syscall(SYS_gettid)); }
 
 DWORD WINAPI GetCurrentThreadId() { return thread_id(); }
 DWORD WINAPI GetCurrentProcessId() { return DWORD(getpid()); }
-void *WINAPI GetCurrentProcess() { return (void *)uintptr_t(-1); } // the pseudo handle
+uint32_t WINAPI GetCurrentProcess() { return CURRENT_PROCESS; }
+uint32_t WINAPI GetCurrentThread() { return CURRENT_THREAD; }
+// Only the calling thread exists, so every thread handle names a thread
+// still running.
+enum : DWORD { STILL_ACTIVE = 259 };
+bool is_thread(uint32_t h) { return h == CURRENT_THREAD || object_as<RunningThread>(h); }
+BOOL WINAPI GetExitCodeThread(uint32_t h, DWORD *code) {
+    if (!is_thread(h))
+        return set_last_error(ERROR_INVALID_HANDLE), 0;
+    *code = STILL_ACTIVE;
+    return 1;
+}
+// The thread's priority is kept and answered, though the one thread runs
+// as it would at any priority.
+enum : int32_t { PRIORITY_IDLE = -15, PRIORITY_TIME_CRITICAL = 15, PRIORITY_ERROR_RETURN = 0x7fffffff };
+int32_t priority = 0; // THREAD_PRIORITY_NORMAL
+int32_t WINAPI GetThreadPriority(uint32_t h) {
+    if (!is_thread(h))
+        return set_last_error(ERROR_INVALID_HANDLE), PRIORITY_ERROR_RETURN;
+    return priority;
+}
+BOOL WINAPI SetThreadPriority(uint32_t h, int32_t value) {
+    if (!is_thread(h))
+        return set_last_error(ERROR_INVALID_HANDLE), 0;
+    if (value != PRIORITY_IDLE && value != PRIORITY_TIME_CRITICAL && (value < -2 || value > 2))
+        return set_last_error(ERROR_INVALID_PARAMETER), 0;
+    priority = value;
+    return 1;
+}
 BOOL WINAPI IsDebuggerPresent() { return 0; }
 
 // Windows 7 SP1, build 7601.
@@ -117,7 +146,8 @@ DWORD WINAPI FormatMessageA(DWORD flags, const void *, DWORD code, DWORD, char *
     { #name, (const void *)&name }
 
 std::vector<Export> process_exports() {
-    return {E(GetCurrentThreadId), E(GetCurrentProcessId), E(GetCurrentProcess), E(IsDebuggerPresent),
+    return {E(GetCurrentThreadId), E(GetCurrentProcessId), E(GetCurrentProcess), E(GetCurrentThread),
+            E(GetExitCodeThread),  E(GetThreadPriority),   E(SetThreadPriority), E(IsDebuggerPresent),
             E(GetVersion),         E(GetVersionExA),       E(GetCommandLineA),   E(OutputDebugStringA),
             E(OutputDebugStringW), E(FormatMessageA)};
 }

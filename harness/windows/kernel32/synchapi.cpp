@@ -3,7 +3,7 @@
 // object lets it through; otherwise nobody could change that, and the wait
 // times out at once (the clock moves on by its timeout), or, without a
 // timeout, waits forever, which is reported as WAITS_FOREVER.  Critical
-// sections and the interlocked operations are here too.
+// sections, slim reader/writer locks and condition variables are here too.
 #include <sched.h>
 #include <string.h>
 #include <sys/syscall.h>
@@ -25,10 +25,6 @@ typedef uint32_t DWORD;
 
 enum : DWORD { WAIT_OBJECT_0 = 0, WAIT_TIMEOUT = 258, WAIT_FAILED = 0xffffffff, INFINITE = 0xffffffff };
 
-struct Waitable : Object {
-    virtual bool ready() const = 0;
-    virtual void take() {}
-};
 struct Event : Waitable {
     bool manual, set;
     Event(bool m, bool s) : manual(m), set(s) {}
@@ -153,7 +149,7 @@ Target target_of(uint32_t h) {
         return {w, true, w->ready()};
     if (object_of(h))
         return {nullptr, true, true};
-    if (h == 0xffffffff || h == 0xfffffffe)
+    if (h == CURRENT_PROCESS || h == CURRENT_THREAD)
         return {nullptr, true, false};
     return {nullptr, false, false};
 }
@@ -259,7 +255,83 @@ void WINAPI LeaveCriticalSection(CriticalSection *cs) {
     }
 }
 
-// ---- interlocked operations, exported by the 32-bit kernel32
+// ---- slim reader/writer locks, in Windows' layout: the low bit marks the
+// lock held, the bits from 4 up count its shared owners.  Not recursive: a
+// thread that asks again for a lock it holds exclusively, or exclusively
+// for one it shares, waits for itself.
+
+struct SrwLock {
+    uint32_t bits;
+};
+enum : uint32_t { SRW_HELD = 1, SRW_SHARED_ONE = 16 };
+bool exclusive(const SrwLock *l) { return l->bits == SRW_HELD; }
+
+void WINAPI InitializeSRWLock(SrwLock *l) { l->bits = 0; }
+uint8_t WINAPI TryAcquireSRWLockExclusive(SrwLock *l) {
+    if (l->bits)
+        return 0;
+    l->bits = SRW_HELD;
+    return 1;
+}
+uint8_t WINAPI TryAcquireSRWLockShared(SrwLock *l) {
+    if (exclusive(l))
+        return 0;
+    l->bits = (l->bits + SRW_SHARED_ONE) | SRW_HELD;
+    return 1;
+}
+void WINAPI AcquireSRWLockExclusive(SrwLock *l) {
+    if (!TryAcquireSRWLockExclusive(l))
+        time_out(CALLER("AcquireSRWLockExclusive"), INFINITE);
+}
+void WINAPI AcquireSRWLockShared(SrwLock *l) {
+    if (!TryAcquireSRWLockShared(l))
+        time_out(CALLER("AcquireSRWLockShared"), INFINITE);
+}
+void WINAPI ReleaseSRWLockExclusive(SrwLock *l) {
+    if (exclusive(l))
+        l->bits = 0;
+}
+void WINAPI ReleaseSRWLockShared(SrwLock *l) {
+    if (exclusive(l) || !l->bits)
+        return;
+    l->bits -= SRW_SHARED_ONE;
+    if (l->bits == SRW_HELD)
+        l->bits = 0;
+}
+
+// ---- condition variables: no other thread could wake a sleeper, so a sleep
+// gives its lock up, times out and takes the lock again, as on Windows when
+// nobody wakes it; without a timeout it waits forever.
+
+struct ConditionVariable {
+    uint32_t bits;
+};
+enum : DWORD { CONDITION_VARIABLE_LOCKMODE_SHARED = 1 };
+
+void WINAPI InitializeConditionVariable(ConditionVariable *cv) { cv->bits = 0; }
+void WINAPI WakeConditionVariable(ConditionVariable *) {}
+void WINAPI WakeAllConditionVariable(ConditionVariable *) {}
+BOOL sleep_timed_out(const Caller &c, DWORD ms) {
+    time_out(c, ms);
+    set_last_error(ERROR_TIMEOUT);
+    return 0;
+}
+BOOL WINAPI SleepConditionVariableCS(ConditionVariable *, CriticalSection *cs, DWORD ms) {
+    int32_t depth = cs->recursion_count;
+    for (int32_t i = 0; i < depth; ++i)
+        LeaveCriticalSection(cs);
+    BOOL answer = sleep_timed_out(CALLER("SleepConditionVariableCS"), ms);
+    for (int32_t i = 0; i < depth; ++i)
+        EnterCriticalSection(cs);
+    return answer;
+}
+BOOL WINAPI SleepConditionVariableSRW(ConditionVariable *, SrwLock *l, DWORD ms, DWORD flags) {
+    bool shared = flags & CONDITION_VARIABLE_LOCKMODE_SHARED;
+    shared ? ReleaseSRWLockShared(l) : ReleaseSRWLockExclusive(l);
+    BOOL answer = sleep_timed_out(CALLER("SleepConditionVariableSRW"), ms);
+    shared ? AcquireSRWLockShared(l) : AcquireSRWLockExclusive(l);
+    return answer;
+}
 
 } // namespace
 
@@ -284,6 +356,18 @@ std::vector<Export> sync_exports() {
         E(EnterCriticalSection),
         E(TryEnterCriticalSection),
         E(LeaveCriticalSection),
+        E(InitializeSRWLock),
+        E(TryAcquireSRWLockExclusive),
+        E(TryAcquireSRWLockShared),
+        E(AcquireSRWLockExclusive),
+        E(AcquireSRWLockShared),
+        E(ReleaseSRWLockExclusive),
+        E(ReleaseSRWLockShared),
+        E(InitializeConditionVariable),
+        E(WakeConditionVariable),
+        E(WakeAllConditionVariable),
+        E(SleepConditionVariableCS),
+        E(SleepConditionVariableSRW),
     };
 }
 
