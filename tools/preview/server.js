@@ -260,7 +260,7 @@ function main() {
           let lines;
           try {
             input = JSON.parse(body);
-            lines = inputLines(input.actions);
+            lines = inputLines(input.actions, session.keys());
             if (typeof input.page !== 'string' || !/^\w{1,64}$/.test(input.page) || !Number.isSafeInteger(input.seq) ||
                 input.seq < 1)
               throw new Error('"page" (letters and digits) and "seq" (a counter from 1) name the input');
@@ -349,10 +349,12 @@ function main() {
 
   server.listen(o.port, '127.0.0.1', () => {
     port = server.address().port;
-    process.stdout.write(`preview: tarvel_options ${version || '(version unknown)'}\n` +
-      `preview: http://127.0.0.1:${port}/${token}/\n` +
-      'preview: open that address in a browser; Ctrl+C stops the preview\n');
     session.start();
+    // The address once the page's inputs can be checked against the keys
+    // qdsim names.
+    session.keysKnown.then(() => process.stdout.write(`preview: tarvel_options ${version || '(version unknown)'}\n` +
+      `preview: http://127.0.0.1:${port}/${token}/\n` +
+      'preview: open that address in a browser; Ctrl+C stops the preview\n'));
   });
 
   const keepAlive = setInterval(() => {

@@ -170,14 +170,7 @@ int32_t number(const std::string &text) {
 
 // A key by name or number; false, with a warning naming the keys, for any other word.
 bool key_code(const std::string &name, int32_t &code) {
-    static const struct {
-        const char *name;
-        int32_t code;
-    } keys[] = {
-        {"Enter", GAME_KEY_ENTER}, {"Escape", GAME_KEY_ESCAPE}, {"Left", GAME_KEY_LEFT},
-        {"Right", GAME_KEY_RIGHT}, {"Up", GAME_KEY_UP},         {"Down", GAME_KEY_DOWN},
-    };
-    for (const auto &k : keys)
+    for (const KeyName &k : KEY_NAMES)
         if (strcasecmp(name.c_str(), k.name) == 0) {
             code = k.code;
             return true;
