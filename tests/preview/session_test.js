@@ -15,6 +15,8 @@ test('inputLines turns the page\'s actions into script lines, or says what is wr
     [[['press'], ['release']], ['press', 'release']],
     [[['key', 'Escape']], ['key Escape']],
     [[['select', 3]], ['select 3']],
+    // UTF-8 as qdsim takes it; only the quote and the backslash escaped.
+    [[['type', 'it\u2019s "\\x80" \u2192']], ['type "it\u2019s \\"\\\\x80\\" \u2192"']],
   ];
   const keys = ['Enter', 'Escape', 'Left', 'Right', 'Up', 'Down'];
   for (const [actions, lines] of good) assert.deepStrictEqual(inputLines(actions, keys), lines);
@@ -26,6 +28,8 @@ test('inputLines turns the page\'s actions into script lines, or says what is wr
     [[['select', 16]], /the selection must be an integer from 0 to 15/],
     [[['jump']], /unknown action "jump"/],
     [[['type', 'x'.repeat(256)]], /at most 255 characters/],
+    [[['type', 'a\nload x.dll']], /printable characters, not U\+000A/],
+    [[['type', 'a \ud800']], /a lone surrogate/],
   ];
   for (const [actions, message] of bad) assert.throws(() => inputLines(actions, keys), message);
   // Before a run has sent a record, any name goes to qdsim, and only a name.

@@ -8,10 +8,23 @@ const os = require('os');
 const path = require('path');
 const { QdsimRun } = require('./qdsim_run');
 const { View } = require('./view');
-const { typedArgument } = require('./cp1252');
 
 const POLL_MS = 250;
 const SLOW_MS = 150;
+
+// The text as the quoted argument of a script's `type` line, in UTF-8 as
+// qdsim takes it (qdsim says which character the game's code page lacks).
+// Throws an Error naming a control character, which no script line holds,
+// or a lone surrogate, which UTF-8 cannot carry.
+function typedArgument(text) {
+  if (!text.isWellFormed()) throw new Error('the text holds a lone surrogate, not a character');
+  const control = /[\u0000-\u001f\u007f]/.exec(text);
+  if (control) {
+    const code = control[0].codePointAt(0).toString(16).toUpperCase().padStart(4, '0');
+    throw new Error(`the game's text box takes printable characters, not U+${code}`);
+  }
+  return `"${text.replace(/["\\]/g, '\\$&')}"`;
+}
 
 // Checks what the page asks for and turns it into script lines.  Each action
 // is an array: ['mouse', X, Y], ['press'], ['release'], ['key', NAME],
