@@ -67,13 +67,14 @@ function parseArgs(argv) {
   return o;
 }
 
-// DLL[:EXPORT[,EXPORT]...]: the part after the last ':' names exports when
-// it holds no '/', so that a path with a ':' of its own still works.
+// DLL[:EXPORT[,EXPORT]...]: qdsim's rule (its --check), so that a path
+// with a ':' of its own still works: the part after the last ':' names
+// exports when it holds no '/' or '\'.
 function dllArgument(a) {
   const colon = a.lastIndexOf(':');
   let file = a;
   let exports = [];
-  if (colon > 0 && !a.slice(colon + 1).includes('/')) {
+  if (colon > 0 && !/[\\/]/.test(a.slice(colon + 1))) {
     file = a.slice(0, colon);
     exports = a.slice(colon + 1).split(',').filter((e) => e);
   }
@@ -400,4 +401,6 @@ function readBody(req, res, then) {
   });
 }
 
-main();
+// Run as the preview; required (by its tests), its argument rule alone.
+if (require.main === module) main();
+module.exports = { dllArgument };

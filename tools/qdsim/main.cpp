@@ -491,7 +491,7 @@ int main(int argc, char **argv) {
     }
     // --interactive reads standard input only.
     bool script_given = o.interactive ? i == argc || (i + 1 == argc && strcmp(argv[i], "-") == 0) : i + 1 == argc;
-    if (o.check && (argc == i || (argc - i < 2 && !strchr(argv[i], ':'))))
+    if (o.check && (argc == i || (argc - i < 2 && exports_colon(argv[i]) == std::string::npos)))
         bad_option("--check needs PATCH.dll and at least one EXPORT, or PATCH.dll:EXPORT[,EXPORT]...");
     if (o.check && (cost || !o.with_module || o.interactive))
         bad_option(std::string("--check does not go with ") +
