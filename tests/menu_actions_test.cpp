@@ -142,14 +142,14 @@ TEST_F(MenuActions, NextAndPreviousTurnTheRootScreens) {
     entry_count = 12;
     opt_open();
     act(menu.next);
-    EXPECT_EQ(menu.root_page, 1);
+    EXPECT_EQ(menu.root_screen, 1);
     EXPECT_EQ(labels(), (Labels{"n05", "n06", "n07", "n08", "n09", "Previous", "Next", "Close"}));
     EXPECT_EQ(chosen(), 0);
     act(menu.next);
-    EXPECT_EQ(menu.root_page, 2);
+    EXPECT_EQ(menu.root_screen, 2);
     show_outcome(FAILED, 1);
     act(menu.prev);
-    EXPECT_EQ(menu.root_page, 1);
+    EXPECT_EQ(menu.root_screen, 1);
     EXPECT_EQ(chosen(), 0);
     EXPECT_STREQ(menu.error, nullptr);
     EXPECT_EQ(menu.restart_notice, 0);

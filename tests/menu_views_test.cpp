@@ -49,7 +49,7 @@ using MenuViews = MenuFixture;
 TEST_F(MenuViews, RootListsUpToSevenEntriesAndLongerListsFiveAScreen) {
     struct Case {
         uint32_t count;
-        int32_t root_page;
+        int32_t root_screen;
         Labels labels;
         int32_t prev, next;
     };
@@ -66,10 +66,10 @@ TEST_F(MenuViews, RootListsUpToSevenEntriesAndLongerListsFiveAScreen) {
         {32, 6, rows("e%02d", 30, 2) + Labels{"Previous", "Close"}, 2, -1},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.count << " entries, screen " << c.root_page);
+        SCOPED_TRACE(testing::Message() << c.count << " entries, screen " << c.root_screen);
         sim::clear_log();
         named_entries(c.count);
-        menu.root_page = c.root_page;
+        menu.root_screen = c.root_screen;
         show(VIEW_ROOT, 0);
         EXPECT_EQ(heading(), "tarvel");
         EXPECT_EQ(labels(), c.labels);
@@ -79,7 +79,7 @@ TEST_F(MenuViews, RootListsUpToSevenEntriesAndLongerListsFiveAScreen) {
         EXPECT_EQ(menu.prev, c.prev);
         EXPECT_EQ(menu.next, c.next);
         for (int32_t i = 0; i < body; i++)
-            EXPECT_EQ(menu.root_rows[i].name, entries[5 * c.root_page + i].name) << "row " << i;
+            EXPECT_EQ(menu.root_rows[i].name, entries[5 * c.root_screen + i].name) << "row " << i;
     }
 }
 
@@ -139,7 +139,7 @@ TEST_F(MenuViews, PanelIsCentredAndSizedByItsRows) {
     }
     // Three footers: "Previous", "Next", "Close".
     named_entries(12);
-    menu.root_page = 1;
+    menu.root_screen = 1;
     show(VIEW_ROOT, 0);
     expect_panel(109, 371, {92, 256, 420}, 136);
 }
@@ -408,7 +408,7 @@ TEST_F(MenuViews, BackToTheRootChoosesTheEntrysRowOnItsScreen) {
     opt_open();
     act(menu.next);
     act(menu.next);
-    ASSERT_EQ(menu.root_page, 2);
+    ASSERT_EQ(menu.root_screen, 2);
     act(1);
     ASSERT_EQ(menu.view, VIEW_SECTIONS);
     act(1); // page B
@@ -424,7 +424,7 @@ TEST_F(MenuViews, BackToTheRootChoosesTheEntrysRowOnItsScreen) {
 
 TEST_F(MenuViews, OpenStartsAtTheFirstRootScreen) {
     named_entries(12);
-    menu.root_page = 2;
+    menu.root_screen = 2;
     menu.error = "Could not save settings.";
     menu.restart_notice = 1;
     slider.dragging = 1;
@@ -435,7 +435,7 @@ TEST_F(MenuViews, OpenStartsAtTheFirstRootScreen) {
     }
     EXPECT_STREQ(menu.error, nullptr);
     EXPECT_EQ(menu.restart_notice, 0);
-    EXPECT_EQ(menu.root_page, 0);
+    EXPECT_EQ(menu.root_screen, 0);
     EXPECT_EQ(slider.dragging, 0);
     EXPECT_EQ(menu.view, VIEW_ROOT);
     EXPECT_EQ(labels(), rows("e%02d", 0, 5) + Labels({"Next", "Close"}));

@@ -29,10 +29,10 @@ static void clear_outcome() {
 
 static void root_action(int32_t s) {
     if (s == menu.prev) {
-        menu.root_page--;
+        menu.root_screen--;
         show(VIEW_ROOT, 0);
     } else if (s == menu.next) {
-        menu.root_page++;
+        menu.root_screen++;
         show(VIEW_ROOT, 0);
     } else {
         // The registration the row showed, wherever its slot is now.

@@ -15,7 +15,7 @@ struct MenuState {
     OptionsEntry entry;
     const QdOptionsPage *page;       // open in the page or field view
     int32_t field;                   // open field within page
-    int32_t root_page;               // screen of the root list
+    int32_t root_screen;             // screen of the root list
     int32_t field_first;             // first field shown in the page view
     const char *heading;             // heading line handed to the game's modal
     const char *labels[LABEL_SLOTS]; // body rows, then footer buttons

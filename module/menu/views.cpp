@@ -26,10 +26,10 @@ const QdOptionsSlider *active_slider() { return menu.view == VIEW_FIELD ? field_
 
 namespace {
 
-// The first registration on the root screen `root_page`.
-uint32_t root_first() { return uint32_t(ROOT_SCREEN) * uint32_t(menu.root_page); }
+// The first registration on the root list's screen `root_screen`.
+uint32_t root_first() { return uint32_t(ROOT_SCREEN) * uint32_t(menu.root_screen); }
 
-// Rows on the root screen `root_page`: the whole list when it fits one
+// Rows on the root list's screen `root_screen`: the whole list when it fits one
 // screen, else ROOT_SCREEN a screen.
 uint32_t root_rows_shown() {
     uint32_t n = entry_count - root_first();
@@ -248,7 +248,7 @@ void open_field(int32_t index) {
 extern "C" int32_t opt_open(void) {
     menu.error = nullptr;
     menu.restart_notice = 0;
-    menu.root_page = 0;
+    menu.root_screen = 0;
     settle_slider_mouse();
     show(VIEW_ROOT, 0);
     return game::INPUT_OPENED_MODAL;

@@ -56,6 +56,9 @@ printf 'module\n' >"$dir/module.qds"
 expect "module twice" 2 "$dir/module.qds:1: tarvel_options.vrx is loaded already" "$dir/module.qds"
 expect "module missing later" 1 "$dir/module.qds:1: $dir/none.vrx: No such file or directory" --no-module --vrx "$dir/none.vrx" "$dir/module.qds"
 expect "check without exports" 2 "qdsim: --check needs PATCH.dll and at least one EXPORT" --check warn_provider.dll
+# The ':' of a path with a '/' or '\' after it names no exports.
+expect "check of a path with a colon" 2 "qdsim: --check needs PATCH.dll and at least one EXPORT" --check saves:old/warn_provider.dll
+expect "check of a drive's path" 2 "qdsim: --check needs PATCH.dll and at least one EXPORT" --check 'C:\Game\warn_provider.dll'
 expect "check without the module" 2 "qdsim: --check does not go with --no-module" --no-module --check warn_provider.dll W
 expect "check with both forms mixed" 2 "qdsim: --check warn_provider.dll:W: give every DLL as PATCH.dll:EXPORT[,EXPORT...] once one is" --check warn_provider.dll:W other.dll
 expect "no script" 2 "qdsim: no SCRIPT: give a script file, or - for standard input" --no-module

@@ -93,7 +93,7 @@ async function checkRefusals(s) {
     ['an unknown action', `${s.url}input`, input([['load', 'x.dll']]), 400],
     ['a key the game has no name for', `${s.url}input`, input([['key', 'F1']]), 400],
     ['a text that is not a line', `${s.url}input`, input([['type', 'a\nload x']]), 400],
-    ['a text outside code page 1252', `${s.url}input`, input([['type', 'a \u2192 b']]), 400],
+    ['a text that is not Unicode', `${s.url}input`, input([['type', 'a \ud800 b']]), 400],
     ['a huge body', `${s.url}input`, post('x'.repeat(100000)), 413],
     ['an inherited property as a path', `${s.url}__proto__`, {}, 404],
     ['a post from another site', `${s.url}input`,
@@ -213,6 +213,10 @@ async function checkTrouble(page, s, troubleDll) {
   await editWords(page, 'it’s — €');
   await waitForTranscript(page, 'choice 0 text "it\\x92s \\x97 \\x80" -> 0');
   await page.waitForFunction(() => [...document.querySelectorAll('#values td')].some((td) => td.textContent === '"it’s — €"'), WAIT);
+  // A character the code page lacks: qdsim names it, and "Save" hands back
+  // the text the box opened on.
+  await editWords(page, 'a \u2192 b');
+  await waitForTranscript(page, "warning: type: the game's text box takes the characters of code page 1252, not U+2192");
 
   // A set that never returns: the time limit ends it, the page names the
   // callback, page and field, and the inputs before it are played again.

@@ -18,5 +18,6 @@ readline.createInterface({ input: process.stdin }).on('line', (line) => {
     process.stderr.write(`-:${number}: crashed with signal 11\n`);
     process.exit(3);
   }
-  process.stdout.write(JSON.stringify({ step: number, line, transcript: [`> ${line}`], modal: 'list' }) + '\n');
+  process.stdout.write(JSON.stringify({ step: number, line, transcript: [`> ${line}`], modal: 'list',
+    keys: ['Enter', 'Escape'] }) + '\n');
 });

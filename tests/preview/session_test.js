@@ -15,8 +15,11 @@ test('inputLines turns the page\'s actions into script lines, or says what is wr
     [[['press'], ['release']], ['press', 'release']],
     [[['key', 'Escape']], ['key Escape']],
     [[['select', 3]], ['select 3']],
+    // UTF-8 as qdsim takes it; only the quote and the backslash escaped.
+    [[['type', 'it\u2019s "\\x80" \u2192']], ['type "it\u2019s \\"\\\\x80\\" \u2192"']],
   ];
-  for (const [actions, lines] of good) assert.deepStrictEqual(inputLines(actions), lines);
+  const keys = ['Enter', 'Escape', 'Left', 'Right', 'Up', 'Down'];
+  for (const [actions, lines] of good) assert.deepStrictEqual(inputLines(actions, keys), lines);
   const bad = [
     [[], /1 to 8 actions/],
     [[['key', 'Tab']], /key must be one of Enter, Escape/],
@@ -25,8 +28,13 @@ test('inputLines turns the page\'s actions into script lines, or says what is wr
     [[['select', 16]], /the selection must be an integer from 0 to 15/],
     [[['jump']], /unknown action "jump"/],
     [[['type', 'x'.repeat(256)]], /at most 255 characters/],
+    [[['type', 'a\nload x.dll']], /printable characters, not U\+000A/],
+    [[['type', 'a \ud800']], /a lone surrogate/],
   ];
-  for (const [actions, message] of bad) assert.throws(() => inputLines(actions), message);
+  for (const [actions, message] of bad) assert.throws(() => inputLines(actions, keys), message);
+  // Before a run has sent a record, any name goes to qdsim, and only a name.
+  assert.deepStrictEqual(inputLines([['key', 'Tab']], []), ['key Tab']);
+  assert.throws(() => inputLines([['key', 'Enter\nload x.dll']], []), /a key is a name such as Enter/);
 });
 
 // A session over one provider file in a folder of its own.
@@ -66,8 +74,10 @@ function rebuild(file, content) {
 
 test('a session plays its setup, then each input followed by a frame', async (t) => {
   const { s } = session(t);
-  assert.deepStrictEqual([s.state().running, s.state().replaying], [false, false]);
+  assert.deepStrictEqual([s.state().running, s.state().replaying, s.keys()], [false, false, []]);
   s.start();
+  await s.keysKnown;
+  assert.deepStrictEqual(s.keys(), ['Enter', 'Escape'], 'the keys of qdsim\'s first record');
   await until(s, (st) => st.running && st.builds === 1, 'the first build running');
   s.add(['key Enter']);
   const state = await until(s, (st) => st.inputs === 1, 'one input played');
@@ -113,3 +123,17 @@ test('a rebuild restarts qdsim and replays; a build that does not load leaves th
     assert.strictEqual(state.running, true);
     assert.strictEqual(state.builds, 2);
   });
+
+test('the View takes what a line is and the key names from qdsim\'s record, not from the line\'s text', () => {
+  const { View } = require('../../tools/preview/view');
+  const view = new View();
+  view.take({
+    step: 1, line: 'frame', modal: 'list', output: '', keys: ['Enter', 'Up'],
+    // A warning that reads like a draw call stays; the draw call goes to the picture.
+    transcript: ['  rect 0 0 1 1 0xFF000000 0xFF000000', '  text "x" 0 0 0 0xFFFFFFFF', '  warning: rect'],
+    kinds: ['draw', 'draw', 'warning'],
+  });
+  const state = view.state();
+  assert.deepStrictEqual(state.steps[0].events, ['  warning: rect']);
+  assert.deepStrictEqual(state.keys, ['Enter', 'Up']);
+});

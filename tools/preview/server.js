@@ -70,13 +70,14 @@ function parseArgs(argv) {
   return o;
 }
 
-// DLL[:EXPORT[,EXPORT]...]: the part after the last ':' names exports when
-// it holds no '/', so that a path with a ':' of its own still works.
+// DLL[:EXPORT[,EXPORT]...]: qdsim's rule (its --check), so that a path
+// with a ':' of its own still works: the part after the last ':' names
+// exports when it holds no '/' or '\'.
 function dllArgument(a) {
   const colon = a.lastIndexOf(':');
   let file = a;
   let exports = [];
-  if (colon > 0 && !a.slice(colon + 1).includes('/')) {
+  if (colon > 0 && !/[\\/]/.test(a.slice(colon + 1))) {
     file = a.slice(0, colon);
     exports = a.slice(colon + 1).split(',').filter((e) => e);
   }
@@ -263,7 +264,7 @@ function main() {
           let lines;
           try {
             input = JSON.parse(body);
-            lines = inputLines(input.actions);
+            lines = inputLines(input.actions, session.keys());
             if (typeof input.page !== 'string' || !/^\w{1,64}$/.test(input.page) || !Number.isSafeInteger(input.seq) ||
                 input.seq < 1)
               throw new Error('"page" (letters and digits) and "seq" (a counter from 1) name the input');
@@ -352,10 +353,12 @@ function main() {
 
   server.listen(o.port, '127.0.0.1', () => {
     port = server.address().port;
-    process.stdout.write(`preview: tarvel_options ${version || '(version unknown)'}\n` +
-      `preview: http://127.0.0.1:${port}/${token}/\n` +
-      'preview: open that address in a browser; Ctrl+C stops the preview\n');
     session.start();
+    // The address once the page's inputs can be checked against the keys
+    // qdsim names.
+    session.keysKnown.then(() => process.stdout.write(`preview: tarvel_options ${version || '(version unknown)'}\n` +
+      `preview: http://127.0.0.1:${port}/${token}/\n` +
+      'preview: open that address in a browser; Ctrl+C stops the preview\n'));
   });
 
   const keepAlive = setInterval(() => {
@@ -401,4 +404,6 @@ function readBody(req, res, then) {
   });
 }
 
-main();
+// Run as the preview; required (by its tests), its argument rule alone.
+if (require.main === module) main();
+module.exports = { dllArgument };

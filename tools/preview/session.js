@@ -8,16 +8,29 @@ const os = require('os');
 const path = require('path');
 const { QdsimRun } = require('./qdsim_run');
 const { View } = require('./view');
-const { typedArgument } = require('./cp1252');
 
-const KEYS = ['Enter', 'Escape', 'Left', 'Right', 'Up', 'Down'];
 const POLL_MS = 250;
 const SLOW_MS = 150;
 
+// The text as the quoted argument of a script's `type` line, in UTF-8 as
+// qdsim takes it (qdsim says which character the game's code page lacks).
+// Throws an Error naming a control character, which no script line holds,
+// or a lone surrogate, which UTF-8 cannot carry.
+function typedArgument(text) {
+  if (!text.isWellFormed()) throw new Error('the text holds a lone surrogate, not a character');
+  const control = /[\u0000-\u001f\u007f]/.exec(text);
+  if (control) {
+    const code = control[0].codePointAt(0).toString(16).toUpperCase().padStart(4, '0');
+    throw new Error(`the game's text box takes printable characters, not U+${code}`);
+  }
+  return `"${text.replace(/["\\]/g, '\\$&')}"`;
+}
+
 // Checks what the page asks for and turns it into script lines.  Each action
 // is an array: ['mouse', X, Y], ['press'], ['release'], ['key', NAME],
-// ['select', N] or ['type', TEXT].  Throws an Error that says what is wrong.
-function inputLines(actions) {
+// ['select', N] or ['type', TEXT]; keys are the key names qdsim's records
+// give (none before the first).  Throws an Error that says what is wrong.
+function inputLines(actions, keys) {
   if (!Array.isArray(actions) || actions.length < 1 || actions.length > 8)
     throw new Error('"actions" must be a list of 1 to 8 actions');
   const integer = (v, low, high, what) => {
@@ -34,7 +47,10 @@ function inputLines(actions) {
       case 'mouse':
         return `mouse ${integer(args[0], -4096, 4096, 'x')} ${integer(args[1], -4096, 4096, 'y')}`;
       case 'key':
-        if (!KEYS.includes(args[0])) throw new Error(`key must be one of ${KEYS.join(', ')}`);
+        // Before qdsim's first record names its keys, qdsim's own warning
+        // says what an unknown one is.
+        if (typeof args[0] !== 'string' || !/^\w{1,16}$/.test(args[0]) || (keys.length && !keys.includes(args[0])))
+          throw new Error(keys.length ? `key must be one of ${keys.join(', ')}` : 'a key is a name such as Enter');
         return `key ${args[0]}`;
       case 'select':
         return `select ${integer(args[0], 0, 15, 'the selection')}`;
@@ -85,6 +101,11 @@ class Session {
     this.stopped = false;
     this.seen = this.signature();
     this.loaded = null;
+    this.knownKeys = []; // the key names of the first record qdsim sent
+    // Resolves once qdsim named its keys, or its first run ended without.
+    this.keysKnown = new Promise((resolve) => {
+      this.keysHeard = resolve;
+    });
   }
 
   start() {
@@ -158,6 +179,11 @@ class Session {
     return this.run !== null;
   }
 
+  // The key names qdsim gave, none before its first record.
+  keys() {
+    return this.knownKeys;
+  }
+
   // The DLL files' modification times and sizes: a rebuild changes them.
   signature() {
     return this.options.dlls.map((d) => {
@@ -226,10 +252,15 @@ class Session {
     this.changed();
     let failure = null;
     try {
-      for (const line of this.script()) view.take(await run.play(line));
+      for (const line of this.script()) {
+        view.take(await run.play(line));
+        if (!this.knownKeys.length) this.knownKeys = view.keys;
+        this.keysHeard();
+      }
     } catch (error) {
       failure = error.message;
     }
+    this.keysHeard();
     this.replaying = null;
     if (this.stopped || (failure !== null && this.wanted !== null)) {
       // Stopped, or superseded by a newer build: its failure is no news.
@@ -323,4 +354,4 @@ class Session {
   }
 }
 
-module.exports = { Session, inputLines, KEYS };
+module.exports = { Session, inputLines };

@@ -8,9 +8,6 @@ const KEPT_STEPS = 40;
 // And at most this many bytes of their lines: every change sends the state
 // whole to every page, so a flood of one step must not stay in forty.
 const KEPT_BYTES = 1024 * 1024;
-// A frame's draw calls are in its picture; the transcript beside it keeps
-// everything else.
-const DRAW_CALL = /^\s+(rect|text|frame-border)( |$)/;
 
 class View {
   constructor() {
@@ -20,6 +17,7 @@ class View {
     this.entry = null; // the options page's appended item's label
     this.rows = []; // the open list's rows at the game's coordinates: [x, y, width, height]
     this.pointer = [0, 0]; // the game's pointer
+    this.keys = []; // the key names qdsim takes
     this.values = new Map();
     this.steps = [];
     this.stepBytes = 0;
@@ -31,6 +29,7 @@ class View {
     if (record.entry !== undefined) this.entry = record.entry;
     this.rows = this.modal === 'list' && Array.isArray(record.rows) ? record.rows : [];
     if (Array.isArray(record.pointer)) this.pointer = record.pointer;
+    if (Array.isArray(record.keys)) this.keys = record.keys.filter((k) => typeof k === 'string');
     if (this.modal === 'none') this.svg = null;
     else if (typeof record.svg === 'string') this.svg = record.svg;
     for (const v of Array.isArray(record.values) ? record.values : [])
@@ -38,9 +37,12 @@ class View {
     const text = (line) => (typeof line === 'string' ? line : '');
     // What qdsim's caps left out of the record is said after its lines.
     const cut = (Array.isArray(record.cut) ? record.cut : []).map((c) => `[not sent: ${text(c)}]`);
+    const kinds = Array.isArray(record.kinds) ? record.kinds : [];
     const step = {
       line: text(record.line),
-      events: record.transcript.map(text).filter((line) => !DRAW_CALL.test(line)).concat(cut),
+      // A frame's draw calls are in its picture; the transcript beside it
+      // keeps everything else.
+      events: record.transcript.map(text).filter((line, i) => kinds[i] !== 'draw').concat(cut),
       output: text(record.output),
     };
     step.bytes = step.line.length + step.output.length + step.events.reduce((n, e) => n + e.length + 8, 0);
@@ -55,7 +57,7 @@ class View {
       a.page < b.page ? -1 : a.page > b.page ? 1 : a.field - b.field);
     return {
       svg: this.svg, modal: this.modal, textBox: this.textBox, entry: this.entry,
-      rows: this.rows, pointer: this.pointer,
+      rows: this.rows, pointer: this.pointer, keys: this.keys,
       values, steps: this.steps.map(({ line, events, output }) => ({ line, events, output })),
     };
   }

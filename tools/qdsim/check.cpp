@@ -566,6 +566,12 @@ std::string scratch_game_dir(const std::string &game_dir) {
     return scratch;
 }
 
+size_t exports_colon(const std::string &arg) {
+    size_t colon = arg.rfind(':');
+    return colon != std::string::npos && arg.find_first_of("\\/", colon) == std::string::npos ? colon
+                                                                                              : std::string::npos;
+}
+
 int run_check(const std::vector<std::string> &args) {
     set_brief();
     collect_patch_output();
@@ -573,11 +579,11 @@ int run_check(const std::vector<std::string> &args) {
     count_faults_at_load();
     // PATCH.dll EXPORT..., or PATCH.dll:EXPORT[,EXPORT] for each DLL.
     std::vector<std::pair<std::string, std::vector<std::string>>> dlls;
-    bool each =
-        std::all_of(args.begin(), args.end(), [](const std::string &a) { return a.find(':') != std::string::npos; });
+    bool each = std::all_of(args.begin(), args.end(),
+                            [](const std::string &a) { return exports_colon(a) != std::string::npos; });
     if (each) {
         for (const std::string &a : args) {
-            size_t colon = a.rfind(':');
+            size_t colon = exports_colon(a);
             std::vector<std::string> exports;
             for (size_t at = colon + 1, comma; at <= a.size(); at = comma + 1) {
                 comma = a.find(',', at);
@@ -595,8 +601,7 @@ int run_check(const std::vector<std::string> &args) {
     } else {
         // A first argument of the second form (not a drive's colon) with
         // others of the first is a mix the author did not mean.
-        size_t colon = args[0].rfind(':');
-        if (colon != std::string::npos && args[0].find_first_of("\\/", colon) == std::string::npos) {
+        if (exports_colon(args[0]) != std::string::npos) {
             fprintf(stderr,
                     "qdsim: --check %s: give every DLL as PATCH.dll:EXPORT[,EXPORT...] once one is (or PATCH.dll "
                     "EXPORT... for a single DLL)\n",

@@ -5,11 +5,12 @@
 // step's "output", and anything else qdsim might print lands on stderr.
 //
 // A record is one line of JSON, all of it ASCII:
-//   {"step":N,"line":"...","transcript":["..."],"output":"...",
+//   {"step":N,"line":"...","transcript":["..."],"kinds":["event"|"draw"|"warning"],"output":"...",
 //    "values":[{"page":"g/id","field":F,"name":"...","choice":C,"label":"...",
 //               "text":"...","note":"..."}],
 //    "modal":"none"|"list"|"text","textBox":{"heading":"...","buffer":"...","limit":L},
-//    "entry":"..."|null,"rows":[[X,Y,W,H],...],"pointer":[X,Y],"svg":"<svg ...>"|null,"cut":["..."]}
+//    "entry":"..."|null,"rows":[[X,Y,W,H],...],"pointer":[X,Y],"svg":"<svg ...>"|null,
+//    "keys":["Enter",...],"cut":["..."]}
 // Each part has a cap, so that no provider makes a record a reader cannot
 // take: what a cap left out is said in "cut" (empty when nothing was).
 // A provider's bytes (ids, names, texts) are code page 1252 and are sent as
@@ -22,6 +23,7 @@
 #include <vector>
 #include <string>
 #include <stdint.h>
+#include "codec/text_codec.h"
 #include "loader/loader.h"
 #include "windows/host.h"
 #include "picture.h"
@@ -37,7 +39,8 @@ namespace {
 FILE *protocol; // null unless --interactive
 FILE *console;  // what DLL code printed during the step
 std::vector<std::string> transcript;
-std::string values; // the step's values, as JSON objects with commas
+std::vector<LineKind> kinds; // each transcript line's
+std::string values;          // the step's values, as JSON objects with commas
 // What a step keeps of DLL output: enough for any debug line, not a flood.
 const long MAX_OUTPUT = 16384;
 // A step's transcript (a frame's draw calls take a few KB), its debug
@@ -78,23 +81,13 @@ std::string cp1252(const std::string &bytes) {
 
 // The code points of valid UTF-8, or false.
 bool utf8(const std::string &bytes, std::vector<uint32_t> &out) {
+    const uint8_t *s = (const uint8_t *)bytes.data();
     for (size_t i = 0; i < bytes.size();) {
-        unsigned char b = (unsigned char)bytes[i];
-        int n = b < 0x80 ? 0 : (b & 0xe0) == 0xc0 ? 1 : (b & 0xf0) == 0xe0 ? 2 : (b & 0xf8) == 0xf0 ? 3 : -1;
-        if (n < 0 || i + size_t(n) >= bytes.size())
+        pe::Utf8Char c = pe::decode_utf8(s + i, bytes.size() - i);
+        if (!c.valid)
             return false;
-        uint32_t c = n ? b & (0x3f >> n) : b;
-        for (int k = 1; k <= n; k++) {
-            unsigned char t = (unsigned char)bytes[i + size_t(k)];
-            if ((t & 0xc0) != 0x80)
-                return false;
-            c = c << 6 | (t & 0x3f);
-        }
-        static const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (c < least[n] || c > 0x10ffff || (c >= 0xd800 && c < 0xe000))
-            return false;
-        out.push_back(c);
-        i += size_t(n) + 1;
+        out.push_back(c.code);
+        i += size_t(c.length);
     }
     return true;
 }
@@ -153,13 +146,14 @@ bool start_interactive() {
 
 bool interactive() { return protocol != nullptr; }
 
-void step_line(const std::string &line) {
+void step_line(const std::string &line, LineKind kind) {
     if (transcript_bytes + line.size() > MAX_TRANSCRIPT) {
         cut_lines++;
         return;
     }
     transcript_bytes += line.size();
     transcript.push_back(line);
+    kinds.push_back(kind);
 }
 
 bool step_debug_line() {
@@ -199,6 +193,10 @@ void end_step(int number, const std::string &line) {
     std::string out = "{\"step\":" + std::to_string(number) + ",\"line\":" + line_text(line) + ",\"transcript\":[";
     for (size_t i = 0; i < transcript.size(); i++)
         out += (i ? "," : "") + line_text(transcript[i]);
+    out += "],\"kinds\":[";
+    static const char *const KIND_NAMES[] = {"\"event\"", "\"draw\"", "\"warning\""};
+    for (size_t i = 0; i < kinds.size(); i++)
+        out += std::string(i ? "," : "") + KIND_NAMES[int(kinds[i])];
     out += "],\"output\":" + line_text(take_output()) + ",\"values\":[" + values + "],\"modal\":\"" + game.modal +
            "\",\"textBox\":";
     if (game.text_box)
@@ -230,13 +228,17 @@ void end_step(int number, const std::string &line) {
     said(cut_debug, "debug strings past the step's first " + std::to_string(MAX_DEBUG_LINES));
     said(cut_values, "values past the step's first " + std::to_string(MAX_VALUES));
     said(cut_ids, "page ids past their first " + std::to_string(MAX_ID) + " bytes");
-    out += ",\"cut\":[";
+    out += ",\"keys\":[";
+    for (size_t i = 0; i < sizeof KEY_NAMES / sizeof KEY_NAMES[0]; i++)
+        out += std::string(i ? "," : "") + "\"" + KEY_NAMES[i].name + "\"";
+    out += "],\"cut\":[";
     for (size_t i = 0; i < cut.size(); i++)
         out += (i ? "," : "") + line_text(cut[i]);
     out += "]}\n";
     fwrite(out.data(), 1, out.size(), protocol);
     fflush(protocol);
     transcript.clear();
+    kinds.clear();
     values.clear();
     transcript_bytes = debug_lines = value_count = 0;
     cut_lines = cut_debug = cut_values = cut_ids = 0;

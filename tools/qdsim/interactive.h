@@ -10,8 +10,11 @@ namespace qdsim {
 // them.  False, with the reason on stderr, when that cannot be set up.
 bool start_interactive();
 bool interactive();
+// What a transcript line is, for a program reading the records: a draw call
+// (which the step's picture shows), a warning, or any other event.
+enum class LineKind { EVENT, DRAW, WARNING };
 // A transcript line, into the step rather than onto stdout.
-void step_line(const std::string &line);
+void step_line(const std::string &line, LineKind kind);
 // Whether a debug string goes into the step: false once the step holds its
 // cap of them (always true outside --interactive).
 bool step_debug_line();

@@ -35,6 +35,7 @@
 #include "formatted.h"
 #include "bridge/asm.h"
 #include "bridge/game.h"
+#include "codec/text_codec.h"
 #include "loader/loader.h"
 #include "windows/host.h"
 #include "script.h"
@@ -170,14 +171,7 @@ int32_t number(const std::string &text) {
 
 // A key by name or number; false, with a warning naming the keys, for any other word.
 bool key_code(const std::string &name, int32_t &code) {
-    static const struct {
-        const char *name;
-        int32_t code;
-    } keys[] = {
-        {"Enter", GAME_KEY_ENTER}, {"Escape", GAME_KEY_ESCAPE}, {"Left", GAME_KEY_LEFT},
-        {"Right", GAME_KEY_RIGHT}, {"Up", GAME_KEY_UP},         {"Down", GAME_KEY_DOWN},
-    };
-    for (const auto &k : keys)
+    for (const KeyName &k : KEY_NAMES)
         if (strcasecmp(name.c_str(), k.name) == 0) {
             code = k.code;
             return true;
@@ -190,26 +184,55 @@ bool key_code(const std::string &name, int32_t &code) {
     return false;
 }
 
+// Whether the line is UTF-8 with a character beyond ASCII: its texts are
+// then characters (what an editor and the live preview write), each typed as
+// its byte in the game's code page 1252; any other line's bytes are that
+// code page's already.
+bool utf8_line(const std::string &line) {
+    bool beyond_ascii = false;
+    const uint8_t *s = (const uint8_t *)line.data();
+    for (size_t i = 0; i < line.size();) {
+        pe::Utf8Char c = pe::decode_utf8(s + i, line.size() - i);
+        if (!c.valid)
+            return false;
+        beyond_ascii = beyond_ascii || c.code >= 0x80;
+        i += size_t(c.length);
+    }
+    return beyond_ascii;
+}
+
 // `type` takes the rest of the line; quotes keep blanks at its ends, and
 // "" is the empty text.  Inside quotes \" and \\ stand for " and \, and
 // \xNN for the byte NN, as the transcript quotes texts: a script stays
-// ASCII and still types any byte of the game's code page.
-std::string text_argument(const std::string &rest) {
-    if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"')
-        return rest;
-    std::string out;
-    for (size_t i = 1; i + 1 < rest.size(); i++) {
-        if (rest[i] == '\\' && i + 2 < rest.size() && (rest[i + 1] == '"' || rest[i + 1] == '\\')) {
+// ASCII and still types any byte of the game's code page.  False, with the
+// first character code page 1252 has no byte for, when `rest` holds one.
+bool text_argument(const std::string &rest, std::string &out, uint32_t &missing) {
+    bool utf8 = utf8_line(rest);
+    bool quoted = rest.size() >= 2 && rest.front() == '"' && rest.back() == '"';
+    size_t end = quoted ? rest.size() - 1 : rest.size();
+    out.clear();
+    for (size_t i = quoted ? 1 : 0; i < end; i++) {
+        if (quoted && rest[i] == '\\' && i + 2 < rest.size() && (rest[i + 1] == '"' || rest[i + 1] == '\\')) {
             i++;
-        } else if (rest[i] == '\\' && i + 4 < rest.size() && rest[i + 1] == 'x' &&
+        } else if (quoted && rest[i] == '\\' && i + 4 < rest.size() && rest[i + 1] == 'x' &&
                    isxdigit((unsigned char)rest[i + 2]) && isxdigit((unsigned char)rest[i + 3])) {
             out += char(strtol(rest.substr(i + 2, 2).c_str(), nullptr, 16));
             i += 3;
             continue;
+        } else if (utf8 && (unsigned char)rest[i] >= 0x80) {
+            pe::Utf8Char c = pe::decode_utf8((const uint8_t *)rest.data() + i, rest.size() - i);
+            int byte = pe::cp1252_of_unicode(c.code);
+            if (byte < 0) {
+                missing = c.code;
+                return false;
+            }
+            out += char(byte);
+            i += size_t(c.length) - 1;
+            continue;
         }
         out += rest[i];
     }
-    return out;
+    return true;
 }
 
 // A number option's value within [low, high]; anything else ends qdsim
@@ -270,7 +293,12 @@ void select_command(const Line &l) { select(number(l.args[0])); }
 
 void type_command(const Line &l) {
     size_t at = l.text.find_first_of(BLANKS);
-    type_text(at == std::string::npos ? "" : text_argument(l.text.substr(l.text.find_first_not_of(BLANKS, at))));
+    std::string text;
+    uint32_t missing = 0;
+    if (at != std::string::npos && !text_argument(l.text.substr(l.text.find_first_not_of(BLANKS, at)), text, missing))
+        warning("type: the game's text box takes the characters of code page 1252, not U+%04X: nothing typed", missing);
+    else
+        type_text(text);
 }
 
 // The rest of the line, as `type` reads it: a label may hold blanks.
@@ -278,7 +306,11 @@ void choose_command(const Line &l) {
     size_t at = l.text.find_first_of(BLANKS);
     if (at == std::string::npos)
         fail(EXIT_BAD_SCRIPT, "usage: choose \"Label\"");
-    choose(text_argument(l.text.substr(l.text.find_first_not_of(BLANKS, at))));
+    std::string label;
+    uint32_t missing = 0;
+    if (!text_argument(l.text.substr(l.text.find_first_not_of(BLANKS, at)), label, missing))
+        fail(EXIT_BAD_SCRIPT, "choose: the game's labels are code page 1252, which has no U+%04X", missing);
+    choose(label);
 }
 
 void mouse_command(const Line &l) { mouse_move(number(l.args[0]), number(l.args[1])); }
@@ -459,7 +491,7 @@ int main(int argc, char **argv) {
     }
     // --interactive reads standard input only.
     bool script_given = o.interactive ? i == argc || (i + 1 == argc && strcmp(argv[i], "-") == 0) : i + 1 == argc;
-    if (o.check && (argc == i || (argc - i < 2 && !strchr(argv[i], ':'))))
+    if (o.check && (argc == i || (argc - i < 2 && exports_colon(argv[i]) == std::string::npos)))
         bad_option("--check needs PATCH.dll and at least one EXPORT, or PATCH.dll:EXPORT[,EXPORT]...");
     if (o.check && (cost || !o.with_module || o.interactive))
         bad_option(std::string("--check does not go with ") +

@@ -21,6 +21,11 @@
 
 namespace qdsim {
 
+const KeyName KEY_NAMES[6] = {
+    {"Enter", GAME_KEY_ENTER}, {"Escape", GAME_KEY_ESCAPE}, {"Left", GAME_KEY_LEFT},
+    {"Right", GAME_KEY_RIGHT}, {"Up", GAME_KEY_UP},         {"Down", GAME_KEY_DOWN},
+};
+
 namespace {
 
 enum ModalKind { MODAL_NONE, MODAL_LIST, MODAL_TEXT };
@@ -128,10 +133,10 @@ uint32_t draw_rect(const sim::Call &c) {
     int32_t x = int32_t(c.regs.eax), y = int32_t(c.regs.edx), w = int32_t(c.regs.ebx), h = int32_t(c.regs.ecx);
     picture::Draw d{picture::Draw::RECT, double(x), double(y), double(w), double(h), {a[0], a[1], a[2], a[3]}, 0, ""};
     if (a[0] == a[1] && a[2] == a[3])
-        event("rect %d %d %d %d %s %s", x, y, w, h, colour(a[0]).c_str(), colour(a[2]).c_str());
+        draw("rect %d %d %d %d %s %s", x, y, w, h, colour(a[0]).c_str(), colour(a[2]).c_str());
     else // the game takes four colours; the module always gives A, A, B, B
-        event("rect %d %d %d %d %s %s %s %s", x, y, w, h, colour(a[0]).c_str(), colour(a[1]).c_str(),
-              colour(a[2]).c_str(), colour(a[3]).c_str());
+        draw("rect %d %d %d %d %s %s %s %s", x, y, w, h, colour(a[0]).c_str(), colour(a[1]).c_str(),
+             colour(a[2]).c_str(), colour(a[3]).c_str());
     frame_draw(d);
     return 0;
 }
@@ -139,18 +144,18 @@ uint32_t draw_rect(const sim::Call &c) {
 uint32_t draw_text(const sim::Call &c) {
     int32_t x = int32_t(c.regs.edx), y = int32_t(c.regs.ebx);
     picture::Draw d{picture::Draw::TEXT, double(x), double(y), 0, 0, {c.args[1], 0, 0, 0}, int32_t(c.args[0]), c.text};
-    event("text %s %d %d %d %s%s", quote(c.text.c_str()).c_str(), x, y, d.alignment, colour(c.args[1]).c_str(),
-          c.regs.ecx ? " (ecx not 0)" : "");
+    draw("text %s %d %d %d %s%s", quote(c.text.c_str()).c_str(), x, y, d.alignment, colour(c.args[1]).c_str(),
+         c.regs.ecx ? " (ecx not 0)" : "");
     frame_draw(d);
     return 0;
 }
 
 uint32_t draw_modal_frame(const sim::Call &c) {
     if (c.regs.eax != game::MODAL_RECT) {
-        event("frame-border at 0x%x", c.regs.eax);
+        draw("frame-border at 0x%x", c.regs.eax);
         return 0;
     }
-    event("frame-border");
+    draw("frame-border");
     const float *r = game::modal_rect(); // top, left, bottom, right
     frame_draw({picture::Draw::BORDER, r[1], r[0], r[3] - r[1], r[2] - r[0], {0, 0, 0, 0}, 0, ""});
     return 0;

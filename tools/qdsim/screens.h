@@ -9,6 +9,12 @@ namespace qdsim {
 void start_game();
 void build_options_page();
 void key(int32_t code);
+// The keys a script names, in the order its usage lists them.
+struct KeyName {
+    const char *name;
+    int32_t code;
+};
+extern const KeyName KEY_NAMES[6];
 void select(int32_t item);
 // Selects the row of the open list with exactly this label and presses
 // Enter; a script error, listing the rows, when none has it.

@@ -21,12 +21,12 @@ int depth = 1;
 bool brief, quiet;
 int warnings;
 
-void print(int indent, const char *prefix, const char *format, va_list args) {
+void print(LineKind kind, int indent, const char *prefix, const char *format, va_list args) {
     if (quiet)
         return;
     std::string text = std::string(2 * indent, ' ') + prefix + vformatted(format, args);
     if (interactive())
-        step_line(text);
+        step_line(text, kind);
     else
         printf("%s\n", text.c_str());
     story_event(text);
@@ -56,21 +56,30 @@ void event(const char *format, ...) {
         return;
     va_list args;
     va_start(args, format);
-    print(depth, "", format, args);
+    print(LineKind::EVENT, depth, "", format, args);
+    va_end(args);
+}
+
+void draw(const char *format, ...) {
+    if (brief)
+        return;
+    va_list args;
+    va_start(args, format);
+    print(LineKind::DRAW, depth, "", format, args);
     va_end(args);
 }
 
 void notice(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    print(brief ? 0 : depth, "", format, args);
+    print(LineKind::EVENT, brief ? 0 : depth, "", format, args);
     va_end(args);
 }
 
 void detail(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    print(brief ? 1 : depth + 1, "", format, args);
+    print(LineKind::EVENT, brief ? 1 : depth + 1, "", format, args);
     va_end(args);
 }
 
@@ -78,7 +87,7 @@ void warning(const char *format, ...) {
     warnings++;
     va_list args;
     va_start(args, format);
-    print(brief ? 0 : depth, "warning: ", format, args);
+    print(LineKind::WARNING, brief ? 0 : depth, "warning: ", format, args);
     va_end(args);
 }
 

@@ -8,6 +8,9 @@ namespace qdsim {
 
 // One event line at the current depth.
 void event(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A draw call of a frame, as an event; its kind tells a reader of
+// --interactive's records that the frame's picture shows it.
+void draw(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // An event that --check prints too: what a provider's author must see.
 void notice(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // A line under the notice before it (a reason of a refusal).
