@@ -17,7 +17,9 @@ const SLOW_MS = 150;
 // Throws an Error naming a control character, which no script line holds,
 // or a lone surrogate, which UTF-8 cannot carry.
 function typedArgument(text) {
-  if (!text.isWellFormed()) throw new Error('the text holds a lone surrogate, not a character');
+  // A lone surrogate (Node 18 has no String.prototype.isWellFormed).
+  if (/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?:^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(text))
+    throw new Error('the text holds a lone surrogate, not a character');
   const control = /[\u0000-\u001f\u007f]/.exec(text);
   if (control) {
     const code = control[0].codePointAt(0).toString(16).toUpperCase().padStart(4, '0');
