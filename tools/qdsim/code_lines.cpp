@@ -10,6 +10,7 @@
 #include <map>
 #include "code_lines.h"
 #include "loader/pe_format.h"
+#include "coff_image.h"
 #include "symbols.h"
 
 namespace qdsim {
@@ -33,19 +34,6 @@ struct Image {
     std::string name;
 };
 std::vector<Image> images; // each DLL read
-
-#pragma pack(push, 1)
-struct CoffSymbol {
-    char name[8];
-    uint32_t value;
-    int16_t section;
-    uint16_t type;
-    uint8_t storage_class;
-    uint8_t aux_count;
-};
-#pragma pack(pop)
-static_assert(sizeof(CoffSymbol) == 18, "COFF symbol record");
-enum { CLASS_EXTERNAL = 2, CLASS_STATIC = 3, TYPE_FUNCTION = 0x20 };
 
 // Bounds-checked reading of a section's bytes.
 struct Bytes {
@@ -236,46 +224,30 @@ void read_unit(Bytes b, uint32_t shift, const std::vector<uint8_t> &line_str, co
 
 void read_code_lines(const std::string &file, const std::string &name, uint32_t base) {
     std::vector<uint8_t> d = file_contents(file);
-    if (d.size() < sizeof(pe::DosHeader))
+    CoffImage image(d);
+    if (!image.nt)
         return;
-    uint32_t at = ((const pe::DosHeader *)d.data())->e_lfanew;
-    if (at > d.size() || d.size() - at < sizeof(pe::NtHeaders32))
-        return;
-    const pe::NtHeaders32 *nt = (const pe::NtHeaders32 *)(d.data() + at);
-    const pe::CoffHeader &coff = nt->FileHeader;
-    uint32_t shift = base - nt->OptionalHeader.ImageBase;
-    uint64_t sections_at = at + 24 + uint64_t(coff.SizeOfOptionalHeader);
-    uint64_t symbols_at = coff.PointerToSymbolTable, strings_at = symbols_at + 18ull * coff.NumberOfSymbols;
-    if (sections_at + 40ull * coff.NumberOfSections > d.size())
-        return;
-    images.push_back({base, nt->OptionalHeader.SizeOfImage, name});
-    const pe::SectionHeader *sections = (const pe::SectionHeader *)(d.data() + sections_at);
-    bool strings = symbols_at && strings_at + 4 <= d.size();
-    auto long_name = [&](uint64_t offset) {
-        return strings && strings_at + offset < d.size() ? string_at(d, strings_at + offset) : std::string();
-    };
+    const pe::CoffHeader &coff = image.nt->FileHeader;
+    uint32_t shift = base - image.nt->OptionalHeader.ImageBase;
+    images.push_back({base, image.nt->OptionalHeader.SizeOfImage, name});
+    const pe::SectionHeader *sections = image.sections;
     // The functions.
-    for (uint32_t i = 0; strings && i < coff.NumberOfSymbols; i++) {
-        const CoffSymbol *s = (const CoffSymbol *)(d.data() + symbols_at + 18ull * i);
-        i += s->aux_count;
-        if ((s->storage_class != CLASS_EXTERNAL && s->storage_class != CLASS_STATIC) ||
-            (s->type & 0x30) != TYPE_FUNCTION || s->section < 1 || s->section > coff.NumberOfSections)
+    for (uint32_t i = 0; i < image.symbol_count; i++) {
+        const CoffSymbol &s = image.symbol(i);
+        i += s.aux_count;
+        if ((s.storage_class != COFF_CLASS_EXTERNAL && s.storage_class != COFF_CLASS_STATIC) ||
+            (s.type & 0x30) != COFF_TYPE_FUNCTION || s.section < 1 || s.section > coff.NumberOfSections)
             continue;
-        uint32_t offset;
-        memcpy(&offset, s->name + 4, 4);
-        std::string function =
-            memcmp(s->name, "\0\0\0\0", 4) == 0 ? long_name(offset) : std::string(s->name, strnlen(s->name, 8));
+        std::string function = image.name_of(s);
         if (!function.empty() && function[0] == '_') // the cdecl decoration
             function.erase(0, 1);
-        functions.push_back({base + sections[s->section - 1].VirtualAddress + s->value, function});
+        functions.push_back({base + sections[s.section - 1].VirtualAddress + s.value, function});
     }
     // The DWARF sections, by their long names.
     std::map<std::string, std::vector<uint8_t>> debug;
     for (uint32_t i = 0; i < coff.NumberOfSections; i++) {
         const pe::SectionHeader &h = sections[i];
-        std::string section(h.Name, strnlen(h.Name, 8));
-        if (section[0] == '/')
-            section = long_name(strtoull(section.c_str() + 1, nullptr, 10));
+        std::string section = image.section_name(h);
         uint64_t size = std::min(h.VirtualSize ? h.VirtualSize : h.SizeOfRawData, h.SizeOfRawData);
         if (section.compare(0, 7, ".debug_") == 0 && h.PointerToRawData + size <= d.size())
             debug[section].assign(d.begin() + h.PointerToRawData, d.begin() + h.PointerToRawData + size);
