@@ -113,7 +113,7 @@ guard_handler:
     mov ecx, [eax]                      // 8b 08       ECX = ExceptionCode
     cmp ecx, 0xc0000000                 // 81 f9 00 00 00 c0  severity error
     jb 1f
-    mov [guard_code], ecx               // 89 0d imm32
+    mov [guard_code], ecx               // 89 0d imm32 guard_code = ECX, for guard_fault
     push 0                              // 6a 00       ReturnValue
     push eax                            // 50          ExceptionRecord
     push OFFSET guard_fault             // 68 imm32    TargetIp (32-bit RtlUnwind returns to its caller)
